@@ -1,0 +1,78 @@
+#!/usr/bin/env python
+# Link watcher: pings the pendant once a second and stops the robot's motion
+# (abortm) when the pendant stops answering, so that a robot never keeps moving
+# after its operator's pendant has gone. One watcher per controller: a newer
+# one replaces an older one. Prints one line once it is watching, then detaches.
+import os
+import signal
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.environ.get("QX90_ROOT", "").rstrip("/") + "/usr/lib/python2.7/site-packages")
+import qx90sys  # noqa: E402
+
+MISSES_TO_STOP = 3
+PERIOD = float(os.environ.get("QX90_WATCH_PERIOD", "1.0"))
+PID_FILE = qx90sys.path("/tmp/socket_checker.pid")
+
+
+def answers(addr):
+    try:
+        with open(os.devnull, "w") as null:
+            return subprocess.call(["ping", "-c", "1", "-W", "1", addr], stdout=null, stderr=null) == 0
+    except OSError:
+        return False
+
+
+def replace_older_watcher():
+    try:
+        with open(PID_FILE) as f:
+            old = int(f.read().strip() or "0")
+        if old > 0 and old != os.getpid():
+            os.kill(old, signal.SIGTERM)
+    except (IOError, OSError, ValueError):
+        pass
+    tmp = PID_FILE + ".tmp"
+    with open(tmp, "w") as f:
+        f.write(str(os.getpid()))
+    os.rename(tmp, PID_FILE)
+
+
+def detach():
+    if os.fork() > 0:
+        os._exit(0)
+    os.setsid()
+    if os.fork() > 0:
+        os._exit(0)
+    fd = os.open(os.devnull, os.O_RDWR)
+    for std in (0, 1, 2):
+        os.dup2(fd, std)
+
+
+def main():
+    if len(sys.argv) != 2:
+        sys.stderr.write("usage: socket_checker.py PENDANT_ADDRESS\n")
+        return 2
+    addr = sys.argv[1]
+    sys.stdout.write("socket_checker watching %s\n" % addr)
+    sys.stdout.flush()
+    detach()
+    replace_older_watcher()
+    misses = 0
+    while True:
+        if answers(addr):
+            misses = 0
+        else:
+            misses += 1
+            if misses == MISSES_TO_STOP:
+                try:
+                    qx90sys.command(qx90sys.ABORTM)
+                except (IOError, OSError):
+                    pass
+                return 0
+        time.sleep(PERIOD)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
