@@ -1,0 +1,46 @@
+// The pendant's settings, read once at start from "pendant.conf" in the
+// working directory (the program reads no command-line options or
+// environment variables). Passwords have no built-in values: a missing one is
+// reported by `missing()` and logged (by name only) at start.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+struct LoginAccount {
+    QString id;
+    QString password;
+};
+
+struct Settings {
+    QString controllerAddress = "192.168.0.23";
+    int commandPort = 12345;
+    int sshPort = 22;
+    int ftpPort = 21;
+    double receiveTimeout = 3.0; // seconds without a reply before the link counts as failed
+    QString pendantAddress = "192.168.0.123";
+    QString userName = "qx90usr";
+    QString userPassword;
+    QString rootName = "root";
+    QString rootPassword;
+    QString knownHosts = "known_hosts";
+    LoginAccount user, engineer, expert;
+    // Service-contact card used when "asInfo.txt" does not exist yet.
+    QStringList serviceCard = {"QX90 Robotics Service", "service@qx90.example", "+00 0000 0000",
+                               "www.qx90.example"};
+
+    static constexpr const char *kFileName = "pendant.conf";
+
+    // Reads `path`; keys absent from the file keep their defaults. Returns false
+    // (with `error` set) when the file cannot be read or parsed.
+    bool load(const QString &path, QString *error = nullptr);
+    // Writes every setting to `path` whole (temporary file, then rename),
+    // readable by its owner only.
+    bool save(const QString &path, QString *error = nullptr) const;
+    // Names of settings that must be configured and are empty.
+    QStringList missing() const;
+};
+
+// The settings the program was started with (loaded by the entry before
+// anything else reads them).
+Settings &settings();
