@@ -184,7 +184,7 @@ std::string formatReal(double v) {
 namespace {
 
 void appendEscape(std::string &out, unsigned cp) {
-    char b[8];
+    char b[16];
     std::snprintf(b, sizeof b, "\\u%04x", cp);
     out += b;
 }

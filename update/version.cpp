@@ -1,0 +1,104 @@
+#include "version.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QTextStream>
+#include <cstdio>
+
+namespace ssh = platform::ssh;
+
+namespace {
+
+// The whole text replaces the file at once; a crash never leaves half a version.
+void writeWhole(const QString &path, const QString &text) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) throw ssh::SshError(("cannot write " + path).toStdString());
+    f.write(text.toUtf8());
+    if (!f.commit()) throw ssh::SshError(("cannot write " + path).toStdString());
+}
+
+// The first line with its line break, as a line reader hands it over: a file
+// holding "1.0.3.7\n" therefore does not match "1.0.3.7".
+QString firstLine(const QString &path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return QString();
+    return QString::fromUtf8(f.readLine());
+}
+
+QStringList firstFour(const QString &text) { return text.split('.').mid(0, 4); }
+
+} // namespace
+
+VersionUpdate::Paths VersionUpdate::Paths::pendantHardware() {
+    const QString base = "/home/pi/JX/exeFiles/";
+    return {base + "dist/TP_version", base + "Update_files/opt_qx90_lib/",
+            base + "Update_files/opt_qx90_tools/", base + "Update_files/usr_lib_python2.7_sitepackage/"};
+}
+
+VersionUpdate::Paths VersionUpdate::Paths::developmentHost() {
+    return {"home_pi_JX_exeFiles_dist/TP_version", "opt_qx90_lib/", "opt_qx90_tools/",
+            "usr_lib_python2.7_sitepackage/"};
+}
+
+VersionUpdate::VersionUpdate(const ssh::SshSettings &root, Paths paths) : paths_(std::move(paths)) {
+    session_.connect(root);
+}
+
+VersionUpdate::~VersionUpdate() { session_.disconnect(); }
+
+VersionUpdate::Check VersionUpdate::version_check() {
+    const ssh::CommandResult ls = session_.run(std::string("ls ") + kRemoteVersion);
+    if (!ls.err.empty()) {
+        writeWhole(paths_.localCopy, "1.0.0.0");
+        session_.upload(QFile::encodeName(paths_.localCopy).toStdString(), kRemoteVersion);
+    }
+    try {
+        session_.download(kRemoteVersion, QFile::encodeName(paths_.localCopy).toStdString());
+    } catch (const ssh::SshError &e) {
+        // The comparison then uses the previous local copy.
+        std::printf("%s\n", e.what());
+        std::fflush(stdout);
+    }
+    Check c;
+    c.controllerText = firstLine(paths_.localCopy);
+    c.pendantVersion = version_;
+    c.same = firstFour(c.controllerText) == firstFour(version_) && firstFour(version_).size() == 4;
+    if (!c.same) writeWhole(paths_.localCopy, version_);
+    return c;
+}
+
+void VersionUpdate::run(const QString &command) {
+    const ssh::CommandResult r = session_.run(command.toStdString());
+    if (r.exitStatus != 0) {
+        const QString why = r.err.empty() ? QString("exit status %1").arg(r.exitStatus)
+                                          : QString::fromStdString(r.err.front());
+        throw ssh::SshError(QString("'%1' failed: %2").arg(command, why).toStdString());
+    }
+}
+
+void VersionUpdate::version_update() {
+    auto copy = [&](const QString &local, const QString &remote) {
+        session_.upload(QFile::encodeName(local).toStdString(), remote.toStdString());
+    };
+    copy(paths_.localCopy, kRemoteVersion);
+    copy(paths_.libDir + "libqx90shm.so", "/opt/qx90/lib/libqx90shm.so");
+    for (const char *f : {"preprocessor.py", "read_position.py", "socket_checker.py", "socket_checker.sh"})
+        copy(paths_.toolsDir + f, QString("/opt/qx90/tools/") + f);
+    for (const char *f : {"qx90sys.py", "tolvarteach.py"})
+        copy(paths_.siteDir + f, QString("/usr/lib/python2.7/site-packages/") + f);
+    for (const char *cmd :
+         {"chmod 755 /opt/qx90/tools/preprocessor.py", "chmod 755 /opt/qx90/tools/read_position.py",
+          "chmod 755 /opt/qx90/tools/socket_checker.py", "dos2unix /opt/qx90/tools/socket_checker.sh",
+          "chmod 755 /opt/qx90/tools/socket_checker.sh",
+          "chmod 755 /usr/lib/python2.7/site-packages/qx90sys.py",
+          "chmod 755 /usr/lib/python2.7/site-packages/tolvarteach.py",
+          "chmod 755 /opt/qx90/lib/libqx90shm.so"})
+        run(cmd);
+}
+
+bool VersionUpdate::disconnect() {
+    session_.disconnect();
+    return true;
+}
