@@ -1,0 +1,425 @@
+#include "rblib3.h"
+
+#include <QtGlobal>
+
+#include <cctype>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+
+namespace rblib3 {
+
+using pyjson::JsonError;
+using pyjson::Value;
+
+namespace {
+
+// The same factors Python's math.radians and math.degrees use, so that the
+// numbers on the wire match the controller's own tools to the last bit.
+constexpr double kDegToRad = M_PI / 180.0;
+constexpr double kRadToDeg = 180.0 / M_PI;
+
+const std::vector<Command> kCommands = {
+    {Robot::_NOP, "nop", "", "", Result::None, kPrintRequest},
+    {Robot::_SVCTRL, "svctrl", "i", "sw", Result::None, 0},
+    {Robot::_PLSMOVE, "plsmove", "[iiiiii]rrr", "ax1 ax2 ax3 ax4 ax5 ax6 speed acct dacct", Result::None, 0},
+    {Robot::_MTRMOVE, "mtrmove", "[gggggg]rrr", "ax1 ax2 ax3 ax4 ax5 ax6 speed acct dacct", Result::None, 0},
+    {Robot::_JNTMOVE, "jntmove", "[jjjjjj]rrr", "j1 j2 j3 j4 j5 j6 speed acct dacct", Result::None, 0},
+    {Robot::_PTPMOVE, "ptpmove", "[mmmgggii]rrr", "x y z rz ry rx posture rbcoord speed acct dacct",
+     Result::None, 0},
+    {Robot::_CPMOVE, "cpmove", "[mmmgggii]mrr", "x y z rz ry rx posture rbcoord speed acct dacct",
+     Result::None, 0},
+    {Robot::_SETTOOL, "settool", "immmggg", "tid offx offy offz offrz offry offrx", Result::None, 0},
+    {Robot::_CHANGETOOL, "changetool", "i", "tid", Result::None, 0},
+    {Robot::_ASYNCM, "asyncm", "i", "sw", Result::None, 0},
+    {Robot::_PASSM, "passm", "i", "sw", Result::None, 0},
+    {Robot::_OVERLAP, "overlap", "m", "distance", Result::None, 0},
+    {Robot::_MARK, "mark", "", "", Result::Pose, 0},
+    {Robot::_JMARK, "jmark", "", "", Result::Joints, 0},
+    {Robot::_IOCTRL, "ioctrl", "aaaaa", "wordno dataL maskL dataH maskH", Result::None, 0},
+    {Robot::_ZONE, "zone", "a", "pulse", Result::None, 0},
+    {Robot::_J2R, "j2r", "jjjjjja", "j1 j2 j3 j4 j5 j6 rbcoord", Result::Pose, 0},
+    {Robot::_R2J, "r2j", "mmmgggaa", "x y z rz ry rx posture rbcoord", Result::Joints, 0},
+    {Robot::_SYSSTS, "syssts", "i", "typ", Result::None, 0},
+    {Robot::_TRMOVE, "trmove", "[mmmggg]mrr", "dx dy dz drz dry drx speed acct dacct", Result::None, 0},
+    {Robot::_ABORTM, "abortm", "", "", Result::None, 0},
+    {Robot::_JOINM, "joinm", "", "", Result::None, 0},
+    {Robot::_SLSPEED, "slspeed", "r", "spd", Result::None, 0},
+    {Robot::_ACQ_PERMISSION, "acq_permission", "", "", Result::None, 0},
+    {Robot::_REL_PERMISSION, "rel_permission", "", "", Result::None, 0},
+    {Robot::_SET_MDO, "set_mdo", "iiiim", "mdoid portno value kind distance", Result::None, 0},
+    {Robot::_ENABLE_MDO, "enable_mdo", "i", "bitfield", Result::None, kPrintRequest},
+    {Robot::_DISABLE_MDO, "disable_mdo", "i", "bitfield", Result::None, 0},
+    {Robot::_PMARK, "pmark", "i", "sw", Result::None, 0},
+    {Robot::_VERSION, "version", "", "", Result::None, 0},
+    {Robot::_ENCRST, "encrst", "i", "bitfield", Result::None, 0},
+    {Robot::_SAVEPARAMS, "saveparams", "", "", Result::None, 0},
+    {Robot::_CALCPLSOFFSET, "calcplsoffset", "ii", "typ bitfield", Result::None, 0},
+    {Robot::_SET_LOG_LEVEL, "set_log_level", "i", "level", Result::None, 0},
+    {Robot::_FSCTRL, "fsctrl", "i", "cmd", Result::None, 0},
+    {Robot::_PTPPLAN, "ptpplan", "[mmmgggii]rrr", "x y z rz ry rx posture rbcoord speed acct dacct",
+     Result::None, 0},
+    {Robot::_CPPLAN, "cpplan", "[mmmgggii]mrr", "x y z rz ry rx posture rbcoord speed acct dacct",
+     Result::None, 0},
+    {Robot::_PTPPLAN_W_SP, "ptpplan_w_sp", "[mmmgggii][mmmgggii]rrr",
+     "sx sy sz srz sry srx sposture srbcoord x y z rz ry rx posture rbcoord speed acct dacct", Result::None,
+     0},
+    {Robot::_CPPLAN_W_SP, "cpplan_w_sp", "[mmmgggii][mmmgggii]mrr",
+     "sx sy sz srz sry srx sposture srbcoord x y z rz ry rx posture rbcoord speed acct dacct", Result::None,
+     0},
+    {Robot::_SYSCTRL, "sysctrl", "ii", "ctrlid arg", Result::None, 0},
+    {Robot::_OPTCPMOVE, "optcpmove", "[mmmgggii]rrr", "x y z rz ry rx posture rbcoord speed acct dacct",
+     Result::None, 0},
+    {Robot::_OPTCPPLAN, "optcpplan", "[mmmgggii]rrr", "x y z rz ry rx posture rbcoord speed acct dacct",
+     Result::None, 0},
+    {Robot::_PTPMOVE_MT, "ptpmove_mt", "[mmmgggiiTS]rrr",
+     "x y z rz ry rx posture rbcoord multiturn solver speed acct dacct", Result::None, 0},
+    {Robot::_MARK_MT, "mark_mt", "", "", Result::PoseMt, 0},
+    {Robot::_J2R_MT, "j2r_mt", "jjjjjja", "j1 j2 j3 j4 j5 j6 rbcoord", Result::PoseMt, 0},
+    {Robot::_R2J_MT, "r2j_mt", "mmmgggaaWS", "x y z rz ry rx posture rbcoord multiturn solver",
+     Result::Joints, 0},
+    {Robot::_PTPPLAN_MT, "ptpplan_mt", "[mmmgggiiTs]rrr",
+     "x y z rz ry rx posture rbcoord multiturn solver speed acct dacct", Result::None, 0},
+    {Robot::_PTPPLAN_W_SP_MT, "ptpplan_w_sp_mt", "[mmmgggiiTs][mmmgggiiTs]rrr",
+     "sx sy sz srz sry srx sposture srbcoord smultiturn ssolver x y z rz ry rx posture rbcoord multiturn "
+     "solver speed acct dacct",
+     Result::None, 0},
+    {Robot::_JNTRMOVE, "jntrmove", "[jjjjjj]rrr", "j1 j2 j3 j4 j5 j6 speed acct dacct", Result::None,
+     kResendOnEmpty},
+    {Robot::_JNTRMOVE_WO_CHK, "jntrmove_wo_chk", "[jjjjjj]rrr", "j1 j2 j3 j4 j5 j6 speed acct dacct",
+     Result::None, 0},
+    {Robot::_CPRMOVE, "cprmove", "[mmmggg]mrr", "dx dy dz drz dry drx speed acct dacct", Result::None, 0},
+    {Robot::_CPRPLAN, "cprplan", "[mmmggg]mrr", "dx dy dz drz dry drx speed acct dacct", Result::None, 0},
+    {Robot::_CPRPLAN_W_SP, "cprplan_w_sp", "[mmmgggii][mmmggg]mrr",
+     "sx sy sz srz sry srx sposture srbcoord dx dy dz drz dry drx speed acct dacct", Result::None, 0},
+    {Robot::_SUSPENDM, "suspendm", "r", "tmout", Result::None, 0},
+    {Robot::_RESUMEM, "resumem", "", "", Result::None, 0},
+    {Robot::_GETMT, "getmt", "[mmmgggiii][aaaaaa]",
+     "bx by bz brz bry brx posture rbcoord multiturn str_x str_y str_z str_rz str_ry str_rx", Result::None,
+     0},
+    {Robot::_RELBRK, "relbrk", "i", "bitfield", Result::None, 0},
+    {Robot::_CLPBRK, "clpbrk", "i", "bitfield", Result::None, 0},
+    {Robot::_ARCMOVE, "arcmove", "[mmmgggii][mmmgggii]mrri",
+     "px py pz prz pry prx pposture prbcoord x y z rz ry rx posture rbcoord speed acct dacct orientation",
+     Result::None, 0},
+    {Robot::_CIRMOVE, "cirmove", "[mmmgggii][mmmgggii]mrri",
+     "ax ay az arz ary arx aposture arbcoord bx by bz brz bry brx bposture brbcoord speed acct dacct "
+     "orientation",
+     Result::None, 0},
+    {Robot::_MMARK, "mmark", "", "", Result::Joints, 0},
+};
+
+Value linkFailure() { return Value::array({false, 99, 1}); }
+
+// Diagnostics of the client go to standard output, one line each.
+void say(const std::string &text) {
+    std::fputs(text.c_str(), stdout);
+    std::fputc('\n', stdout);
+}
+
+double now() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+std::string argName(const Command &c, std::size_t k) {
+    std::size_t i = 0;
+    const char *p = c.args;
+    for (;;) {
+        while (*p == ' ')
+            ++p;
+        const char *start = p;
+        while (*p && *p != ' ')
+            ++p;
+        if (i++ == k || !*p) return std::string(start, p);
+    }
+}
+
+Value parseReply(const std::string &text) {
+    Value v = pyjson::loads(text);
+    if (!v.isObject()) throw JsonError("reply is not a JSON object: " + text.substr(0, 80));
+    v.at("cmd");
+    if (!v.at("results").isArray()) throw JsonError("reply \"results\" is not a list: " + text.substr(0, 80));
+    return v;
+}
+
+bool sameCmd(const Value &reply, int cmd) {
+    const Value &c = reply.at("cmd");
+    return c.isNumber() && c.asDouble() == cmd;
+}
+
+} // namespace
+
+Value version_rblib() { return Value::array({0, 3, 1, 0}); }
+
+std::size_t Command::arity() const {
+    std::size_t n = 0;
+    for (const char *p = layout; *p; ++p)
+        n += *p != '[' && *p != ']';
+    return n;
+}
+
+const std::vector<Command> &commands() { return kCommands; }
+
+const Command *findCommand(const std::string &name) {
+    for (const auto &c : kCommands)
+        if (name == c.name) return &c;
+    return nullptr;
+}
+
+const Command *findCommand(int id) {
+    if (id < 1 || id > static_cast<int>(kCommands.size())) return nullptr;
+    return &kCommands[static_cast<std::size_t>(id - 1)];
+}
+
+Robot::Robot(std::string host, int port, double receiveTimeout)
+    : _host(std::move(host)), _port(port), _timeout(receiveTimeout) {}
+
+Robot::~Robot() { close(); }
+
+bool Robot::isOpen() const {
+    std::lock_guard<std::mutex> g(_lock);
+    return _sock.isOpen();
+}
+
+bool Robot::open() {
+    {
+        std::lock_guard<std::mutex> g(_lock);
+        if (!_sock.isOpen()) {
+            try {
+                _sock = platform::TcpStream::connect(_host, _port);
+            } catch (const platform::SocketError &) {
+                return false;
+            }
+            _rx.clear();
+            _stale = false;
+        }
+    }
+    Value v = version();
+    if (!v.isArray() || v.size() == 0 || !v[0].truthy()) throw RobotError("Error! Unable to open rblib.");
+    if (v.size() < 3) throw JsonError("version: result list too short: " + pyjson::dumps(v));
+    // Controllers from version 0.8 (and any major version) take joint values as given.
+    _linear_joint_support = v[1].asDouble() >= 1 || v[2].asDouble() >= 8;
+    return true;
+}
+
+void Robot::close() {
+    {
+        std::lock_guard<std::mutex> g(_lock);
+        if (!_sock.isOpen()) return;
+    }
+    try {
+        rel_permission();
+    } catch (const std::exception &e) {
+        qWarning("releasing the robot permission on close failed: %s", e.what());
+    }
+    std::lock_guard<std::mutex> g(_lock);
+    _sock.close();
+    _rx.clear();
+    _stale = false;
+}
+
+std::string Robot::request(const Command &c, const std::vector<Value> &args) const {
+    if (args.size() != c.arity())
+        throw RobotError(std::string(c.name) + " takes " + std::to_string(c.arity()) + " values (" + c.args +
+                         "), got " + std::to_string(args.size()));
+    const bool linear = _linear_joint_support.load();
+    std::vector<Value::Array> stack(1);
+    std::size_t k = 0;
+    long long multiturn = 0;
+    auto number = [&](std::size_t i) -> const Value & {
+        const Value &v = args[i];
+        if (!v.isNumber() && !v.isBool())
+            throw RobotError(std::string(c.name) + ": " + argName(c, i) + " is not a number");
+        if (v.isReal() && !std::isfinite(v.asDouble()))
+            throw RobotError(std::string(c.name) + ": " + argName(c, i) + " is not a finite number");
+        return v;
+    };
+    auto toInt = [](const Value &v) { return v.isInt() ? v : Value(v.asInt()); };
+    auto solver = [&](Value v) { return (multiturn & 0xFF000000LL) == 0xFF000000LL ? Value(0) : v; };
+    for (const char *p = c.layout; *p; ++p) {
+        if (*p == '[') {
+            stack.emplace_back();
+            continue;
+        }
+        if (*p == ']') {
+            Value inner(std::move(stack.back()));
+            stack.pop_back();
+            stack.back().push_back(std::move(inner));
+            continue;
+        }
+        const std::size_t i = k++;
+        Value out;
+        switch (*p) {
+        case 'i': out = toInt(number(i)); break;
+        case 'r': out = Value(number(i).asDouble()); break;
+        case 'm': out = Value(number(i).asDouble() / 1000.0); break;
+        case 'g': out = Value(number(i).asDouble() * kDegToRad); break;
+        case 'j': out = Value(linear ? number(i).asDouble() : number(i).asDouble() * kDegToRad); break;
+        case 'a':
+            if (args[i].isNumber()) number(i);
+            out = args[i];
+            break;
+        case 'T':
+            out = toInt(number(i));
+            multiturn = out.asInt();
+            break;
+        case 'W':
+            out = number(i);
+            multiturn = out.asInt();
+            break;
+        case 's': out = solver(toInt(number(i))); break;
+        case 'S': out = solver(number(i)); break;
+        default: throw RobotError(std::string("bad layout of ") + c.name);
+        }
+        stack.back().push_back(std::move(out));
+    }
+    Value req = Value::object();
+    req.set("cmd", c.id);
+    req.set("params", Value(std::move(stack.front())));
+    return pyjson::dumps(req);
+}
+
+Value Robot::call(const Command &c, const std::vector<Value> &args) {
+    Value res = exchange(c, request(c, args));
+    return res.isArray() ? convertResult(c, std::move(res)) : res;
+}
+
+Value Robot::call(const std::string &name, const std::vector<Value> &args) {
+    const Command *c = findCommand(name);
+    if (!c) throw RobotError("unknown command: " + name);
+    return call(*c, args);
+}
+
+Value Robot::run(int id, std::initializer_list<Value> args) { return call(*findCommand(id), args); }
+
+Value Robot::exchange(const Command &c, const std::string &text) {
+    if (c.flags & kPrintRequest) say(text);
+    std::lock_guard<std::mutex> g(_lock);
+    const double timeout = _timeout.load();
+    auto deadline = [timeout] { return timeout > 0 ? now() + timeout : 0.0; };
+    try {
+        if (!_sock.isOpen()) {
+            say("tx error\n");
+            return Value(false);
+        }
+        if (_stale) {
+            // The reply of an exchange that timed out may have come since; it
+            // belongs to no one now.
+            _rx.clear();
+            while (!_sock.readPending(_N_RCVBUF).empty()) {
+            }
+            _stale = false;
+        }
+        if (_sock.writeAll(text) == 0) {
+            say("tx error\n");
+            return Value(false);
+        }
+        std::string buff = readReply(deadline());
+        if ((c.flags & kResendOnEmpty) && buff.empty()) {
+            say("buffer is empty!!!!!");
+            while (buff.empty()) {
+                if (_sock.writeAll(text) == 0) {
+                    say("tx error\n");
+                    return Value(false);
+                }
+                buff = readReply(deadline());
+            }
+        }
+        return chkResLocked(c.id, buff);
+    } catch (const platform::SocketTimeout &) {
+        _stale = true;
+        qWarning("no reply to command %d (%s) within %g s; reporting a link failure", c.id, c.name, timeout);
+        return linkFailure();
+    }
+}
+
+Value Robot::chkRes(int cmd, const std::string &buff) {
+    std::lock_guard<std::mutex> g(_lock);
+    try {
+        return chkResLocked(cmd, buff);
+    } catch (const platform::SocketTimeout &) {
+        _stale = true;
+        qWarning("no second reply to command %d within %g s; reporting a link failure", cmd, _timeout.load());
+        return linkFailure();
+    }
+}
+
+Value Robot::chkResLocked(int cmd, const std::string &buff) {
+    if (buff.empty()) {
+        say("chkRes buff is empty");
+        return linkFailure();
+    }
+    Value reply = parseReply(buff);
+    if (!sameCmd(reply, cmd)) {
+        const double timeout = _timeout.load();
+        std::string second = readReply(timeout > 0 ? now() + timeout : 0.0);
+        if (second.empty()) {
+            say("chkRes buff is empty");
+            return linkFailure();
+        }
+        reply = parseReply(second);
+        if (!sameCmd(reply, cmd)) {
+            say("chkRes cmd ID error");
+            return linkFailure();
+        }
+    }
+    return reply.at("results");
+}
+
+// One reply: the first complete JSON value on the stream, read in pieces of at
+// most _N_RCVBUF bytes. "" when the controller closed the connection.
+std::string Robot::readReply(double deadline) {
+    for (;;) {
+        if (std::size_t n = pyjson::completeLength(_rx)) {
+            std::string reply = _rx.substr(0, n);
+            _rx.erase(0, n);
+            return reply;
+        }
+        if (_rx.size() > kMaxReply) {
+            _rx.clear();
+            _stale = true; // the rest of it is still on its way
+            throw JsonError("reply longer than " + std::to_string(kMaxReply) + " bytes");
+        }
+        double wait = 0;
+        if (deadline > 0) {
+            wait = deadline - now();
+            if (wait <= 0) throw platform::SocketTimeout("reply not complete in time");
+        }
+        std::string chunk = _sock.readSome(_N_RCVBUF, wait);
+        if (chunk.empty()) {
+            std::string cut;
+            cut.swap(_rx);
+            for (char ch : cut)
+                if (!std::isspace(static_cast<unsigned char>(ch)))
+                    throw JsonError("reply cut short by the controller: " + cut.substr(0, 80));
+            return {};
+        }
+        _rx += chunk;
+    }
+}
+
+Value Robot::convertResult(const Command &c, Value res) const {
+    if (c.result == Result::None || res.size() == 0 || !res[0].truthy()) return res;
+    const std::size_t need = c.result == Result::PoseMt ? 10 : 7;
+    if (res.size() < need)
+        throw JsonError(std::string(c.name) + ": result list too short: " + pyjson::dumps(res));
+    switch (c.result) {
+    case Result::Pose:
+    case Result::PoseMt:
+        for (std::size_t i = 1; i <= 3; ++i)
+            res[i] = Value(res[i].asDouble() * 1000.0);
+        for (std::size_t i = 4; i <= 6; ++i)
+            res[i] = Value(res[i].asDouble() * kRadToDeg);
+        if (c.result == Result::PoseMt) res[9] = Value(res[9].asInt());
+        break;
+    case Result::Joints:
+        if (!_linear_joint_support.load())
+            for (std::size_t i = 1; i <= 6; ++i)
+                res[i] = Value(res[i].asDouble() * kRadToDeg);
+        break;
+    case Result::None: break;
+    }
+    return res;
+}
+
+} // namespace rblib3
