@@ -1,0 +1,57 @@
+#include "ui/forms.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QUiLoader>
+
+namespace ui {
+
+QString formDir() { return QStringLiteral("../_uiFiles/"); }
+
+QWidget *loadForm(const QString &fileName, QWidget *parent) {
+    QFile file(formDir() + fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qWarning() << "form not found:" << file.fileName();
+        return nullptr;
+    }
+    QUiLoader loader;
+    QWidget *form = loader.load(&file, parent);
+    if (!form) qWarning() << "form not loaded:" << file.fileName() << loader.errorString();
+    return form;
+}
+
+bool showPanel(QObject *root, const QString &stackName, const QString &pageName) {
+    auto *stack = root ? root->findChild<QStackedWidget *>(stackName) : nullptr;
+    for (int i = 0; stack && i < stack->count(); ++i) {
+        if (stack->widget(i)->objectName() == pageName) {
+            stack->setCurrentIndex(i);
+            return true;
+        }
+    }
+    qWarning() << "no panel" << pageName << "in" << stackName;
+    return false;
+}
+
+bool setPageIndex(QObject *root, const QString &name, int index) {
+    if (!root) return false;
+    if (auto *stack = root->findChild<QStackedWidget *>(name)) {
+        stack->setCurrentIndex(index);
+        return true;
+    }
+    if (auto *tabs = root->findChild<QTabWidget *>(name)) {
+        tabs->setCurrentIndex(index);
+        return true;
+    }
+    return false;
+}
+
+bool setSheet(QObject *root, const QString &name, const QString &sheet) {
+    auto *w = root ? root->findChild<QWidget *>(name) : nullptr;
+    if (!w) return false;
+    w->setStyleSheet(sheet);
+    return true;
+}
+
+} // namespace ui

@@ -1,0 +1,525 @@
+#include "ui/mainwindow.h"
+
+#include "app/history.h"
+#include "ui/forms.h"
+#include "ui/style.h"
+
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QAction>
+#include <QDebug>
+#include <QEvent>
+#include <QLabel>
+#include <QMovie>
+#include <QProcess>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QToolBar>
+
+#include <exception>
+#include <stdexcept>
+
+int TOOLBAR_INDEX = 100;
+
+namespace {
+
+const char *const kVersionText = "1.0.3.7";
+
+// Actions the window works with; any the form lacks is made here so that
+// navigation never meets a missing action.
+const char *const kTopActions[] = {"actionHome", "actionTeaching", "actionProgram", "actionSetting"};
+const char *const kSideActions[] = {"actionLogin", "actionHelp",   "actionPower", "actionTch",
+                                    "actionIO",    "actionViewer", "actionRun"};
+const char *const kPages[] = {"mainPage",   "teachingPage", "IOPage",
+                              "viewerPage", "programPage",  "settingPage"};
+
+QString defaultText(const QString &actionName) {
+    QString text = actionName.mid(6); // strip "action"
+    if (text == QLatin1String("Tch")) return QStringLiteral("Jog");
+    if (text == QLatin1String("IO")) return QStringLiteral("I/O");
+    return text;
+}
+
+} // namespace
+
+MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent) {
+    setFixedSize(1280, 800);
+    move(0, 0);
+    TOOLBAR_INDEX = 100;
+    try {
+        loadMainForm();
+
+        statusLbl = new QLabel(this);
+        statusLbl->setObjectName(QStringLiteral("statusLbl"));
+        statusLbl->setFixedSize(350, 70);
+        statusLbl->setWordWrap(true);
+        statusLbl->setAlignment(Qt::AlignCenter);
+        statusLbl->setStyleSheet(style::statusLabelSheet());
+
+        reset_menuStyle();
+        createControllers();
+        addPages();
+        loadingMovie = new QMovie(QStringLiteral("../image/Etc/Blackloading.gif"), QByteArray(), this);
+
+        ToolBar_init();
+        // The teaching page, jog engine, I/O page and setting page wire their
+        // widgets here, in that order, before the home page is set up.
+        Main_init();
+
+        setWindowTitle(QStringLiteral("Teaching Pendant"));
+#ifdef Q_OS_LINUX
+        // The pendant's screen is the whole window; a development PC keeps its frame.
+        setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
+#endif
+        ui::showPanel(this, QStringLiteral("pageList"), QStringLiteral("mainPage"));
+        if (QAction *program = action(QStringLiteral("actionProgram"))) program->setVisible(false);
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "Error From mainwindow :" << e.what();
+    }
+}
+
+MainWindow::~MainWindow() {
+    style.reset();
+    history.reset();
+}
+
+QAction *MainWindow::action(const QString &name) const { return findChild<QAction *>(name); }
+
+void MainWindow::loadMainForm() {
+    QWidget *form = ui::loadForm(QStringLiteral("TP_9.ui"));
+    if (!form) throw std::runtime_error("main form TP_9.ui could not be loaded");
+
+    QWidget *central = nullptr;
+    if (auto *formWindow = qobject_cast<QMainWindow *>(form)) {
+        central = formWindow->takeCentralWidget();
+        menu = formWindow->findChild<QToolBar *>(QStringLiteral("menu"));
+    } else {
+        central = form->findChild<QWidget *>(QStringLiteral("centralwidget"));
+        if (!central) central = form;
+        menu = form->findChild<QToolBar *>(QStringLiteral("menu"));
+    }
+    // The actions outlive the form's shell.
+    for (QAction *a : form->findChildren<QAction *>(QString(), Qt::FindDirectChildrenOnly))
+        a->setParent(this);
+    if (central == form) central->setParent(nullptr);
+    setCentralWidget(central);
+
+    if (!menu) {
+        menu = new QToolBar(this);
+        menu->setObjectName(QStringLiteral("menu"));
+    }
+    menu->setMovable(false);
+    addToolBar(Qt::TopToolBarArea, menu);
+    if (form != central) delete form;
+
+    for (const char *name : kTopActions) {
+        if (action(QLatin1String(name))) continue;
+        auto *a = new QAction(defaultText(QLatin1String(name)), this);
+        a->setObjectName(QLatin1String(name));
+        menu->addAction(a);
+    }
+    for (const char *name : kSideActions) {
+        if (action(QLatin1String(name))) continue;
+        auto *a = new QAction(defaultText(QLatin1String(name)), this);
+        a->setObjectName(QLatin1String(name));
+    }
+    pageList = findChild<QStackedWidget *>(QStringLiteral("pageList"));
+    if (!pageList) throw std::runtime_error("main form has no pageList");
+}
+
+void MainWindow::createControllers() {
+    // Page controllers and the objects they share are made here, in this
+    // order: operation history, jog engine, style object, I/O page, teach
+    // file link, help viewer, keypad and keyboards, message box.
+    history = std::make_unique<History>(this);
+    style = std::make_unique<Style_sheet>(
+        this, statusLbl,
+        [this] {
+            if (hooks.rollbackTeachTargetWidget) hooks.rollbackTeachTargetWidget();
+        },
+        this, nullptr, history.get());
+}
+
+void MainWindow::addPages() {
+    QList<QWidget *> pages;
+    for (const char *name : kPages) {
+        QWidget *page = pageList->findChild<QWidget *>(QLatin1String(name));
+        if (!page) {
+            page = new QWidget;
+            page->setObjectName(QLatin1String(name));
+        }
+        pages << page;
+    }
+    const int current = pageList->currentIndex();
+    for (QWidget *page : pages)
+        pageList->removeWidget(page);
+    for (QWidget *page : pages)
+        pageList->addWidget(page);
+    pageList->setCurrentIndex(current < 0 ? 0 : current);
+}
+
+void MainWindow::ToolBar_init() {
+    menu->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    pastBlankLbl = new QLabel(menu);
+    pastBlankLbl->setObjectName(QStringLiteral("pastBlankLbl"));
+    pastBlankLbl->setFixedWidth(305);
+    menu->addWidget(pastBlankLbl);
+    menu->addWidget(statusLbl);
+    lastBlankLbl = new QLabel(menu);
+    lastBlankLbl->setObjectName(QStringLiteral("lastBlankLbl"));
+    lastBlankLbl->setFixedWidth(20);
+    menu->addWidget(lastBlankLbl);
+    logoLbl = new QLabel(menu);
+    logoLbl->setObjectName(QStringLiteral("logoLbl"));
+    logoLbl->setFixedWidth(300);
+    logoLbl->setPixmap(QPixmap(QStringLiteral("../image/Main/logo.png")));
+    logoLbl->setStyleSheet(QStringLiteral("border: 0px; margin: 0px;"));
+    menu->addWidget(logoLbl);
+
+    auto makeToolbar = [this](const char *name, std::initializer_list<const char *> actions, bool fixed) {
+        auto *bar = new QToolBar(QStringLiteral("Exit"), this);
+        bar->setObjectName(QLatin1String(name));
+        addToolBar(Qt::LeftToolBarArea, bar);
+        for (const char *a : actions)
+            if (QAction *act = action(QLatin1String(a))) bar->addAction(act);
+        bar->setIconSize(QSize(65, 65));
+        bar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        if (fixed) bar->setMovable(false);
+        bar->hide();
+        return bar;
+    };
+    homeToolbar = makeToolbar("homeToolbar", {"actionLogin", "actionHelp", "actionPower"}, true);
+    programToolbar = makeToolbar("programToolbar", {"actionRun"}, false);
+    tchToolbar = makeToolbar("tchToolbar", {"actionTch", "actionIO", "actionViewer"}, true);
+
+    for (const char *name : {"actionHome", "actionTeaching", "actionSetting", "actionLogin", "actionHelp",
+                             "actionPower", "actionTch", "actionIO", "actionViewer", "actionRun"})
+        action(QLatin1String(name))->setCheckable(true);
+
+    auto connectAction = [this](const char *name, void (MainWindow::*slot)()) {
+        connect(action(QLatin1String(name)), &QAction::triggered, this, slot);
+    };
+    auto connectHook = [this](const char *name, std::function<void()> Hooks::*hook) {
+        connect(action(QLatin1String(name)), &QAction::triggered, this, [this, hook] {
+            if (hooks.*hook) (hooks.*hook)();
+        });
+    };
+    connectAction("actionHome", &MainWindow::Action_home);
+    connectAction("actionTeaching", &MainWindow::Action_teaching);
+    connectAction("actionProgram", &MainWindow::Action_program);
+    connectAction("actionSetting", &MainWindow::Action_setting);
+    connectHook("actionLogin", &Hooks::loginOpen);
+    connectHook("actionHelp", &Hooks::openHelp);
+    connectAction("actionPower", &MainWindow::Action_power);
+    connectAction("actionTch", &MainWindow::Action_tchPage);
+    connectAction("actionIO", &MainWindow::Action_IOPage);
+    connectAction("actionViewer", &MainWindow::Action_viewerPage);
+    connectAction("actionRun", &MainWindow::Action_runPage);
+
+    if (style && style->login) {
+        if (auto *b = style->login->findChild<QAbstractButton *>(QStringLiteral("Login_Button")))
+            connect(b, &QAbstractButton::clicked, this, [this] {
+                if (hooks.loginCheck) hooks.loginCheck();
+            });
+        if (auto *b = style->login->findChild<QAbstractButton *>(QStringLiteral("Login_Cancel")))
+            connect(b, &QAbstractButton::clicked, this, [this] {
+                if (hooks.loginCancel) hooks.loginCancel();
+            });
+    }
+}
+
+void MainWindow::Main_init() {
+    // Service contact and memo are read by the setting page's own set-up.
+    if (auto *clear = findChild<QAbstractButton *>(QStringLiteral("historyClearBtn")))
+        connect(clear, &QAbstractButton::clicked, this, [this] {
+            if (history) history->clear_historyFile();
+        });
+    ui::showPanel(this, QStringLiteral("modelWidget"), QStringLiteral("NonePage"));
+    if (auto *memo = findChild<QAbstractScrollArea *>(QStringLiteral("memoEdit")))
+        memo->viewport()->installEventFilter(this);
+
+    QAction *teaching = action(QStringLiteral("actionTeaching"));
+    teaching->setIcon(QIcon(style::menuIcon(QStringLiteral("teaching_disable"))));
+    teaching->setEnabled(false);
+    action(QStringLiteral("actionProgram"))->setVisible(false);
+    QAction *setting = action(QStringLiteral("actionSetting"));
+    setting->setEnabled(false);
+    setting->setIcon(QIcon(style::menuIcon(QStringLiteral("setting_disable"))));
+
+    pastBlankLbl->setFixedWidth(305);
+    Action_home();
+    if (auto *version = findChild<QLabel *>(QStringLiteral("versionNumber")))
+        version->setText(QLatin1String(kVersionText));
+}
+
+void MainWindow::check_toolbar() {
+    switch (TOOLBAR_INDEX) {
+    case 0: homeToolbar->hide(); break;
+    case 1: tchToolbar->hide(); break;
+    case 2: programToolbar->hide(); break;
+    default: break;
+    }
+}
+
+void MainWindow::reset_menuStyle() {
+    if (!menu) return;
+    menu->setStyleSheet(style::menuBarSheet());
+    for (const char *name : {"actionHome", "actionTeaching", "actionSetting"})
+        if (QAction *a = action(QLatin1String(name))) a->setChecked(false);
+    if (QAction *home = action(QStringLiteral("actionHome"))) home->setIcon(QIcon(style::menuIcon("home")));
+    const bool loggedIn = style::login_check.load() != 0;
+    if (QAction *a = action(QStringLiteral("actionTeaching")))
+        a->setIcon(QIcon(style::menuIcon(loggedIn ? "teaching" : "teaching_disable")));
+    if (QAction *a = action(QStringLiteral("actionSetting")))
+        a->setIcon(QIcon(style::menuIcon(loggedIn ? "setting" : "setting_disable")));
+}
+
+void MainWindow::reset_toolbarStyle() {
+    homeToolbar->setStyleSheet(style::homeToolbarSheet());
+    tchToolbar->setStyleSheet(style::tchToolbarSheet());
+    for (const char *name :
+         {"actionLogin", "actionHelp", "actionPower", "actionTch", "actionIO", "actionViewer", "actionRun"})
+        action(QLatin1String(name))->setChecked(false);
+    action(QStringLiteral("actionTch"))->setIcon(QIcon(style::menuIcon("teaching_jog")));
+    action(QStringLiteral("actionIO"))->setIcon(QIcon(style::menuIcon("teaching_IO")));
+}
+
+bool MainWindow::get_AdvanceMode() const {
+    auto *radio = findChild<QAbstractButton *>(QStringLiteral("tchAdvanceModeBtn"));
+    return radio && radio->isChecked();
+}
+
+void MainWindow::checkWithIcon(const char *actionName, const QString &iconWord) {
+    QAction *a = action(QLatin1String(actionName));
+    a->setChecked(true);
+    a->setIcon(QIcon(style::menuIcon(iconWord)));
+}
+
+void MainWindow::setEnabledOf(const QString &name, bool on) {
+    if (QAction *a = action(name)) {
+        a->setEnabled(on);
+        return;
+    }
+    if (auto *w = findChild<QWidget *>(name)) w->setEnabled(on);
+}
+
+void MainWindow::Action_home() {
+    flag = true;
+    setEnabledOf(QStringLiteral("actionViewer"), false);
+    setEnabledOf(QStringLiteral("tchPosSelectBtn"), false);
+    check_toolbar();
+    reset_menuStyle();
+    reset_toolbarStyle();
+    checkWithIcon("actionHome", QStringLiteral("home_sel"));
+    TOOLBAR_INDEX = 0;
+    ui::showPanel(this, QStringLiteral("pageList"), QStringLiteral("mainPage"));
+    homeToolbar->show();
+    fileClickedAtLeastOnce = 0;
+}
+
+void MainWindow::Action_teaching() {
+    check_toolbar();
+    reset_menuStyle();
+    checkWithIcon("actionTeaching", QStringLiteral("teaching_sel"));
+    TOOLBAR_INDEX = 1;
+    tchToolbar->show();
+    Action_tchPage();
+    if (flag)
+        ui::showPanel(this, QStringLiteral("tchPosBox"),
+                      mode == QLatin1String("advanced") ? QStringLiteral("page")
+                                                        : QStringLiteral("tchPosPage"));
+}
+
+void MainWindow::Action_tchPage() {
+    reset_toolbarStyle();
+    checkWithIcon("actionTch", QStringLiteral("teaching_jog_sel"));
+    ui::showPanel(this, QStringLiteral("pageList"), QStringLiteral("teachingPage"));
+    check_jog_view = QStringLiteral("jog");
+    if (!flag) {
+        ui::showPanel(this, QStringLiteral("tchPosBox"), QStringLiteral("waitPage"));
+        style->LoadingSet();
+        setEnabledOf(QStringLiteral("actionViewer"), true);
+        setEnabledOf(QStringLiteral("actionTch"), false);
+    }
+    if (fileClickedAtLeastOnce == 1 && hooks.redrawTeachFileTable) hooks.redrawTeachFileTable();
+    if (posClickedAtLeastOnce == 1 && hooks.reloadSelectedTarget) hooks.reloadSelectedTarget();
+}
+
+void MainWindow::Action_IOPage() {
+    reset_toolbarStyle();
+    checkWithIcon("actionIO", QStringLiteral("teaching_IO_sel"));
+    ui::showPanel(this, QStringLiteral("pageList"), QStringLiteral("IOPage"));
+    setEnabledOf(QStringLiteral("actionTch"), true);
+    if (!flag) setEnabledOf(QStringLiteral("actionViewer"), true);
+}
+
+void MainWindow::Action_viewerPage() {
+    flag = false;
+    fileClickedAtLeastOnce = 0;
+    reset_toolbarStyle();
+    action(QStringLiteral("actionViewer"))->setChecked(true);
+    ui::showPanel(this, QStringLiteral("pageList"), QStringLiteral("viewerPage"));
+    ui::showPanel(this, QStringLiteral("viewBox"), QStringLiteral("whiteView"));
+    check_jog_view = QStringLiteral("view");
+    style->LoadingSet();
+    setEnabledOf(QStringLiteral("actionViewer"), false);
+    setEnabledOf(QStringLiteral("actionTch"), true);
+}
+
+void MainWindow::Action_setting() {
+    flag = true;
+    setEnabledOf(QStringLiteral("actionViewer"), false);
+    setEnabledOf(QStringLiteral("tchPosSelectBtn"), false);
+    check_toolbar();
+    reset_menuStyle();
+    checkWithIcon("actionSetting", QStringLiteral("setting_sel"));
+    TOOLBAR_INDEX = 3;
+    ui::showPanel(this, QStringLiteral("pageList"), QStringLiteral("settingPage"));
+    fileClickedAtLeastOnce = 0;
+}
+
+void MainWindow::Action_program() {
+    check_toolbar();
+    reset_menuStyle();
+    action(QStringLiteral("actionProgram"))->setChecked(true);
+    TOOLBAR_INDEX = 2;
+    programToolbar->show();
+}
+
+void MainWindow::Action_runPage() {
+    reset_toolbarStyle();
+    action(QStringLiteral("actionRun"))->setChecked(true);
+}
+
+void MainWindow::Action_power() {
+    QAction *power = action(QStringLiteral("actionPower"));
+    power->setChecked(true);
+
+    QMessageBox box;
+    powerBox = &box;
+    box.setText(QStringLiteral("Do you want to turn off?"));
+    QAbstractButton *yes = box.addButton(QStringLiteral("&Yes"), QMessageBox::YesRole);
+    QAbstractButton *reboot = box.addButton(QStringLiteral("&Reboot"), QMessageBox::AcceptRole);
+    box.addButton(QStringLiteral("&No"), QMessageBox::NoRole);
+    MsgBox::applyLook(box, 300, 100, 160);
+    box.setWindowModality(Qt::ApplicationModal);
+    QAbstractButton *answer = MsgBox::run(box);
+
+    if (answer == yes || answer == reboot) {
+        // The controller must leave teach mode before the pendant goes away;
+        // a failure there must not keep the operator from switching off.
+        try {
+            if (hooks.teachModeOff) hooks.teachModeOff();
+        } catch (const std::exception &e) {
+            qWarning() << "teach mode off failed:" << e.what();
+        }
+        if (answer == reboot) {
+            if (rebootCommand.isEmpty()) {
+                qWarning() << "no reboot command set";
+            } else {
+                qInfo() << "reboot:" << rebootCommand;
+                QProcess::startDetached(rebootCommand.first(), rebootCommand.mid(1));
+            }
+        } else {
+            qInfo() << "power off";
+        }
+        close();
+    }
+    power->setChecked(false);
+}
+
+bool MainWindow::eventFilter(QObject *obj, QEvent *event) {
+    if (event->type() != QEvent::MouseButtonPress) return QMainWindow::eventFilter(obj, event);
+
+    auto *memo = findChild<QAbstractScrollArea *>(QStringLiteral("memoEdit"));
+    const QString name = obj->objectName();
+    auto *field = qobject_cast<QWidget *>(obj);
+    if (memo && obj == memo->viewport()) {
+        if (hooks.openMemoKeyboard) hooks.openMemoKeyboard(memo->property("plainText").toString());
+    } else if (name.contains(QLatin1String("Tch_Target_Posture_1"))) {
+        openPostureChooser();
+    } else if (name.contains(QLatin1String("Tch_Target_Mt_1"))) {
+        openCrossoverForm();
+    } else if (name.contains(QLatin1String("Tch_Select_Tool"))) {
+        openToolChooser();
+    } else if (name.contains(QLatin1String("Editor"))) {
+        obj_target = field;
+        if (hooks.openLineKeyboard) hooks.openLineKeyboard(field);
+    } else if (name.contains(QLatin1String("QLine"))) {
+        obj_target = field;
+        if (hooks.openPlainKeyboard) hooks.openPlainKeyboard(field);
+    } else {
+        obj_target = field;
+        const QPoint at = name.contains(QLatin1String("TchTool")) ? QPoint(766, 193) : QPoint(420, 193);
+        if (hooks.openKeypad) hooks.openKeypad(field, at);
+    }
+    return QMainWindow::eventFilter(obj, event);
+}
+
+namespace {
+
+// A chooser form as a frameless modal window on top of the pendant.
+QWidget *loadChooser(const QString &fileName, QWidget *owner) {
+    QWidget *form = ui::loadForm(fileName, owner);
+    if (!form) return nullptr;
+    form->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::FramelessWindowHint |
+                         Qt::WindowStaysOnTopHint);
+    form->setWindowModality(Qt::ApplicationModal);
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    if (auto *cancel = form->findChild<QAbstractButton *>(QStringLiteral("CancelBtn")))
+        QObject::connect(cancel, &QAbstractButton::clicked, form, &QWidget::close);
+    return form;
+}
+
+void replace(QPointer<QWidget> &slot, QWidget *form) {
+    if (slot) slot->close();
+    slot = form;
+}
+
+} // namespace
+
+void MainWindow::openPostureChooser() {
+    replace(posture_ui, loadChooser(QStringLiteral("setPosture.ui"), this));
+    if (!posture_ui) return;
+    for (int i = 0; i <= 7; ++i)
+        if (auto *b = posture_ui->findChild<QAbstractButton *>(QStringLiteral("Sel_Posture_%1").arg(i)))
+            connect(b, &QAbstractButton::clicked, this, [this, i] {
+                if (hooks.selectPosture) hooks.selectPosture(i);
+            });
+    posture_ui->setGeometry(515, 314, 249, 217);
+    posture_ui->show();
+}
+
+void MainWindow::openToolChooser() {
+    replace(tool_ui, loadChooser(QStringLiteral("setTool.ui"), this));
+    if (!tool_ui) return;
+    for (int i = 0; i <= 8; ++i)
+        if (auto *b = tool_ui->findChild<QAbstractButton *>(QStringLiteral("Sel_Tool_%1").arg(i)))
+            connect(b, &QAbstractButton::clicked, this, [this, i] {
+                if (hooks.selectTool) hooks.selectTool(i);
+            });
+    tool_ui->setGeometry(514, 280, 252, 278);
+    tool_ui->show();
+}
+
+void MainWindow::openCrossoverForm() {
+    replace(cc_ui, loadChooser(QStringLiteral("setCrossoverCounter.ui"), this));
+    if (!cc_ui) return;
+    for (int j = 1; j <= 6; ++j)
+        for (const char *digit : {"F", "0", "1"}) {
+            const QString name = QStringLiteral("J%1_%2").arg(j).arg(QLatin1String(digit));
+            if (auto *b = cc_ui->findChild<QAbstractButton *>(name))
+                connect(b, &QAbstractButton::clicked, this, [this, name] {
+                    if (hooks.crossoverButton) hooks.crossoverButton(name);
+                });
+        }
+    if (auto *ok = cc_ui->findChild<QAbstractButton *>(QStringLiteral("OKBtn")))
+        connect(ok, &QAbstractButton::clicked, this, [this] {
+            if (hooks.crossoverApply) hooks.crossoverApply();
+        });
+    // The crossover-counter handler presets, places and shows the dialog.
+    if (hooks.showCrossoverForm)
+        hooks.showCrossoverForm();
+    else
+        cc_ui->show();
+}

@@ -1,0 +1,76 @@
+// The looks of the main form and the sub-forms the style object keeps (tool
+// setting box, login form, loading overlay), and the deferred fill of the
+// slow page tables. Model environments, login and tool offsets hang off the
+// same object and are added by their own modules.
+#pragma once
+
+#include <QIcon>
+#include <QMessageBox>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+
+#include <atomic>
+#include <functional>
+
+class QLabel;
+class QWidget;
+class MainWindow;
+class History;
+class Jog;
+
+namespace style {
+// 1 while somebody is logged in (or the compatibility gate has let the top bar
+// show its logged-in look); read by the top bar's style reset.
+extern std::atomic<int> login_check;
+
+// Style sheets shared by the main window's bars.
+QString menuBarSheet();
+QString homeToolbarSheet();
+QString tchToolbarSheet();
+QString statusLabelSheet();
+// "../image/Button_icon/button_icon_menu_<word>.png"
+QString menuIcon(const QString &word);
+} // namespace style
+
+class Style_sheet {
+public:
+    Style_sheet(QWidget *ow, QLabel *statusLbl, std::function<void()> rollbackTeachTargetWidget,
+                MainWindow *mw, Jog *jog, History *history);
+    ~Style_sheet();
+    Style_sheet(const Style_sheet &) = delete;
+    Style_sheet &operator=(const Style_sheet &) = delete;
+
+    // Starts the 5 ms deferred fill: the wait panel paints first, then the
+    // teaching page's file table or the viewer's position list is filled.
+    void LoadingSet();
+
+    QWidget *ow;
+    QLabel *statusLbl;
+    std::function<void()> rollbackTeachTargetWidget;
+    MainWindow *mw;
+    Jog *jog;
+    History *history;
+    int last_radiobtn = 1;
+    QIcon viewerIcon;
+    QPointer<QWidget> toolw;
+    QPointer<QWidget> login;
+    QPointer<QMessageBox> MsgBoxLogin;
+    QPointer<QWidget> Loading;
+    QTimer timer;
+
+    // Tool-setting box buttons; the tool-offset module assigns these.
+    std::function<void()> onToolSetOK;
+    std::function<void()> onToolSetCancel;
+
+private:
+    void setMenuIcons();
+    void setRecordTableColumns();
+    void loadSubForms();
+    void applyPageStyles();
+    void applyTeachingStyles();
+    void applyIOStyles();
+    void setMotionButtonIcons();
+    void setInitialIndexes();
+    void deferredFill();
+};
