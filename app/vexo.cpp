@@ -1,0 +1,156 @@
+#include "vexo.h"
+
+#include "app/io_words.h"
+#include "motion/jog_state.h"
+#include "platform/clock.h"
+
+#include <QDebug>
+
+namespace ssh = platform::ssh;
+
+VEXO::VEXO(ssh::SshSettings session, Hooks hooks, QObject *parent)
+    : QObject(parent), settings_(std::move(session)), hooks_(std::move(hooks)) {}
+
+VEXO::~VEXO() {
+    stop();
+    session_.disconnect();
+}
+
+void VEXO::connect() {
+    session_.connect(settings_);
+    const ssh::CommandResult ls = session_.run("ls");
+    QStringList lines;
+    for (const std::string &l : ls.out)
+        lines << QString::fromStdString(l);
+    emit programList(programListRows(lines));
+    emit teachDataList({"1.", "teach_data"});
+}
+
+bool VEXO::disconnect() {
+    session_.disconnect();
+    return true;
+}
+
+void VEXO::start() {
+    if (running_) return;
+    stop_ = false;
+    running_ = true;
+    thread_ = std::thread([this] { loop(); });
+}
+
+void VEXO::stop() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+}
+
+QString VEXO::modelname() const {
+    std::lock_guard<std::mutex> lock(textMutex_);
+    return modelname_;
+}
+
+QString VEXO::mcsVersion() const {
+    std::lock_guard<std::mutex> lock(textMutex_);
+    return mcsVersion_;
+}
+
+IoBits VEXO::ioBits() const {
+    std::lock_guard<std::mutex> lock(textMutex_);
+    return bits_;
+}
+
+void VEXO::loop() {
+    QString reason;
+    try {
+        while (!stop_) {
+            round();
+            platform::sleep(0.1);
+        }
+    } catch (const std::exception &e) {
+        reason = e.what();
+        qWarning().noquote() << "main-run " + reason;
+    }
+    running_ = false;
+    emit stopped(reason);
+}
+
+void VEXO::round() {
+    const ssh::CommandResult res = session_.run(kStatusCommand);
+    if (res.out.empty()) {
+        const QString why = res.err.empty() ? QString("no output") : QString::fromStdString(res.err.front());
+        throw StatusRecordError(("status script gave no record: " + why).toStdString());
+    }
+    const StatusRecord r = StatusRecord::parse(QString::fromStdString(res.out.front()));
+
+    if (hooks_.livePosition) hooks_.livePosition(r.livePosition());
+    QStringList texts;
+    for (double v : r.pos)
+        texts << QString::asprintf("%0.3f", v);
+    texts << r.postureText << r.multiturnText();
+    for (double v : r.joints)
+        texts << QString::asprintf("%0.3f", v);
+    emit positionTexts(texts);
+
+    for (int i = 0; i < 3; ++i)
+        check_list[i] = r.checkList[i];
+    svon = r.svon;
+    emo = r.emo;
+    io_words::AIO_Arr = r.aio;
+    QString di, dout;
+    io_words::DIO_Arr = matchDIOShmAddr(r.modelname, r.dioText, r.externalIn, r.externalOut, &di, &dout);
+    if (r.modelname.left(3) == "TWU") io_words::setExternalWords(di, dout);
+    {
+        std::lock_guard<std::mutex> lock(textMutex_);
+        modelname_ = r.modelname;
+        mcsVersion_ = r.mcsVersion;
+    }
+
+    const RoundActions a = edges_.step(r);
+    if (a.lamp != RoundActions::Lamp::None) {
+        const bool on = a.lamp == RoundActions::Lamp::On;
+        if (hooks_.servoLamp) hooks_.servoLamp(on);
+        if (hooks_.setServo) hooks_.setServo(on);
+    }
+    if (a.emergencyStop) {
+        jog_state::flag_stsmsg = true;
+        jog_state::set_stsmsg("Emergency Stop");
+        emit statusText("Emergency Stop");
+        platform::sleep(1.0);
+    } else {
+        jog_state::flag_stsmsg = false;
+    }
+    if (!jog_state::flag_stsmsg) {
+        if (clearCounter_ > 4) {
+            jog_state::set_stsmsg(QString());
+            emit statusText(QString());
+            clearCounter_ = 0;
+        }
+        ++clearCounter_;
+    }
+    if (a.identify) {
+        if (hooks_.identify) hooks_.identify(r);
+        if (hooks_.firstRecordDone) hooks_.firstRecordDone();
+        firstRecordSeen = true;
+    }
+    if (hooks_.printDateTime) hooks_.printDateTime();
+    {
+        std::lock_guard<std::mutex> lock(textMutex_);
+        bits_ = r.bits;
+    }
+    if (!a.keySwitchText.isEmpty()) {
+        qInfo().noquote() << a.keySwitchLog;
+        if (hooks_.notice) hooks_.notice("Key Switch", a.keySwitchText);
+    }
+
+    const std::array<QString, 4> load =
+        hooks_.loadFigures ? hooks_.loadFigures() : std::array<QString, 4>{"0", "0", "0", "0"};
+    if (++loadCounter_ > 10) {
+        // The memory figure is the process's resident memory, so it is shown in GiB.
+        emit loadTexts(load[0] + QStringLiteral("℃"), load[1] + "%", load[3] + " GiB");
+        loadCounter_ = 0;
+    }
+    const double temperature = load[0].toDouble();
+    if (temperature >= 73.0) {
+        emit statusText("Pendant Temperature Warning");
+        qInfo().noquote() << QString::asprintf("Pendant Temperature Warning %f", temperature);
+    }
+}
