@@ -1,0 +1,473 @@
+#include "teach/teach_table.h"
+
+#include "teach/hrk_exception.h"
+#include "teach/teach_text.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <numeric>
+
+using pyjson::Value;
+
+namespace {
+
+long long lowBits32(long long v) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(v)); }
+
+bool isMissingValue(const Value &v) { return v.isNull() || (v.isReal() && std::isnan(v.asDouble())); }
+
+const char *typeName(TeachTable::Type t) {
+    switch (t) {
+    case TeachTable::Type::Int32: return "32-bit integer";
+    case TeachTable::Type::Int64: return "64-bit integer";
+    case TeachTable::Type::Real: return "real";
+    case TeachTable::Type::Text: return "text";
+    case TeachTable::Type::Any: return "any";
+    }
+    return "?";
+}
+
+// The value `v` takes in a column of `type`; throws when it has none.
+Value convertValue(const Value &v, TeachTable::Type type, const std::string &col, int row) {
+    auto fail = [&]() -> Value {
+        throw HRK_Error("column \"" + col + "\", row " + std::to_string(row) + ": " + teachtext::pyStr(v) +
+                        " is not a " + typeName(type));
+    };
+    switch (type) {
+    case TeachTable::Type::Int32:
+    case TeachTable::Type::Int64: {
+        long long i = 0;
+        if (v.isInt())
+            i = v.asInt();
+        else if (v.isReal()) {
+            double d = std::trunc(v.asDouble());
+            // Reals within the 64-bit range only; beyond it there are no low bits to keep.
+            if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0)) return fail();
+            i = static_cast<long long>(d);
+        } else if (!v.isString() || !teachtext::parseInt(v.asString(), i))
+            return fail();
+        return Value(type == TeachTable::Type::Int32 ? lowBits32(i) : i);
+    }
+    case TeachTable::Type::Real: {
+        double d = 0;
+        if (v.isNumber()) return Value(v.asDouble());
+        if (v.isString() && teachtext::parseReal(v.asString(), d)) return Value(d);
+        return fail();
+    }
+    case TeachTable::Type::Text:
+        if (v.isString()) return v;
+        if (v.isNumber()) return Value(teachtext::pyStr(v));
+        return fail();
+    case TeachTable::Type::Any: return v;
+    }
+    return fail();
+}
+
+int typeRank(const Value &v) {
+    if (v.isNumber()) return 0;
+    if (v.isString()) return 1;
+    return 2;
+}
+
+// Order of two present cells of one column.
+bool cellLess(const Value &a, const Value &b) {
+    int ra = typeRank(a), rb = typeRank(b);
+    if (ra != rb) return ra < rb;
+    if (ra == 0) {
+        if (a.isInt() && b.isInt()) return a.asInt() < b.asInt();
+        return a.asDouble() < b.asDouble();
+    }
+    if (ra == 1) return a.asString() < b.asString();
+    return pyjson::dumps(a) < pyjson::dumps(b);
+}
+
+bool writableCell(const Value &v) {
+    if (v.isString() || v.isNumber()) return true;
+    if (!v.isArray()) return false;
+    for (const Value &e : v.items())
+        if (!e.isString() && !e.isNumber()) return false;
+    return true;
+}
+
+} // namespace
+
+TeachTable TeachTable::fromRecords(const Value &records) {
+    if (!records.isArray()) throw HRK_Error("a table must be a JSON array of records");
+    TeachTable t;
+    t.rows_ = static_cast<int>(records.size());
+    // First pass: columns in order of first appearance, with the cells each record gives.
+    std::vector<std::vector<std::pair<int, const Value *>>> given;
+    std::vector<std::string> names;
+    std::unordered_map<std::string, int> where;
+    for (int r = 0; r < t.rows_; ++r) {
+        const Value &rec = records[static_cast<std::size_t>(r)];
+        if (!rec.isObject()) throw HRK_Error("record " + std::to_string(r + 1) + " is not a JSON object");
+        std::size_t m = 0;
+        for (const auto &member : rec.members()) {
+            // Records usually repeat the key order of the first one: try that position first.
+            int ci = -1;
+            if (m < names.size() && names[m] == member.first)
+                ci = static_cast<int>(m);
+            else {
+                auto it = where.find(member.first);
+                if (it != where.end())
+                    ci = it->second;
+                else {
+                    ci = static_cast<int>(names.size());
+                    where.emplace(member.first, ci);
+                    names.push_back(member.first);
+                    given.emplace_back();
+                }
+            }
+            given[static_cast<std::size_t>(ci)].emplace_back(r, &member.second);
+            ++m;
+        }
+    }
+    t.cols_.resize(names.size());
+    for (std::size_t ci = 0; ci < names.size(); ++ci) {
+        bool anyInt = false, anyReal = false, anyText = false, other = false, anyNaN = false;
+        for (const auto &g : given[ci]) {
+            const Value &v = *g.second;
+            if (v.isNull()) continue;
+            if (v.isInt())
+                anyInt = true;
+            else if (v.isReal())
+                (std::isnan(v.asDouble()) ? anyNaN : anyReal) = true;
+            else if (v.isString())
+                anyText = true;
+            else
+                other = true;
+        }
+        Type type = Type::Any;
+        if (other || (anyText && (anyInt || anyReal)))
+            type = Type::Any;
+        else if (anyText)
+            type = Type::Text;
+        else if (anyReal || (anyNaN && !anyInt))
+            type = Type::Real;
+        else if (anyInt)
+            type = Type::Int64;
+        Column &c = t.cols_[ci];
+        c.name = names[ci];
+        c.type = type;
+        resize(c, t.rows_);
+        for (const auto &g : given[ci])
+            if (!isMissingValue(*g.second)) store(c, g.first, *g.second);
+    }
+    t.reindex();
+    return t;
+}
+
+Value TeachTable::toRecords() const {
+    Value out = Value::array();
+    out.items().reserve(static_cast<std::size_t>(rows_));
+    const Value nan(std::numeric_limits<double>::quiet_NaN());
+    for (int r = 0; r < rows_; ++r) {
+        Value::Object obj;
+        obj.reserve(cols_.size());
+        for (const Column &c : cols_) {
+            if (!c.present[static_cast<std::size_t>(r)]) {
+                obj.emplace_back(c.name, nan);
+                continue;
+            }
+            Value v = cell(c, r);
+            if (c.type == Type::Any && !writableCell(v))
+                throw HRK_Error("row " + std::to_string(r) + ", column \"" + c.name + "\" holds " +
+                                pyjson::dumps(v) + ", which a teach file cannot hold");
+            obj.emplace_back(c.name, std::move(v));
+        }
+        out.items().emplace_back(std::move(obj));
+    }
+    return out;
+}
+
+std::vector<std::string> TeachTable::columns() const {
+    std::vector<std::string> names;
+    names.reserve(cols_.size());
+    for (const Column &c : cols_)
+        names.push_back(c.name);
+    return names;
+}
+
+TeachTable::Type TeachTable::columnType(const std::string &name) const {
+    const Column *c = find(name);
+    if (!c) throw HRK_Error("no column \"" + name + "\"");
+    return c->type;
+}
+
+bool TeachTable::isMissing(int row, const std::string &col) const {
+    checkRow(row);
+    const Column *c = find(col);
+    return !c || !c->present[static_cast<std::size_t>(row)];
+}
+
+Value TeachTable::value(int row, const std::string &col) const {
+    checkRow(row);
+    const Column *c = find(col);
+    if (!c || !c->present[static_cast<std::size_t>(row)]) return Value();
+    return cell(*c, row);
+}
+
+long long TeachTable::intValue(int row, const std::string &col, long long fallback) const {
+    Value v = value(row, col);
+    if (v.isInt()) return v.asInt();
+    if (v.isReal()) {
+        double d = std::trunc(v.asDouble());
+        if (d >= -9223372036854775808.0 && d < 9223372036854775808.0) return static_cast<long long>(d);
+        return fallback;
+    }
+    long long i = 0;
+    if (v.isString() && teachtext::parseInt(v.asString(), i)) return i;
+    return fallback;
+}
+
+double TeachTable::realValue(int row, const std::string &col) const {
+    Value v = value(row, col);
+    if (v.isNumber()) return v.asDouble();
+    return std::numeric_limits<double>::quiet_NaN();
+}
+
+std::string TeachTable::textValue(int row, const std::string &col) const {
+    Value v = value(row, col);
+    if (v.isNull()) return std::string();
+    if (v.isString()) return v.asString();
+    return teachtext::pyStr(v);
+}
+
+Value TeachTable::rowObject(int row) const {
+    checkRow(row);
+    Value::Object obj;
+    obj.reserve(cols_.size());
+    for (const Column &c : cols_)
+        obj.emplace_back(c.name, c.present[static_cast<std::size_t>(row)] ? cell(c, row) : Value());
+    return Value(std::move(obj));
+}
+
+void TeachTable::setValue(int row, const std::string &col, const Value &v) {
+    checkRow(row);
+    Column &c = ensureColumn(col, v.isInt()      ? Type::Int64
+                                  : v.isReal()   ? Type::Real
+                                  : v.isString() ? Type::Text
+                                                 : Type::Any);
+    if (isMissingValue(v)) {
+        c.present[static_cast<std::size_t>(row)] = 0;
+        return;
+    }
+    switch (c.type) {
+    case Type::Int32:
+    case Type::Int64:
+        if (v.isReal())
+            retype(c, Type::Real);
+        else if (!v.isInt())
+            retype(c, Type::Any);
+        break;
+    case Type::Real:
+        if (!v.isNumber()) retype(c, Type::Any);
+        break;
+    case Type::Text:
+        if (!v.isString()) retype(c, Type::Any);
+        break;
+    case Type::Any: break;
+    }
+    store(c, row, v);
+}
+
+void TeachTable::addColumn(const std::string &name, Type type) { ensureColumn(name, type); }
+
+void TeachTable::removeColumn(const std::string &name) {
+    auto it = index_.find(name);
+    if (it == index_.end()) return;
+    cols_.erase(cols_.begin() + it->second);
+    reindex();
+}
+
+void TeachTable::fillMissing(const std::string &col, const Value &fill) {
+    Column &c = column(col);
+    for (int r = 0; r < rows_; ++r)
+        if (!c.present[static_cast<std::size_t>(r)]) setValue(r, col, fill);
+}
+
+void TeachTable::convert(const std::string &col, Type type) {
+    Column &c = column(col);
+    Column n;
+    n.name = c.name;
+    n.type = type;
+    resize(n, rows_);
+    for (int r = 0; r < rows_; ++r)
+        if (c.present[static_cast<std::size_t>(r)]) store(n, r, convertValue(cell(c, r), type, c.name, r));
+    c = std::move(n);
+}
+
+int TeachTable::appendRow() {
+    ++rows_;
+    for (Column &c : cols_)
+        resize(c, rows_);
+    return rows_ - 1;
+}
+
+int TeachTable::appendRecord(const Value &record) {
+    if (!record.isObject()) throw HRK_Error("a record must be a JSON object");
+    int r = appendRow();
+    for (const auto &m : record.members())
+        setValue(r, m.first, m.second);
+    return r;
+}
+
+void TeachTable::insertRow(int pos) {
+    if (pos < 0 || pos > rows_) throw HRK_Error("row " + std::to_string(pos) + " is outside the table");
+    appendRow();
+    // Move the new (last) row to `pos` by rotating every column's storage.
+    for (Column &c : cols_) {
+        auto rot = [&](auto &vec) {
+            if (!vec.empty()) std::rotate(vec.begin() + pos, vec.end() - 1, vec.end());
+        };
+        rot(c.present);
+        rot(c.ints);
+        rot(c.reals);
+        rot(c.texts);
+        rot(c.any);
+    }
+}
+
+void TeachTable::removeRow(int pos) {
+    checkRow(pos);
+    for (Column &c : cols_) {
+        auto erase = [&](auto &vec) {
+            if (!vec.empty()) vec.erase(vec.begin() + pos);
+        };
+        erase(c.present);
+        erase(c.ints);
+        erase(c.reals);
+        erase(c.texts);
+        erase(c.any);
+    }
+    --rows_;
+}
+
+void TeachTable::sortBy(const std::string &col, bool ascending) {
+    const Column &key = column(col);
+    std::vector<Value> keys(static_cast<std::size_t>(rows_));
+    for (int r = 0; r < rows_; ++r)
+        if (key.present[static_cast<std::size_t>(r)]) keys[static_cast<std::size_t>(r)] = cell(key, r);
+    std::vector<int> order(static_cast<std::size_t>(rows_));
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        const Value &va = keys[static_cast<std::size_t>(a)], &vb = keys[static_cast<std::size_t>(b)];
+        if (va.isNull() || vb.isNull()) return !va.isNull() && vb.isNull(); // missing last either way
+        return ascending ? cellLess(va, vb) : cellLess(vb, va);
+    });
+    for (Column &c : cols_) {
+        auto permute = [&](auto &vec) {
+            if (vec.empty()) return;
+            auto copy = vec;
+            for (std::size_t i = 0; i < order.size(); ++i)
+                vec[i] = std::move(copy[static_cast<std::size_t>(order[i])]);
+        };
+        permute(c.present);
+        permute(c.ints);
+        permute(c.reals);
+        permute(c.texts);
+        permute(c.any);
+    }
+}
+
+TeachTable TeachTable::select(const std::vector<std::string> &cols) const {
+    TeachTable t;
+    t.rows_ = rows_;
+    for (const std::string &name : cols) {
+        if (const Column *c = find(name))
+            t.cols_.push_back(*c);
+        else {
+            Column n;
+            n.name = name;
+            resize(n, rows_);
+            t.cols_.push_back(std::move(n));
+        }
+    }
+    t.reindex();
+    return t;
+}
+
+TeachTable::Column &TeachTable::column(const std::string &name) {
+    auto it = index_.find(name);
+    if (it == index_.end()) throw HRK_Error("no column \"" + name + "\"");
+    return cols_[static_cast<std::size_t>(it->second)];
+}
+
+const TeachTable::Column *TeachTable::find(const std::string &name) const {
+    auto it = index_.find(name);
+    return it == index_.end() ? nullptr : &cols_[static_cast<std::size_t>(it->second)];
+}
+
+TeachTable::Column &TeachTable::ensureColumn(const std::string &name, Type type) {
+    auto it = index_.find(name);
+    if (it != index_.end()) return cols_[static_cast<std::size_t>(it->second)];
+    Column c;
+    c.name = name;
+    c.type = type;
+    resize(c, rows_);
+    cols_.push_back(std::move(c));
+    index_.emplace(name, static_cast<int>(cols_.size()) - 1);
+    return cols_.back();
+}
+
+void TeachTable::checkRow(int row) const {
+    if (row < 0 || row >= rows_)
+        throw HRK_Error("row " + std::to_string(row) + " is outside the table of " + std::to_string(rows_) +
+                        " rows");
+}
+
+void TeachTable::resize(Column &c, int rows) {
+    auto n = static_cast<std::size_t>(rows);
+    c.present.resize(n, 0);
+    switch (c.type) {
+    case Type::Int32:
+    case Type::Int64: c.ints.resize(n, 0); break;
+    case Type::Real: c.reals.resize(n, std::numeric_limits<double>::quiet_NaN()); break;
+    case Type::Text: c.texts.resize(n); break;
+    case Type::Any: c.any.resize(n); break;
+    }
+}
+
+Value TeachTable::cell(const Column &c, int row) {
+    auto r = static_cast<std::size_t>(row);
+    switch (c.type) {
+    case Type::Int32:
+    case Type::Int64: return Value(c.ints[r]);
+    case Type::Real: return Value(c.reals[r]);
+    case Type::Text: return Value(c.texts[r]);
+    case Type::Any: return c.any[r];
+    }
+    return Value();
+}
+
+// `v` must already be of a kind the column holds (see setValue and convert).
+void TeachTable::store(Column &c, int row, const Value &v) {
+    auto r = static_cast<std::size_t>(row);
+    switch (c.type) {
+    case Type::Int32: c.ints[r] = lowBits32(v.asInt()); break;
+    case Type::Int64: c.ints[r] = v.asInt(); break;
+    case Type::Real: c.reals[r] = v.asDouble(); break;
+    case Type::Text: c.texts[r] = v.asString(); break;
+    case Type::Any: c.any[r] = v; break;
+    }
+    c.present[r] = isMissingValue(v) ? 0 : 1;
+}
+
+// Lossless change of storage: integers to reals, anything to Any.
+void TeachTable::retype(Column &c, Type type) {
+    Column n;
+    n.name = c.name;
+    n.type = type;
+    resize(n, static_cast<int>(c.present.size()));
+    for (std::size_t r = 0; r < c.present.size(); ++r)
+        if (c.present[r]) store(n, static_cast<int>(r), cell(c, static_cast<int>(r)));
+    c = std::move(n);
+}
+
+void TeachTable::reindex() {
+    index_.clear();
+    for (std::size_t i = 0; i < cols_.size(); ++i)
+        index_.emplace(cols_[i].name, static_cast<int>(i));
+}

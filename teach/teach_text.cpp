@@ -1,0 +1,83 @@
+#include "teach/teach_text.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace teachtext {
+
+namespace {
+
+std::string trimmed(const std::string &text) {
+    const char *ws = " \t\n\r\f\v";
+    auto b = text.find_first_not_of(ws);
+    if (b == std::string::npos) return std::string();
+    auto e = text.find_last_not_of(ws);
+    return text.substr(b, e - b + 1);
+}
+
+// Drops a leading '+' (from_chars takes only '-'); refuses "+-1".
+bool stripPlus(std::string &t) {
+    if (!t.empty() && t[0] == '+') {
+        t.erase(0, 1);
+        if (!t.empty() && t[0] == '-') return false;
+    }
+    return !t.empty();
+}
+
+} // namespace
+
+bool parseReal(const std::string &text, double &out) {
+    std::string t = trimmed(text);
+    if (!stripPlus(t)) return false;
+    const char *b = t.data(), *e = t.data() + t.size();
+    // from_chars also takes "nan(chars)", which Python does not.
+    if (t.find('(') != std::string::npos) return false;
+    auto r = std::from_chars(b, e, out, std::chars_format::general);
+    if (r.ec == std::errc::result_out_of_range) {
+        // Python gives inf for an overflowing text and 0.0 for an underflowing one.
+        long double wide = 0;
+        auto w = std::from_chars(b, e, wide, std::chars_format::general);
+        bool huge = w.ec == std::errc::result_out_of_range
+                        ? (t.find_first_of("eE") != std::string::npos && t.find("e-") == std::string::npos &&
+                           t.find("E-") == std::string::npos)
+                        : std::fabs(wide) > 1;
+        double mag = huge ? HUGE_VAL : 0.0;
+        out = t[0] == '-' ? -mag : mag;
+        return r.ptr == e;
+    }
+    return r.ec == std::errc() && r.ptr == e;
+}
+
+bool parseInt(const std::string &text, long long &out) {
+    std::string t = trimmed(text);
+    if (!stripPlus(t)) return false;
+    const char *b = t.data(), *e = t.data() + t.size();
+    auto r = std::from_chars(b, e, out, 10);
+    return r.ec == std::errc() && r.ptr == e;
+}
+
+std::string fixed(double v, int decimals) {
+    if (std::isnan(v)) return "nan";
+    if (std::isinf(v)) return v < 0 ? "-inf" : "inf";
+    char buf[400];
+    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
+    return std::string(buf, r.ptr);
+}
+
+std::string pyStr(const pyjson::Value &v) {
+    switch (v.type()) {
+    case pyjson::Value::Type::Null: return "nan";
+    case pyjson::Value::Type::Bool: return v.asBool() ? "True" : "False";
+    case pyjson::Value::Type::Int: return std::to_string(v.asInt());
+    case pyjson::Value::Type::Real: {
+        double d = v.asDouble();
+        if (std::isnan(d)) return "nan";
+        if (std::isinf(d)) return d < 0 ? "-inf" : "inf";
+        return pyjson::formatReal(d);
+    }
+    case pyjson::Value::Type::String: return v.asString();
+    default: return pyjson::dumps(v);
+    }
+}
+
+} // namespace teachtext
