@@ -1,0 +1,130 @@
+#include "sim/services/ftp_server.h"
+
+#include "sim/services/spawn.h"
+
+#include "platform/pyjson.h"
+
+#include <QtGlobal>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <poll.h>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace sim::services {
+
+namespace {
+
+// Settings arrive as one JSON line on standard input; "READY <port>" on
+// standard output says the server listens.
+const char *const kServerScript = R"PY(
+import json, logging, os, sys, threading
+cfg = json.loads(sys.stdin.readline())
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.servers import FTPServer
+from pyftpdlib.log import config_logging
+config_logging(level=logging.WARNING)
+auth = DummyAuthorizer()
+if cfg["password"]:
+    auth.add_user(cfg["user"], cfg["password"], cfg["root"], perm="el")
+    for d in cfg["writable"]:
+        if os.path.isdir(d):
+            auth.override_perm(cfg["user"], d, "elradfmwMT", recursive=True)
+home = cfg["home"]
+
+class Handler(FTPHandler):
+    banner = "qx90 FTP service ready."
+    def on_login(self, username):
+        self.fs.cwd = home
+
+Handler.authorizer = auth
+server = FTPServer((cfg["host"], cfg["port"]), Handler)
+
+def watch_parent():
+    sys.stdin.read()
+    os._exit(0)
+
+threading.Thread(target=watch_parent, daemon=True).start()
+sys.stdout.write("READY %d\n" % server.socket.getsockname()[1])
+sys.stdout.flush()
+server.serve_forever(handle_exit=False)
+)PY";
+
+} // namespace
+
+FtpServer::FtpServer(FtpServerConfig config) : config_(std::move(config)) {}
+
+FtpServer::~FtpServer() { stop(); }
+
+void FtpServer::start() {
+    SpawnOptions o;
+    o.argv = {config_.python, "-c", kServerScript};
+    o.env = {"PATH=/usr/bin:/bin", "LANG=C.UTF-8", "PYTHONDONTWRITEBYTECODE=1"};
+    o.cwd = config_.root;
+    o.pipeStdin = true;
+    o.pipeStdout = true;
+    o.pipeStderr = false;
+    o.ownGroup = true;
+    Child c = spawnChild(o);
+    pid_ = c.pid;
+    stdin_ = c.in;
+
+    auto fail = [&](const std::string &why) {
+        ::close(c.out);
+        stop();
+        throw std::runtime_error("ftp: " + why);
+    };
+    pyjson::Value::Array writable;
+    for (const auto &w : config_.writable)
+        writable.push_back(config_.root + w);
+    pyjson::Value settings = pyjson::Value::object();
+    settings.set("host", config_.bindAddress);
+    settings.set("port", config_.port);
+    settings.set("root", config_.root);
+    settings.set("user", config_.user);
+    settings.set("password", config_.password);
+    settings.set("home", config_.home);
+    settings.set("writable", pyjson::Value(writable));
+    const std::string line = pyjson::dumps(settings) + "\n";
+    if (::write(stdin_, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
+        fail("cannot hand the settings to the server process");
+
+    std::string out;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (out.find('\n') == std::string::npos) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) fail("server process did not report ready");
+        pollfd p{c.out, POLLIN, 0};
+        if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+        char buf[256];
+        const ssize_t n = ::read(c.out, buf, sizeof buf);
+        if (n <= 0)
+            fail("server process ended at start (is python3-pyftpdlib installed for " + config_.python +
+                 "?)");
+        out.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(c.out);
+    if (out.rfind("READY ", 0) != 0) fail("unexpected answer from the server process: " + out);
+    port_ = std::atoi(out.c_str() + 6);
+    qInfo("ftp: serving %s:%d", config_.bindAddress.c_str(), port_);
+}
+
+void FtpServer::stop() {
+    if (stdin_ >= 0) {
+        ::close(stdin_);
+        stdin_ = -1;
+    }
+    if (pid_ > 0) {
+        ::kill(pid_, SIGTERM);
+        waitChild(pid_);
+        pid_ = -1;
+    }
+}
+
+} // namespace sim::services

@@ -1,0 +1,311 @@
+#include "sim/services/ssh_server.h"
+
+#include "sim/services/commands.h"
+#include "sim/services/files.h"
+
+#include <QLoggingCategory>
+#include <QtGlobal>
+
+#include <libssh/libssh.h>
+#include <libssh/server.h>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <netinet/in.h>
+#include <poll.h>
+#include <stdexcept>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace sim::services {
+
+// Every served command line, for tracing (QT_LOGGING_RULES="qx90.sim.ssh.debug=true").
+Q_LOGGING_CATEGORY(lcCommands, "qx90.sim.ssh", QtInfoMsg)
+
+struct SshServer::Connection {
+    ssh_session session = nullptr;
+    std::thread thread;
+    std::atomic<bool> done{false};
+    std::mutex socketMutex;
+    bool socketOpen = true; // guarded by socketMutex; the fd may be reused once closed
+};
+
+namespace {
+
+// Compares without leaking through timing where the two differ.
+bool samePassword(const std::string &a, const std::string &b) {
+    unsigned char diff = a.size() == b.size() ? 0 : 1;
+    const std::size_t n = std::max(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const unsigned char x = i < a.size() ? static_cast<unsigned char>(a[i]) : 0;
+        const unsigned char y = i < b.size() ? static_cast<unsigned char>(b[i]) : 0;
+        diff |= static_cast<unsigned char>(x ^ y);
+    }
+    return diff == 0;
+}
+
+ssh_key loadOrMakeHostKey(const std::string &file) {
+    ssh_key key = nullptr;
+    if (::access(file.c_str(), F_OK) == 0) {
+        if (ssh_pki_import_privkey_file(file.c_str(), nullptr, nullptr, nullptr, &key) != SSH_OK)
+            throw std::runtime_error("cannot read host key " + file);
+        return key;
+    }
+    if (ssh_pki_generate(SSH_KEYTYPE_ED25519, 0, &key) != SSH_OK)
+        throw std::runtime_error("cannot make a host key");
+    // Written under a temporary name and renamed, so a half-written key never
+    // becomes the controller's identity.
+    const std::string tmp = file + ".new";
+    ::unlink(tmp.c_str());
+    const mode_t old = ::umask(077);
+    const int rc = ssh_pki_export_privkey_file(key, nullptr, nullptr, nullptr, tmp.c_str());
+    ::umask(old);
+    if (rc != SSH_OK || ::chmod(tmp.c_str(), 0600) != 0 || std::rename(tmp.c_str(), file.c_str()) != 0) {
+        ::unlink(tmp.c_str());
+        ssh_key_free(key);
+        throw std::runtime_error("cannot write host key " + file);
+    }
+    qInfo("ssh: new host key written to %s", file.c_str());
+    return key;
+}
+
+std::string publicKeyText(ssh_key key) {
+    char *b64 = nullptr;
+    if (ssh_pki_export_pubkey_base64(key, &b64) != SSH_OK) throw std::runtime_error("cannot export host key");
+    std::string text = std::string(ssh_key_type_to_char(ssh_key_type(key))) + " " + b64;
+    ssh_string_free_char(b64);
+    return text;
+}
+
+class ChannelIo : public CommandIo {
+public:
+    ChannelIo(ssh_session s, ssh_channel ch) : s_(s), ch_(ch) {}
+    void out(const std::string &data) override { write(data, false); }
+    void err(const std::string &data) override { write(data, true); }
+    std::size_t in(char *buf, std::size_t len) override {
+        if (broken_) return 0;
+        const int n = ssh_channel_read_timeout(ch_, buf, static_cast<uint32_t>(len), 0, 60000);
+        return n > 0 ? static_cast<std::size_t>(n) : 0;
+    }
+    bool clientGone() override {
+        if (broken_) return true;
+        ssh_channel_poll_timeout(ch_, 0, 0);
+        return ssh_channel_is_closed(ch_) || !ssh_is_connected(s_);
+    }
+
+private:
+    void write(const std::string &data, bool toErr) {
+        std::size_t done = 0;
+        while (!broken_ && done < data.size()) {
+            const uint32_t k = static_cast<uint32_t>(std::min<std::size_t>(data.size() - done, 32768));
+            const int n = toErr ? ssh_channel_write_stderr(ch_, data.data() + done, k)
+                                : ssh_channel_write(ch_, data.data() + done, k);
+            if (n <= 0) {
+                broken_ = true;
+                break;
+            }
+            done += static_cast<std::size_t>(n);
+        }
+    }
+    ssh_session s_;
+    ssh_channel ch_;
+    bool broken_ = false;
+};
+
+} // namespace
+
+SshServer::SshServer(SshServerConfig config) : config_(std::move(config)) {}
+
+SshServer::~SshServer() { stop(); }
+
+void SshServer::start() {
+    ssh_key key = loadOrMakeHostKey(config_.hostKeyFile);
+    try {
+        publicKey_ = publicKeyText(key);
+        writeFileAtomically(config_.hostKeyFile + ".pub", publicKey_ + " qx90-sim\n", 0644);
+    } catch (...) {
+        ssh_key_free(key);
+        throw;
+    }
+    ssh_bind b = ssh_bind_new();
+    bind_ = b;
+    bool no = false;
+    ssh_bind_options_set(b, SSH_BIND_OPTIONS_PROCESS_CONFIG, &no);
+    ssh_bind_options_set(b, SSH_BIND_OPTIONS_BINDADDR, config_.bindAddress.c_str());
+    int port = config_.port;
+    ssh_bind_options_set(b, SSH_BIND_OPTIONS_BINDPORT, &port);
+    // The bind owns the key from here on.
+    ssh_bind_options_set(b, SSH_BIND_OPTIONS_IMPORT_KEY, key);
+    if (ssh_bind_listen(b) != SSH_OK) {
+        const std::string err = ssh_get_error(b);
+        ssh_bind_free(b);
+        bind_ = nullptr;
+        throw std::runtime_error("ssh: cannot listen on " + config_.bindAddress + ":" +
+                                 std::to_string(config_.port) + ": " + err);
+    }
+    sockaddr_storage addr{};
+    socklen_t len = sizeof addr;
+    port_ = config_.port;
+    if (getsockname(ssh_bind_get_fd(b), reinterpret_cast<sockaddr *>(&addr), &len) == 0) {
+        if (addr.ss_family == AF_INET)
+            port_ = ntohs(reinterpret_cast<sockaddr_in *>(&addr)->sin_port);
+        else if (addr.ss_family == AF_INET6)
+            port_ = ntohs(reinterpret_cast<sockaddr_in6 *>(&addr)->sin6_port);
+    }
+    stopping_ = false;
+    acceptThread_ = std::thread([this] { acceptLoop(); });
+    qInfo("ssh: serving %s:%d", config_.bindAddress.c_str(), port_);
+}
+
+void SshServer::stop() {
+    if (!bind_) return;
+    stopping_ = true;
+    if (acceptThread_.joinable()) acceptThread_.join();
+    {
+        std::lock_guard<std::mutex> lock(connMutex_);
+        for (auto &c : connections_) {
+            std::lock_guard<std::mutex> sl(c->socketMutex);
+            if (c->socketOpen) ::shutdown(ssh_get_fd(c->session), SHUT_RDWR);
+        }
+    }
+    reapFinished(true);
+    ssh_bind_free(static_cast<ssh_bind>(bind_));
+    bind_ = nullptr;
+}
+
+void SshServer::reapFinished(bool all) {
+    std::list<std::unique_ptr<Connection>> finished;
+    {
+        std::lock_guard<std::mutex> lock(connMutex_);
+        for (auto it = connections_.begin(); it != connections_.end();) {
+            if (all || (*it)->done) {
+                finished.push_back(std::move(*it));
+                it = connections_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (auto &c : finished) {
+        if (c->thread.joinable()) c->thread.join();
+        ssh_free(c->session);
+    }
+}
+
+void SshServer::acceptLoop() {
+    const int fd = ssh_bind_get_fd(static_cast<ssh_bind>(bind_));
+    while (!stopping_) {
+        reapFinished(false);
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 200) <= 0) continue;
+        ssh_session s = ssh_new();
+        if (!s) continue;
+        if (ssh_bind_accept(static_cast<ssh_bind>(bind_), s) != SSH_OK) {
+            ssh_free(s);
+            continue;
+        }
+        auto c = std::make_unique<Connection>();
+        c->session = s;
+        Connection *raw = c.get();
+        std::lock_guard<std::mutex> lock(connMutex_);
+        connections_.push_back(std::move(c));
+        raw->thread = std::thread([this, raw] {
+            serve(*raw);
+            {
+                std::lock_guard<std::mutex> sl(raw->socketMutex);
+                ssh_disconnect(raw->session);
+                raw->socketOpen = false;
+            }
+            raw->done = true;
+        });
+    }
+}
+
+void SshServer::serve(Connection &c) {
+    ssh_session s = c.session;
+    ssh_set_auth_methods(s, SSH_AUTH_METHOD_PASSWORD);
+    if (ssh_handle_key_exchange(s) != SSH_OK) {
+        qInfo("ssh: key exchange failed: %s", ssh_get_error(s));
+        return;
+    }
+
+    const SshAccount *account = nullptr;
+    int failures = 0;
+    while (!account && !stopping_) {
+        ssh_message msg = ssh_message_get(s);
+        if (!msg) return;
+        if (ssh_message_type(msg) == SSH_REQUEST_AUTH &&
+            ssh_message_subtype(msg) == SSH_AUTH_METHOD_PASSWORD) {
+            const char *user = ssh_message_auth_user(msg);
+// The message API hands the password over directly; the callback API that
+// replaces it would split the login out of this sequential loop.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+            const char *pass = ssh_message_auth_password(msg);
+#pragma GCC diagnostic pop
+            for (const auto &a : config_.accounts)
+                if (user && pass && a.name == user && !a.password.empty() && samePassword(a.password, pass))
+                    account = &a;
+            if (account) {
+                ssh_message_auth_reply_success(msg, 0);
+                qInfo("ssh: %s logged in", account->name.c_str());
+            } else {
+                qInfo("ssh: password refused for user \"%s\"", user ? user : "");
+                ssh_message_auth_set_methods(msg, SSH_AUTH_METHOD_PASSWORD);
+                ssh_message_reply_default(msg);
+                ++failures;
+            }
+        } else {
+            ssh_message_auth_set_methods(msg, SSH_AUTH_METHOD_PASSWORD);
+            ssh_message_reply_default(msg);
+        }
+        ssh_message_free(msg);
+        if (failures >= 3) return;
+    }
+    if (!account) return;
+
+    RootFs fs(config_.root, account->home);
+    CommandEnv env;
+    env.fs = &fs;
+    env.clock = config_.clock;
+    env.python = config_.python;
+    env.scriptEnv = config_.scriptEnv;
+    env.scriptEnv.push_back("HOME=" + fs.hostHome());
+    env.scriptEnv.push_back("USER=" + account->name);
+    env.scriptEnv.push_back("LOGNAME=" + account->name);
+    env.stopping = &stopping_;
+
+    while (!stopping_) {
+        ssh_message msg = ssh_message_get(s);
+        if (!msg) return;
+        const int type = ssh_message_type(msg);
+        const int sub = ssh_message_subtype(msg);
+        if (type == SSH_REQUEST_CHANNEL_OPEN && sub == SSH_CHANNEL_SESSION) {
+            ssh_message_channel_request_open_reply_accept(msg);
+        } else if (type == SSH_REQUEST_CHANNEL && sub == SSH_CHANNEL_REQUEST_EXEC) {
+            ssh_channel ch = ssh_message_channel_request_channel(msg);
+            const std::string line = ssh_message_channel_request_command(msg);
+            ssh_message_channel_request_reply_success(msg);
+            ssh_message_free(msg);
+            qCDebug(lcCommands, "ssh %s: %s", account->name.c_str(), line.c_str());
+            ChannelIo io(s, ch);
+            const int status = runCommand(line, env, io);
+            ssh_channel_request_send_exit_status(ch, status);
+            ssh_channel_send_eof(ch);
+            ssh_channel_close(ch);
+            ssh_channel_free(ch);
+            continue;
+        } else if (type == SSH_REQUEST_CHANNEL &&
+                   (sub == SSH_CHANNEL_REQUEST_ENV || sub == SSH_CHANNEL_REQUEST_PTY)) {
+            ssh_message_channel_request_reply_success(msg);
+        } else {
+            // Interactive shells, subsystems and forwarding are not served.
+            ssh_message_reply_default(msg);
+        }
+        ssh_message_free(msg);
+    }
+}
+
+} // namespace sim::services
