@@ -91,6 +91,9 @@ private:
     bool eof_ = false;
 };
 
+// Not for use by more than one thread at a time. Close it (or let it go out of
+// scope) before the program's exit handlers run: the crypto library beneath is
+// torn down by one of them.
 class SshSession {
 public:
     SshSession();

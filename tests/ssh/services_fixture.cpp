@@ -16,16 +16,19 @@ std::unique_ptr<platform::ssh::SshSession> ServicesTest::user_;
 
 namespace {
 std::string baseDir;
-// Ends the servers and removes the folders when the test program ends.
-struct Cleanup {
-    ~Cleanup() {
+// Ends the servers and removes the folders after the last test, while the
+// crypto library is still initialised (it is torn down by its own exit handler).
+class Cleanup : public ::testing::Environment {
+public:
+    void TearDown() override {
         ServicesTest::shutdown();
         if (!baseDir.empty()) {
             std::error_code ec;
             std::filesystem::remove_all(baseDir, ec);
         }
     }
-} cleanup;
+};
+[[maybe_unused]] ::testing::Environment *const cleanup = ::testing::AddGlobalTestEnvironment(new Cleanup);
 } // namespace
 
 void ServicesTest::shutdown() {
