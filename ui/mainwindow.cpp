@@ -101,6 +101,8 @@ void MainWindow::loadMainForm() {
     // The actions outlive the form's shell.
     for (QAction *a : form->findChildren<QAction *>(QString(), Qt::FindDirectChildrenOnly))
         a->setParent(this);
+    // The form's own sheet carries the common looks of every page.
+    setStyleSheet(form->styleSheet());
     if (central == form) central->setParent(nullptr);
     setCentralWidget(central);
 
@@ -239,12 +241,12 @@ void MainWindow::Main_init() {
         memo->viewport()->installEventFilter(this);
 
     QAction *teaching = action(QStringLiteral("actionTeaching"));
-    teaching->setIcon(QIcon(style::menuIcon(QStringLiteral("teaching_disable"))));
+    style::setActionIcon(teaching, style::menuIcon(QStringLiteral("teaching_disable")));
     teaching->setEnabled(false);
     action(QStringLiteral("actionProgram"))->setVisible(false);
     QAction *setting = action(QStringLiteral("actionSetting"));
     setting->setEnabled(false);
-    setting->setIcon(QIcon(style::menuIcon(QStringLiteral("setting_disable"))));
+    style::setActionIcon(setting, style::menuIcon(QStringLiteral("setting_disable")));
 
     pastBlankLbl->setFixedWidth(305);
     Action_home();
@@ -266,12 +268,13 @@ void MainWindow::reset_menuStyle() {
     menu->setStyleSheet(style::menuBarSheet());
     for (const char *name : {"actionHome", "actionTeaching", "actionSetting"})
         if (QAction *a = action(QLatin1String(name))) a->setChecked(false);
-    if (QAction *home = action(QStringLiteral("actionHome"))) home->setIcon(QIcon(style::menuIcon("home")));
+    if (QAction *home = action(QStringLiteral("actionHome")))
+        style::setActionIcon(home, style::menuIcon("home"));
     const bool loggedIn = style::login_check.load() != 0;
     if (QAction *a = action(QStringLiteral("actionTeaching")))
-        a->setIcon(QIcon(style::menuIcon(loggedIn ? "teaching" : "teaching_disable")));
+        style::setActionIcon(a, style::menuIcon(loggedIn ? "teaching" : "teaching_disable"));
     if (QAction *a = action(QStringLiteral("actionSetting")))
-        a->setIcon(QIcon(style::menuIcon(loggedIn ? "setting" : "setting_disable")));
+        style::setActionIcon(a, style::menuIcon(loggedIn ? "setting" : "setting_disable"));
 }
 
 void MainWindow::reset_toolbarStyle() {
@@ -280,8 +283,8 @@ void MainWindow::reset_toolbarStyle() {
     for (const char *name :
          {"actionLogin", "actionHelp", "actionPower", "actionTch", "actionIO", "actionViewer", "actionRun"})
         action(QLatin1String(name))->setChecked(false);
-    action(QStringLiteral("actionTch"))->setIcon(QIcon(style::menuIcon("teaching_jog")));
-    action(QStringLiteral("actionIO"))->setIcon(QIcon(style::menuIcon("teaching_IO")));
+    style::setActionIcon(action(QStringLiteral("actionTch")), style::menuIcon("teaching_jog"));
+    style::setActionIcon(action(QStringLiteral("actionIO")), style::menuIcon("teaching_IO"));
 }
 
 bool MainWindow::get_AdvanceMode() const {
@@ -292,7 +295,7 @@ bool MainWindow::get_AdvanceMode() const {
 void MainWindow::checkWithIcon(const char *actionName, const QString &iconWord) {
     QAction *a = action(QLatin1String(actionName));
     a->setChecked(true);
-    a->setIcon(QIcon(style::menuIcon(iconWord)));
+    style::setActionIcon(a, style::menuIcon(iconWord));
 }
 
 void MainWindow::setEnabledOf(const QString &name, bool on) {

@@ -102,7 +102,8 @@ QString MsgBox::lookSheet(int minWidth, int minHeight, int buttonWidth) {
 }
 
 void MsgBox::applyLook(QMessageBox &box, int minWidth, int minHeight, int buttonWidth) {
-    box.setWindowFlags(box.windowFlags() | Qt::CustomizeWindowHint | Qt::FramelessWindowHint |
+    // Set whole: a message box drops the frameless hint when it is added to its title-bar flags.
+    box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::FramelessWindowHint |
                        Qt::WindowStaysOnTopHint);
     box.setStyleSheet(lookSheet(minWidth, minHeight, buttonWidth));
     // Multi-line texts are shown centred line by line.

@@ -47,6 +47,14 @@ QString menuIcon(const QString &word) {
     return QStringLiteral("../image/Button_icon/button_icon_menu_%1.png").arg(word);
 }
 
+void setActionIcon(QAction *action, const QString &file) { setActionIcon(action, QIcon(file), file); }
+
+void setActionIcon(QAction *action, const QIcon &icon, const QString &label) {
+    if (!action) return;
+    action->setIcon(icon);
+    action->setProperty("iconFile", label);
+}
+
 } // namespace style
 
 namespace {
@@ -123,7 +131,7 @@ Style_sheet::~Style_sheet() {
 
 void Style_sheet::setMenuIcons() {
     auto icon = [this](const char *name, const QString &file) {
-        if (auto *a = ow->findChild<QAction *>(QLatin1String(name))) a->setIcon(QIcon(file));
+        style::setActionIcon(ow->findChild<QAction *>(QLatin1String(name)), file);
     };
     icon("actionHome", style::menuIcon("home"));
     icon("actionProgram", "../image/Main/program.png");
@@ -140,7 +148,8 @@ void Style_sheet::setMenuIcons() {
     viewerIcon.addFile(style::menuIcon("teaching_viewer_sel"), QSize(), QIcon::Normal, QIcon::On);
     viewerIcon.addFile(style::menuIcon("teaching_viewer_disable"), QSize(), QIcon::Disabled, QIcon::Off);
     viewerIcon.addFile(style::menuIcon("teaching_viewer_disable"), QSize(), QIcon::Disabled, QIcon::On);
-    if (auto *a = ow->findChild<QAction *>(QStringLiteral("actionViewer"))) a->setIcon(viewerIcon);
+    style::setActionIcon(ow->findChild<QAction *>(QStringLiteral("actionViewer")), viewerIcon,
+                         style::menuIcon("teaching_viewer"));
 }
 
 void Style_sheet::setRecordTableColumns() {
@@ -185,7 +194,7 @@ void Style_sheet::loadSubForms() {
     }
 
     MsgBoxLogin = new QMessageBox;
-    MsgBoxLogin->setWindowFlags(MsgBoxLogin->windowFlags() | Qt::FramelessWindowHint);
+    MsgBoxLogin->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::FramelessWindowHint);
     MsgBoxLogin->setStyleSheet(QStringLiteral(
         "QMessageBox { font: bold 24px \"esamanru\"; background-color: #D6D6D6; min-width: 100px;"
         " min-height: 50px; }"

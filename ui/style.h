@@ -13,6 +13,7 @@
 #include <atomic>
 #include <functional>
 
+class QAction;
 class QLabel;
 class QWidget;
 class MainWindow;
@@ -31,6 +32,10 @@ QString tchToolbarSheet();
 QString statusLabelSheet();
 // "../image/Button_icon/button_icon_menu_<word>.png"
 QString menuIcon(const QString &word);
+// Sets an action's icon from a file and keeps the file name in the action's
+// "iconFile" property, so that the icon a state shows can be read back.
+void setActionIcon(QAction *action, const QString &file);
+void setActionIcon(QAction *action, const QIcon &icon, const QString &label);
 } // namespace style
 
 class Style_sheet {

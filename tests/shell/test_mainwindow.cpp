@@ -1,0 +1,332 @@
+// The main window on the real forms: start state, navigation between pages
+// and toolbars, the deferred table fill, the power dialog and the routing of
+// touches on editable fields.
+#include "stage_dir.h"
+#include "ui/mainwindow.h"
+#include "ui/style.h"
+
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QToolBar>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        enterStageWorkdir();
+        QApplication::setQuitOnLastWindowClosed(false);
+        style::login_check = 0;
+        MsgBox::clearPreparedAnswers();
+        w = std::make_unique<MainWindow>();
+        w->show();
+    }
+    void TearDown() override {
+        MsgBox::clearPreparedAnswers();
+        style::login_check = 0;
+    }
+
+    QAction *act(const char *name) const {
+        QAction *a = w->action(name);
+        EXPECT_NE(a, nullptr) << name;
+        return a;
+    }
+    // Presses the action's button on whichever bar carries it, as the operator does.
+    void press(const char *name) const {
+        QAction *a = act(name);
+        for (QToolBar *bar : {w->menu, w->homeToolbar, w->tchToolbar, w->programToolbar})
+            if (auto *button = qobject_cast<QAbstractButton *>(bar->widgetForAction(a))) {
+                button->click();
+                return;
+            }
+        ADD_FAILURE() << name << " is on no bar";
+    }
+    QString icon(const char *name) const { return act(name)->property("iconFile").toString(); }
+    QString current(const char *stack) const {
+        auto *s = w->findChild<QStackedWidget *>(stack);
+        return s && s->currentWidget() ? s->currentWidget()->objectName() : QString("<none>");
+    }
+    // What login does to the top bar (its own module does it in the program).
+    void logIn() {
+        style::login_check = 1;
+        act("actionTeaching")->setEnabled(true);
+        act("actionSetting")->setEnabled(true);
+        w->reset_menuStyle();
+    }
+    // Runs the event loop until `done` holds; a generous cap keeps a fault from hanging the run.
+    template <class F> bool spinUntil(F done) {
+        QElapsedTimer t;
+        t.start();
+        while (!done() && t.elapsed() < 5000)
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        return done();
+    }
+
+    std::unique_ptr<MainWindow> w;
+};
+
+QString iconPath(const char *word) { return style::menuIcon(word); }
+
+TEST_F(MainWindowTest, StartStateBeforeLogin) {
+    EXPECT_EQ(current("pageList"), "mainPage");
+    EXPECT_EQ(TOOLBAR_INDEX, 0);
+    EXPECT_TRUE(act("actionHome")->isChecked());
+    EXPECT_EQ(icon("actionHome"), iconPath("home_sel"));
+    for (const char *name : {"actionTeaching", "actionSetting"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(act(name)->isEnabled());
+        press(name); // a disabled action cannot be pressed
+    }
+    EXPECT_EQ(icon("actionTeaching"), iconPath("teaching_disable"));
+    EXPECT_EQ(icon("actionSetting"), iconPath("setting_disable"));
+    EXPECT_EQ(current("pageList"), "mainPage");
+    EXPECT_FALSE(act("actionProgram")->isVisible());
+
+    EXPECT_TRUE(w->homeToolbar->isVisible());
+    EXPECT_FALSE(w->tchToolbar->isVisible());
+    EXPECT_FALSE(w->programToolbar->isVisible());
+    QStringList homeActions;
+    for (QAction *a : w->homeToolbar->actions())
+        homeActions << a->objectName();
+    EXPECT_EQ(homeActions, (QStringList{"actionLogin", "actionHelp", "actionPower"}));
+
+    // Top bar: the form's actions, then spacer, status label, spacer, logo.
+    QStringList top;
+    for (QAction *a : w->menu->actions())
+        top << (a->objectName().isEmpty() ? w->menu->widgetForAction(a)->objectName() : a->objectName());
+    EXPECT_EQ(top.mid(top.size() - 4), (QStringList{"pastBlankLbl", "statusLbl", "lastBlankLbl", "logoLbl"}));
+    EXPECT_EQ(w->pastBlankLbl->width(), 305);
+    EXPECT_EQ(w->statusLbl->size(), QSize(350, 70));
+    EXPECT_EQ(w->findChild<QLabel *>("versionNumber")->text(), "1.0.3.7");
+    EXPECT_EQ(w->size(), QSize(1280, 800));
+    EXPECT_EQ(w->windowTitle(), "Teaching Pendant");
+
+    QStringList pages;
+    for (int i = 0; i < w->pageList->count(); ++i)
+        pages << w->pageList->widget(i)->objectName();
+    EXPECT_EQ(pages, (QStringList{"mainPage", "teachingPage", "IOPage", "viewerPage", "programPage",
+                                  "settingPage"}));
+}
+
+TEST_F(MainWindowTest, HomeToTeachingShowsThePanelOfTheMode) {
+    const struct {
+        const char *mode;
+        const char *panel;
+    } cases[] = {{"advanced", "page"}, {"normal", "tchPosPage"}};
+    logIn();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.mode);
+        press("actionHome");
+        w->mode = c.mode;
+        press("actionTeaching");
+        EXPECT_EQ(current("pageList"), "teachingPage");
+        EXPECT_EQ(current("tchPosBox"), c.panel);
+        EXPECT_EQ(TOOLBAR_INDEX, 1);
+        EXPECT_TRUE(w->tchToolbar->isVisible());
+        EXPECT_FALSE(w->homeToolbar->isVisible());
+        EXPECT_TRUE(act("actionTeaching")->isChecked());
+        EXPECT_FALSE(act("actionHome")->isChecked());
+        EXPECT_EQ(icon("actionTeaching"), iconPath("teaching_sel"));
+        EXPECT_EQ(icon("actionHome"), iconPath("home"));
+        EXPECT_EQ(icon("actionSetting"), iconPath("setting")); // logged in: normal, not disabled
+        EXPECT_TRUE(act("actionTch")->isChecked());
+        EXPECT_EQ(w->check_jog_view, "jog");
+    }
+}
+
+TEST_F(MainWindowTest, ViewerThenJogPageFillsAfterTheWaitPanel) {
+    logIn();
+    int viewerFills = 0, tableFills = 0;
+    QString panelDuringViewerFill, panelDuringTableFill;
+    w->hooks.buildViewerList = [&] {
+        ++viewerFills;
+        panelDuringViewerFill = current("viewBox");
+    };
+    w->hooks.redrawTeachFileTable = [&] {
+        ++tableFills;
+        panelDuringTableFill = current("tchPosBox");
+    };
+    press("actionTeaching");
+    act("actionViewer")->setEnabled(true); // as opening a teach file does
+    press("actionViewer");
+    EXPECT_EQ(current("pageList"), "viewerPage");
+    EXPECT_EQ(current("viewBox"), "whiteView"); // painted before the slow fill
+    EXPECT_EQ(viewerFills, 0);
+    EXPECT_FALSE(act("actionViewer")->isEnabled());
+    EXPECT_TRUE(act("actionTch")->isEnabled());
+    ASSERT_TRUE(spinUntil([&] { return viewerFills > 0; }));
+    EXPECT_EQ(panelDuringViewerFill, "view");
+
+    press("actionTch");
+    EXPECT_EQ(current("pageList"), "teachingPage");
+    EXPECT_EQ(current("tchPosBox"), "waitPage");
+    EXPECT_EQ(tableFills, 0);
+    ASSERT_TRUE(spinUntil([&] { return tableFills > 0; }));
+    EXPECT_EQ(panelDuringTableFill, "tchFilePage");
+    EXPECT_FALSE(act("actionTch")->isEnabled());
+    EXPECT_TRUE(act("actionViewer")->isEnabled());
+    QApplication::processEvents();
+    EXPECT_EQ(tableFills, 1); // the timer fires once
+    EXPECT_EQ(viewerFills, 1);
+
+    // The I/O page gives the jog page back; the viewer stays usable while flag is false.
+    press("actionIO");
+    EXPECT_EQ(current("pageList"), "IOPage");
+    EXPECT_TRUE(act("actionTch")->isEnabled());
+    EXPECT_TRUE(act("actionViewer")->isEnabled());
+}
+
+TEST_F(MainWindowTest, SettingShowsNoSideToolbarAndHomeBringsItBack) {
+    logIn();
+    press("actionTeaching");
+    press("actionSetting");
+    EXPECT_EQ(current("pageList"), "settingPage");
+    EXPECT_EQ(TOOLBAR_INDEX, 3);
+    EXPECT_FALSE(w->homeToolbar->isVisible());
+    EXPECT_FALSE(w->tchToolbar->isVisible());
+    EXPECT_TRUE(act("actionSetting")->isChecked());
+    EXPECT_EQ(icon("actionSetting"), iconPath("setting_sel"));
+    EXPECT_FALSE(act("actionViewer")->isEnabled());
+    EXPECT_FALSE(w->findChild<QWidget *>("tchPosSelectBtn")->isEnabled());
+    press("actionHome");
+    EXPECT_EQ(current("pageList"), "mainPage");
+    EXPECT_TRUE(w->homeToolbar->isVisible());
+    EXPECT_FALSE(act("actionSetting")->isChecked());
+}
+
+TEST_F(MainWindowTest, PowerNoLeavesEverythingAsItWas) {
+    int teachModeOff = 0;
+    w->hooks.teachModeOff = [&] { ++teachModeOff; };
+    w->rebootCommand.clear();
+    for (const QString &answer : {QString("No"), MsgBox::Escape}) {
+        SCOPED_TRACE(answer.toStdString());
+        MsgBox::prepareAnswer(answer);
+        press("actionPower");
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_FALSE(act("actionPower")->isChecked());
+        EXPECT_EQ(current("pageList"), "mainPage");
+        EXPECT_EQ(teachModeOff, 0);
+    }
+}
+
+TEST_F(MainWindowTest, PowerYesSwitchesTeachModeOffBeforeClosing) {
+    QStringList events;
+    w->hooks.teachModeOff = [&] { events << (w->isVisible() ? "teach mode off, window open" : "too late"); };
+    w->rebootCommand.clear();
+    MsgBox::prepareAnswer("Yes");
+    MsgBox::clearRecords();
+    press("actionPower");
+    EXPECT_EQ(events, QStringList{"teach mode off, window open"});
+    EXPECT_FALSE(w->isVisible());
+    ASSERT_EQ(MsgBox::records().size(), 1);
+    EXPECT_EQ(MsgBox::records()[0].text, "Do you want to turn off?");
+}
+
+// The reboot runs as a program with arguments: a file name a shell would
+// split or expand reaches the program unchanged.
+TEST_F(MainWindowTest, PowerRebootRunsTheCommandWithoutAShell) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString target = dir.filePath("re boot $(echo x) 'q'; ls");
+    QStringList events;
+    w->hooks.teachModeOff = [&] { events << "teach mode off"; };
+    w->rebootCommand = QStringList{"touch", target};
+    MsgBox::prepareAnswer("Reboot");
+    press("actionPower");
+    EXPECT_EQ(events, QStringList{"teach mode off"});
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_TRUE(spinUntil([&] { return QFile::exists(target); }));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QFileInfo(target).fileName()});
+}
+
+// A press on an editable field opens the input widget its name calls for.
+TEST_F(MainWindowTest, PressesAreRoutedByFieldName) {
+    QStringList opened;
+    QPoint keypadAt;
+    int posture = -1;
+    w->hooks.openKeypad = [&](QWidget *f, QPoint at) {
+        opened << "keypad " + f->objectName();
+        keypadAt = at;
+    };
+    w->hooks.openLineKeyboard = [&](QWidget *f) { opened << "line " + f->objectName(); };
+    w->hooks.openPlainKeyboard = [&](QWidget *f) { opened << "plain " + f->objectName(); };
+    w->hooks.openMemoKeyboard = [&](const QString &text) { opened << "memo " + text; };
+    w->hooks.selectPosture = [&](int p) { posture = p; };
+
+    QWidget *toolBox = w->style->toolw;
+    QWidget *login = w->style->login;
+    ASSERT_TRUE(toolBox && login);
+    auto press = [&](QWidget *field) {
+        field->installEventFilter(w.get());
+        opened.clear();
+        QMouseEvent e(QEvent::MouseButtonPress, QPointF(3, 3), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+        QApplication::sendEvent(field, &e);
+    };
+    const struct {
+        QWidget *root;
+        const char *field;
+        QString opens;
+        QPoint at;
+    } cases[] = {
+        {w.get(), "Tch_Target_X", "keypad Tch_Target_X", {420, 193}},
+        {w.get(), "Tch_Target_J6", "keypad Tch_Target_J6", {420, 193}},
+        {w.get(), "yearEdit", "keypad yearEdit", {420, 193}},
+        {toolBox, "TchToolRz", "keypad TchToolRz", {766, 193}},
+        {w.get(), "companyEditor", "line companyEditor", {}},
+        {login, "ID_QLine", "plain ID_QLine", {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.field);
+        auto *field = c.root->findChild<QWidget *>(c.field);
+        ASSERT_NE(field, nullptr);
+        keypadAt = {};
+        press(field);
+        EXPECT_EQ(opened, QStringList{c.opens});
+        EXPECT_EQ(keypadAt, c.at);
+        EXPECT_EQ(w->obj_target, field);
+    }
+
+    auto *memo = w->findChild<QTextEdit *>("memoEdit");
+    memo->setPlainText("oil the gripper");
+    opened.clear();
+    QMouseEvent e(QEvent::MouseButtonPress, QPointF(3, 3), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(memo->viewport(), &e);
+    EXPECT_EQ(opened, QStringList{"memo oil the gripper"});
+
+    // Choosers are loaded anew on every press and report the button pressed.
+    press(w->findChild<QWidget *>("Tch_Target_Posture_1"));
+    ASSERT_TRUE(w->posture_ui);
+    EXPECT_EQ(w->posture_ui->geometry(), QRect(515, 314, 249, 217));
+    EXPECT_TRUE(w->posture_ui->isVisible());
+    w->posture_ui->findChild<QAbstractButton *>("Sel_Posture_5")->click();
+    EXPECT_EQ(posture, 5);
+    w->posture_ui->findChild<QAbstractButton *>("CancelBtn")->click();
+    EXPECT_FALSE(w->posture_ui && w->posture_ui->isVisible());
+
+    QStringList ccButtons;
+    w->hooks.crossoverButton = [&](const QString &name) { ccButtons << name; };
+    press(w->findChild<QWidget *>("Tch_Target_Mt_1"));
+    ASSERT_TRUE(w->cc_ui);
+    w->cc_ui->findChild<QAbstractButton *>("J3_F")->click();
+    w->cc_ui->findChild<QAbstractButton *>("J6_1")->click();
+    EXPECT_EQ(ccButtons, (QStringList{"J3_F", "J6_1"}));
+
+    press(w->findChild<QWidget *>("Tch_Select_Tool"));
+    ASSERT_TRUE(w->tool_ui);
+    EXPECT_EQ(w->tool_ui->geometry(), QRect(514, 280, 252, 278));
+    EXPECT_TRUE(opened.isEmpty()); // no keypad for a chooser field
+}
+
+} // namespace
