@@ -5,14 +5,17 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDebug>
+#include <QDialogButtonBox>
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QPointer>
 #include <QPushButton>
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <deque>
 #include <memory>
@@ -75,6 +78,22 @@ void waitWithEvents(double seconds) {
     loop.exec();
 }
 
+// A message box sizes itself from its layout and ignores a style sheet's
+// least height; the text label is stretched instead so that the box reaches it.
+void settleSize(QMessageBox &box) {
+    if (auto *buttons = box.findChild<QDialogButtonBox *>(QStringLiteral("qt_msgbox_buttonbox")))
+        buttons->setCenterButtons(true);
+    const int minHeight = box.property("pendantMinHeight").toInt();
+    auto *label = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+    if (!label || !box.layout() || minHeight <= 0) return;
+    box.ensurePolished();
+    for (QWidget *child : box.findChildren<QWidget *>())
+        child->ensurePolished();
+    const int missing = minHeight - box.layout()->totalSizeHint().height();
+    if (missing > 0)
+        label->setMinimumHeight(std::max(label->minimumHeight(), label->sizeHint().height()) + missing);
+}
+
 QMessageBox *makeBox(const QString &title, const QString &message, int minHeight) {
     auto *box = new QMessageBox;
     box->setWindowTitle(title);
@@ -106,6 +125,7 @@ void MsgBox::applyLook(QMessageBox &box, int minWidth, int minHeight, int button
     box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::FramelessWindowHint |
                        Qt::WindowStaysOnTopHint);
     box.setStyleSheet(lookSheet(minWidth, minHeight, buttonWidth));
+    box.setProperty("pendantMinHeight", minHeight);
     // Multi-line texts are shown centred line by line.
     if (auto *label = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_label")))
         label->setAlignment(Qt::AlignCenter);
@@ -124,6 +144,7 @@ QAbstractButton *MsgBox::run(QMessageBox &box) {
             if (target) pressAnswer(*target, answer);
         });
     }
+    settleSize(box);
     box.exec();
     QAbstractButton *clicked = box.clickedButton();
     record(box.windowTitle(), box.text(), clicked ? plainText(clicked->text()) : QString());
@@ -135,6 +156,7 @@ void MsgBox::Popup_MsgBox_show(const QString &title, const QString &message) {
     auto make = [title, message] {
         QMessageBox *box = makeBox(title, message, 192);
         QObject::connect(box, &QDialog::finished, box, &QObject::deleteLater);
+        settleSize(*box);
         box->show();
         return QPointer<QMessageBox>(box);
     };

@@ -332,10 +332,10 @@ void Style_sheet::applyTeachingStyles() {
 }
 
 void Style_sheet::applyIOStyles() {
+    // The I/O panels take their #CCE1F1 face from the form's common sheet.
     ui::setSheet(ow, QStringLiteral("IOPage"),
                  QStringLiteral("QWidget#IOPage { background-image: url(../image/Main/TP_GUI_BG.png); }"
-                                "QFrame, QGroupBox { background-color: #CCE1F1; }"
-                                "QTableWidget, QLabel, QPushButton { background-color: #FFFFFF; }"));
+                                "QTableWidget { background-color: #FFFFFF; }"));
     const QString input =
         toggleSheet(QStringLiteral("../image/IO/IO_Off.png"), QStringLiteral("../image/IO/IO_On.png"));
     sheetRange(ow, QStringLiteral("DI"), 1, 16, input, QStringLiteral("Btn"));
