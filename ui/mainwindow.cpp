@@ -60,6 +60,9 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent) {
         createControllers();
         addPages();
         loadingMovie = new QMovie(QStringLiteral("../image/Etc/Blackloading.gif"), QByteArray(), this);
+        if (style->Loading)
+            if (auto *wait = style->Loading->findChild<QLabel *>(QStringLiteral("tchNameWait")))
+                wait->setMovie(loadingMovie);
 
         ToolBar_init();
         // The teaching page, jog engine, I/O page and setting page wire their

@@ -178,13 +178,29 @@ void MsgBox::Popup_MsgBox_show(const QString &title, const QString &message) {
         qApp, [holder, close] { close(*holder); }, Qt::QueuedConnection);
 }
 
+namespace {
+bool onGuiThread() { return QThread::currentThread() == qApp->thread(); }
+} // namespace
+
 void MsgBox::Popup_MsgBox(const QString &title, const QString &message) {
+    // A box made on a worker thread would bring the program down; a worker's
+    // box is shown by the GUI thread and the worker waits for the answer.
+    if (!onGuiThread()) {
+        QMetaObject::invokeMethod(
+            qApp, [&] { Popup_MsgBox(title, message); }, Qt::BlockingQueuedConnection);
+        return;
+    }
     std::unique_ptr<QMessageBox> box(makeBox(title, message, 256));
     box->addButton(QStringLiteral("&OK"), QMessageBox::YesRole);
     run(*box);
 }
 
 QMessageBox::StandardButton MsgBox::Popup_MsgBox_Choice(const QString &title, const QString &message) {
+    if (!onGuiThread()) {
+        QMetaObject::invokeMethod(
+            qApp, [&] { Popup_MsgBox_Choice(title, message); }, Qt::BlockingQueuedConnection);
+        return reply;
+    }
     reply = QMessageBox::No;
     std::unique_ptr<QMessageBox> box(makeBox(title, message, 256));
     QAbstractButton *yes = box->addButton(QStringLiteral("&YES"), QMessageBox::YesRole);

@@ -16,7 +16,9 @@ public:
     // called from any thread: the box lives on the GUI thread and the caller
     // continues after about a second (a GUI-thread caller keeps events flowing).
     void Popup_MsgBox_show(const QString &title, const QString &message);
-    // Modal box with one "&OK" button; returns once it is closed.
+    // Modal box with one "&OK" button; returns once it is closed. Both modal
+    // boxes may be called from a worker: the GUI thread shows them and the
+    // worker waits for the answer (the GUI thread must not wait on that worker).
     void Popup_MsgBox(const QString &title, const QString &message);
     // Modal question with "&YES" and "&NO"; Escape counts as NO.
     QMessageBox::StandardButton Popup_MsgBox_Choice(const QString &title, const QString &message);

@@ -82,6 +82,23 @@ TEST_F(MsgBoxTest, PreparedAnswersAreTakenInOrder) {
     EXPECT_EQ(records[2].answer, "YES");
 }
 
+// A worker's question is shown by the GUI thread; the worker gets the answer.
+TEST_F(MsgBoxTest, QuestionFromAWorkerThread) {
+    MsgBox::prepareAnswer("YES");
+    MsgBox box;
+    std::atomic<bool> returned{false};
+    QMessageBox::StandardButton answer = QMessageBox::No;
+    std::thread worker([&] {
+        answer = box.Popup_MsgBox_Choice("Message", "Move to the target?");
+        returned = true;
+    });
+    while (!returned)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    worker.join();
+    EXPECT_EQ(answer, QMessageBox::Yes);
+    EXPECT_EQ(box.reply, QMessageBox::Yes);
+}
+
 // Without a prepared answer the question is a real modal box that holds its
 // caller until the operator presses a button; pressed here from a timer.
 TEST_F(MsgBoxTest, QuestionWaitsForTheOperator) {
