@@ -178,7 +178,7 @@ Robot::~Robot() { close(); }
 
 bool Robot::isOpen() const {
     std::lock_guard<std::mutex> g(_lock);
-    return _sock.isOpen();
+    return _sock.isOpen() || _reconnect;
 }
 
 bool Robot::open() {
@@ -191,7 +191,7 @@ bool Robot::open() {
                 return false;
             }
             _rx.clear();
-            _stale = false;
+            _reconnect = false;
         }
     }
     Value v = version();
@@ -205,6 +205,7 @@ bool Robot::open() {
 void Robot::close() {
     {
         std::lock_guard<std::mutex> g(_lock);
+        _reconnect = false;
         if (!_sock.isOpen()) return;
     }
     try {
@@ -215,7 +216,13 @@ void Robot::close() {
     std::lock_guard<std::mutex> g(_lock);
     _sock.close();
     _rx.clear();
-    _stale = false;
+    _reconnect = false;
+}
+
+void Robot::dropConnection() {
+    _sock.close();
+    _rx.clear();
+    _reconnect = true;
 }
 
 std::string Robot::request(const Command &c, const std::vector<Value> &args) const {
@@ -298,17 +305,13 @@ Value Robot::exchange(const Command &c, const std::string &text) {
     const double timeout = _timeout.load();
     auto deadline = [timeout] { return timeout > 0 ? now() + timeout : 0.0; };
     try {
+        if (_reconnect) {
+            _sock = platform::TcpStream::connect(_host, _port, timeout);
+            _reconnect = false;
+        }
         if (!_sock.isOpen()) {
             say("tx error\n");
             return Value(false);
-        }
-        if (_stale) {
-            // The reply of an exchange that timed out may have come since; it
-            // belongs to no one now.
-            _rx.clear();
-            while (!_sock.readPending(_N_RCVBUF).empty()) {
-            }
-            _stale = false;
         }
         if (_sock.writeAll(text) == 0) {
             say("tx error\n");
@@ -327,8 +330,9 @@ Value Robot::exchange(const Command &c, const std::string &text) {
         }
         return chkResLocked(c.id, buff);
     } catch (const platform::SocketTimeout &) {
-        _stale = true;
-        qWarning("no reply to command %d (%s) within %g s; reporting a link failure", c.id, c.name, timeout);
+        dropConnection();
+        qWarning("no reply to command %d (%s) within %g s; link failure, reconnecting at the next command",
+                 c.id, c.name, timeout);
         return linkFailure();
     }
 }
@@ -338,7 +342,7 @@ Value Robot::chkRes(int cmd, const std::string &buff) {
     try {
         return chkResLocked(cmd, buff);
     } catch (const platform::SocketTimeout &) {
-        _stale = true;
+        dropConnection();
         qWarning("no second reply to command %d within %g s; reporting a link failure", cmd, _timeout.load());
         return linkFailure();
     }
@@ -373,11 +377,11 @@ std::string Robot::readReply(double deadline) {
         if (std::size_t n = pyjson::completeLength(_rx)) {
             std::string reply = _rx.substr(0, n);
             _rx.erase(0, n);
+            if (n > kMaxReply) throw JsonError("reply longer than " + std::to_string(kMaxReply) + " bytes");
             return reply;
         }
         if (_rx.size() > kMaxReply) {
-            _rx.clear();
-            _stale = true; // the rest of it is still on its way
+            dropConnection(); // the rest of it is still on its way
             throw JsonError("reply longer than " + std::to_string(kMaxReply) + " bytes");
         }
         double wait = 0;

@@ -14,7 +14,9 @@
 //                       "results" list, that was cut short, that is longer than
 //                       kMaxReply, or whose result list is too short to convert.
 // A reply that does not come within the receive time-out is not an error: the
-// exchange ends with the link-failure result [false, 99, 1] and a warning.
+// exchange ends with the link-failure result [false, 99, 1] and a warning. The
+// connection is then dropped (its late reply could otherwise be taken for a
+// later command's) and the next command connects again first.
 #pragma once
 
 #include "platform/pyjson.h"
@@ -155,6 +157,7 @@ public:
     // Releases the robot permission and closes the connection; nothing when
     // closed. Never raises: a failing release is logged and the socket closed anyway.
     void close();
+    // True from a successful connect until close(), across a dropped connection.
     bool isOpen() const;
 
     double receiveTimeout() const { return _timeout.load(); }
@@ -360,6 +363,7 @@ private:
     pyjson::Value chkResLocked(int cmd, const std::string &buff);
     std::string readReply(double deadline);
     pyjson::Value convertResult(const Command &c, pyjson::Value res) const;
+    void dropConnection();
 
     const std::string _host;
     const int _port;
@@ -367,8 +371,11 @@ private:
     platform::TcpStream _sock;
     std::atomic<bool> _linear_joint_support{false};
     std::atomic<double> _timeout;
-    std::string _rx;     // bytes read past the end of the last reply
-    bool _stale = false; // an exchange timed out: its reply may still come
+    std::string _rx; // bytes read past the end of the last reply
+    // An exchange timed out (or a reply was refused half read): the connection
+    // was dropped so that the late reply cannot be taken for a later command's,
+    // and the next command connects again.
+    bool _reconnect = false;
 };
 
 } // namespace rblib3
