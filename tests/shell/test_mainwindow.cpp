@@ -5,6 +5,8 @@
 #include "ui/mainwindow.h"
 #include "ui/style.h"
 
+#include <QMovie>
+
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QAction>
@@ -13,6 +15,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QStackedWidget>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QToolBar>
@@ -248,6 +251,43 @@ TEST_F(MainWindowTest, PowerRebootRunsTheCommandWithoutAShell) {
     EXPECT_FALSE(w->isVisible());
     EXPECT_TRUE(spinUntil([&] { return QFile::exists(target); }));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QFileInfo(target).fileName()});
+}
+
+// The style object's sub-forms come from the stage, frameless, with their
+// buttons reaching the modules that own them.
+TEST_F(MainWindowTest, SubFormsAreLoadedAndWired) {
+    Style_sheet &st = *w->style;
+    ASSERT_TRUE(st.toolw && st.login && st.Loading && st.MsgBoxLogin);
+    for (QWidget *form : {st.toolw.data(), st.login.data(), st.Loading.data(),
+                          static_cast<QWidget *>(st.MsgBoxLogin.data())}) {
+        SCOPED_TRACE(form->objectName().toStdString());
+        EXPECT_TRUE(form->windowFlags().testFlag(Qt::FramelessWindowHint));
+        EXPECT_FALSE(form->isVisible());
+    }
+    EXPECT_TRUE(st.Loading->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(st.Loading->testAttribute(Qt::WA_TranslucentBackground));
+    EXPECT_EQ(st.Loading->findChild<QLabel *>("tchNameWait")->movie(), w->loadingMovie);
+
+    QStringList calls;
+    st.onToolSetOK = [&] { calls << "tool OK"; };
+    st.onToolSetCancel = [&] { calls << "tool cancel"; };
+    w->hooks.loginCheck = [&] { calls << "login check"; };
+    w->hooks.loginCancel = [&] { calls << "login cancel"; };
+    w->hooks.loginOpen = [&] { calls << "login open"; };
+    w->hooks.openHelp = [&] { calls << "help"; };
+    for (auto [form, button] : {std::pair{st.toolw.data(), "TchToolSetOK"},
+                                {st.toolw.data(), "TchToolSetCancel"},
+                                {st.login.data(), "Login_Button"},
+                                {st.login.data(), "Login_Cancel"}})
+        form->findChild<QAbstractButton *>(button)->click();
+    press("actionLogin");
+    press("actionHelp");
+    EXPECT_EQ(calls,
+              (QStringList{"tool OK", "tool cancel", "login check", "login cancel", "login open", "help"}));
+
+    // The teaching page starts on the panels the later navigation expects.
+    EXPECT_EQ(w->findChild<QTabWidget *>("tabWidget_3")->currentIndex(), 1);
+    EXPECT_EQ(w->findChild<QAbstractButton *>("tchMoveToEncReset")->text(), "\n\n\nEncoder\nReset Position");
 }
 
 // A press on an editable field opens the input widget its name calls for.
