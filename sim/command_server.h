@@ -1,0 +1,71 @@
+// The JSON command server: one thread per connection, one reply per request,
+// and the injectable link faults the control channel asks for.
+#pragma once
+
+#include "sim/controller.h"
+
+#include <atomic>
+#include <deque>
+#include <list>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace sim {
+
+struct Fault {
+    enum Kind {
+        Refuse,   // reply [false, a, b] without running the command
+        WrongCmd, // `count` replies with another "cmd" before the right one (none if `drop`)
+        Empty,    // no reply; the sending side of the connection is shut
+        Close,    // no reply; the connection is closed
+        Long,     // the reply padded to `a` bytes
+        Split,    // the reply sent in `a` pieces, `b` ms apart
+        Delay,    // the reply sent after `a` ms
+        Garbage,  // a reply that is not JSON
+    };
+    Kind kind = Refuse;
+    int a = 0, b = 0;
+    int count = 1;
+    bool drop = false;
+    int cmd = -1; // only for requests of this command; -1 = the next request
+};
+
+class CommandServer {
+public:
+    explicit CommandServer(Controller &controller);
+    ~CommandServer();
+
+    bool listen(const std::string &host, int port, std::string *error);
+    int port() const { return port_; }
+    void start();
+    void stop();
+
+    void addFault(const Fault &f);
+    void clearFaults();
+    // Closes every open command connection; returns how many there were.
+    int closeAll();
+    int connectionCount() const;
+
+private:
+    struct Conn {
+        int fd = -1;
+        std::thread thread;
+        std::atomic<bool> done{false};
+    };
+    void acceptLoop();
+    void serve(Conn *c);
+    bool takeFault(int cmd, Fault *f);
+    void reap(bool all);
+
+    Controller &controller_;
+    int listenFd_ = -1;
+    int port_ = 0;
+    std::thread acceptThread_;
+    std::atomic<bool> stopping_{false};
+    mutable std::mutex mu_;
+    std::list<Conn> conns_;
+    std::deque<Fault> faults_;
+};
+
+} // namespace sim
