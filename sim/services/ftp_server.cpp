@@ -39,6 +39,7 @@ home = cfg["home"]
 
 class Handler(FTPHandler):
     banner = "qx90 FTP service ready."
+    auth_failed_timeout = 0.5
     def on_login(self, username):
         self.fs.cwd = home
 

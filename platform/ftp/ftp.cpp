@@ -1,0 +1,257 @@
+#include "platform/ftp/ftp.h"
+
+#include <curl/curl.h>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace platform::ftp {
+
+namespace {
+
+CURL *H(void *p) { return static_cast<CURL *>(p); }
+
+void globalInit() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// "/a/b/../c" -> "/a/c"; a folder always starts with "/" and has no trailing one.
+std::string normalizeFolder(const std::string &path) {
+    std::vector<std::string> parts;
+    std::size_t pos = 0;
+    while (pos <= path.size()) {
+        auto next = path.find('/', pos);
+        if (next == std::string::npos) next = path.size();
+        const std::string part = path.substr(pos, next - pos);
+        pos = next + 1;
+        if (part.empty() || part == ".") continue;
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+            continue;
+        }
+        parts.push_back(part);
+    }
+    std::string out;
+    for (const auto &p : parts)
+        out += "/" + p;
+    return out.empty() ? "/" : out;
+}
+
+std::string escapeSegment(CURL *h, const std::string &s) {
+    char *e = curl_easy_escape(h, s.c_str(), static_cast<int>(s.size()));
+    std::string out = e ? e : "";
+    curl_free(e);
+    return out;
+}
+
+size_t writeToFd(char *data, size_t size, size_t n, void *user) {
+    const int fd = *static_cast<int *>(user);
+    const size_t len = size * n;
+    size_t done = 0;
+    while (done < len) {
+        const ssize_t w = ::write(fd, data + done, len - done);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return 0; // makes curl stop with a write error
+        done += static_cast<size_t>(w);
+    }
+    return len;
+}
+
+size_t readFromFd(char *data, size_t size, size_t n, void *user) {
+    const int fd = *static_cast<int *>(user);
+    for (;;) {
+        const ssize_t r = ::read(fd, data, size * n);
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) return CURL_READFUNC_ABORT;
+        return static_cast<size_t>(r);
+    }
+}
+
+size_t discard(char *, size_t size, size_t n, void *) { return size * n; }
+
+} // namespace
+
+FtpSession::FtpSession() { globalInit(); }
+
+FtpSession::~FtpSession() { disconnect(); }
+
+void FtpSession::disconnect() {
+    if (!handle_) return;
+    curl_easy_cleanup(H(handle_));
+    handle_ = nullptr;
+}
+
+void FtpSession::connect(const FtpSettings &settings) {
+    disconnect();
+    settings_ = settings;
+    CURL *h = curl_easy_init();
+    if (!h) throw FtpError("ftp: cannot create a session");
+    handle_ = h;
+    const std::string host =
+        settings.host.find(':') != std::string::npos ? "[" + settings.host + "]" : settings.host;
+    base_ = "ftp://" + host + ":" + std::to_string(settings.port) + "/";
+    const long timeout = settings.timeoutSeconds > 0 ? settings.timeoutSeconds : 30;
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer_);
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    // Credentials as options, never inside a URL that may end up in a log.
+    curl_easy_setopt(h, CURLOPT_USERNAME, settings.user.c_str());
+    curl_easy_setopt(h, CURLOPT_PASSWORD, settings.password.c_str());
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "ftp");
+    curl_easy_setopt(h, CURLOPT_FTPPORT, nullptr); // passive data connections
+    curl_easy_setopt(h, CURLOPT_FTP_USE_EPSV, 1L);
+    curl_easy_setopt(h, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_SINGLECWD));
+    curl_easy_setopt(h, CURLOPT_TRANSFERTEXT, 0L);
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, timeout);
+    curl_easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, timeout);
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, timeout);
+
+    // Log in without a transfer; the server's starting folder becomes ours.
+    curl_easy_setopt(h, CURLOPT_URL, base_.c_str());
+    curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+    try {
+        perform("login as " + settings.user + " at " + settings.host + ":" + std::to_string(settings.port));
+    } catch (...) {
+        disconnect();
+        throw;
+    }
+    char *entry = nullptr;
+    curl_easy_getinfo(h, CURLINFO_FTP_ENTRY_PATH, &entry);
+    folder_ = normalizeFolder(entry ? entry : "/");
+}
+
+std::string FtpSession::urlFor(const std::string &folder, const std::string &name) const {
+    // "%2F" makes the first step of the path absolute ("CWD /home/...").
+    std::string url = base_ + "%2F";
+    std::size_t pos = 1;
+    bool first = true;
+    while (pos < folder.size()) {
+        auto next = folder.find('/', pos);
+        if (next == std::string::npos) next = folder.size();
+        url += (first ? "" : "/") + escapeSegment(H(handle_), folder.substr(pos, next - pos));
+        first = false;
+        pos = next + 1;
+    }
+    url += "/";
+    return url + escapeSegment(H(handle_), name);
+}
+
+void FtpSession::perform(const std::string &what) {
+    errorBuffer_[0] = '\0';
+    const CURLcode rc = curl_easy_perform(H(handle_));
+    // The control connection is the handle's active socket; a new local port
+    // means curl had to log in again.
+    curl_socket_t sock = CURL_SOCKET_BAD;
+    if (curl_easy_getinfo(H(handle_), CURLINFO_ACTIVESOCKET, &sock) == CURLE_OK && sock != CURL_SOCKET_BAD) {
+        sockaddr_storage addr{};
+        socklen_t len = sizeof addr;
+        if (getsockname(sock, reinterpret_cast<sockaddr *>(&addr), &len) == 0) {
+            const int port = addr.ss_family == AF_INET6
+                                 ? ntohs(reinterpret_cast<sockaddr_in6 *>(&addr)->sin6_port)
+                                 : ntohs(reinterpret_cast<sockaddr_in *>(&addr)->sin_port);
+            if (port != controlPort_) ++connections_;
+            controlPort_ = port;
+        }
+    }
+    if (rc == CURLE_OK) return;
+    long reply = 0;
+    curl_easy_getinfo(H(handle_), CURLINFO_RESPONSE_CODE, &reply);
+    std::string text =
+        "ftp: " + what + " failed: " + (errorBuffer_[0] ? errorBuffer_ : curl_easy_strerror(rc));
+    if (reply > 0) text += " (server reply " + std::to_string(reply) + ")";
+    throw FtpError(text);
+}
+
+void FtpSession::cd(const std::string &folder) {
+    if (!handle_) throw FtpError("ftp: session is not connected");
+    const std::string target =
+        normalizeFolder(!folder.empty() && folder[0] == '/' ? folder : folder_ + "/" + folder);
+    CURL *h = H(handle_);
+    const std::string url = urlFor(target, "");
+    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+    curl_easy_setopt(h, CURLOPT_UPLOAD, 0L);
+    perform("change of folder to " + target);
+    folder_ = target;
+}
+
+void FtpSession::retrieve(const std::string &name, const std::string &localPath) {
+    if (!handle_) throw FtpError("ftp: session is not connected");
+    if (name.empty()) throw FtpError("ftp: retrieve without a file name");
+    const auto slash = localPath.find_last_of('/');
+    const std::string dir =
+        slash == std::string::npos ? "." : (slash == 0 ? "/" : localPath.substr(0, slash));
+    const std::string base = slash == std::string::npos ? localPath : localPath.substr(slash + 1);
+    std::string tmpl = dir + "/." + base + ".XXXXXX";
+    std::vector<char> tmpName(tmpl.begin(), tmpl.end());
+    tmpName.push_back('\0');
+    int fd = mkstemp(tmpName.data());
+    if (fd < 0) throw FtpError("ftp: cannot create a file beside " + localPath + ": " + std::strerror(errno));
+
+    CURL *h = H(handle_);
+    const std::string url = urlFor(folder_, name);
+    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(h, CURLOPT_NOBODY, 0L);
+    curl_easy_setopt(h, CURLOPT_UPLOAD, 0L);
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, writeToFd);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &fd);
+    try {
+        perform("retrieve of " + name + " from " + folder_);
+        if (::fsync(fd) != 0) throw FtpError("ftp: cannot flush " + localPath + ": " + std::strerror(errno));
+        // Same permissions as a newly created file would get.
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(fd, 0666 & ~mask);
+        ::close(fd);
+        fd = -1;
+        if (std::rename(tmpName.data(), localPath.c_str()) != 0)
+            throw FtpError("ftp: cannot replace " + localPath + ": " + std::strerror(errno));
+    } catch (...) {
+        if (fd >= 0) ::close(fd);
+        ::unlink(tmpName.data());
+        curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, discard);
+        throw;
+    }
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, discard);
+}
+
+void FtpSession::store(const std::string &localPath, const std::string &name) {
+    if (!handle_) throw FtpError("ftp: session is not connected");
+    if (name.empty()) throw FtpError("ftp: store without a file name");
+    int fd = ::open(localPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw FtpError("ftp: cannot open " + localPath + ": " + std::strerror(errno));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw FtpError("ftp: " + localPath + " is not a regular file");
+    }
+    CURL *h = H(handle_);
+    const std::string url = urlFor(folder_, name);
+    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(h, CURLOPT_NOBODY, 0L);
+    curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(h, CURLOPT_READFUNCTION, readFromFd);
+    curl_easy_setopt(h, CURLOPT_READDATA, &fd);
+    curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(st.st_size));
+    try {
+        perform("store of " + name + " into " + folder_);
+    } catch (...) {
+        ::close(fd);
+        curl_easy_setopt(h, CURLOPT_UPLOAD, 0L);
+        throw;
+    }
+    ::close(fd);
+    curl_easy_setopt(h, CURLOPT_UPLOAD, 0L);
+}
+
+} // namespace platform::ftp
