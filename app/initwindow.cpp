@@ -1,0 +1,50 @@
+#include "initwindow.h"
+
+#include "ui/forms.h"
+
+#include <QDebug>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+initWindow::initWindow(StartupContext ctx, QWidget *parent) : QDialog(parent) {
+    ui = ::ui::loadForm("init.ui", this);
+    if (ui) {
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(ui);
+        textEdit = ui->findChild<QTextEdit *>("textEdit");
+    }
+    if (!textEdit) textEdit = new QTextEdit(this); // a missing form must not stop start-up
+    setStyleSheet("QDialog { background-image: url(../image/Main/home_loading.png); }");
+    setGeometry(0, 0, 1280, 800);
+    setFixedSize(1280, 800);
+    setWindowTitle("VEXO Wizard");
+    setWindowFlags(Qt::FramelessWindowHint | Qt::Dialog);
+    textEdit->setGeometry(780, 100, 480, 260);
+    textEdit->setReadOnly(true);
+    textEdit->setStyleSheet("font: bold 16pt \"esamanru\"; color: #FFFFFF; background: transparent; "
+                            "border: none; padding: 10px 10px 10px 10px;");
+
+    ctx.append = [this](const QString &text) {
+        QMetaObject::invokeMethod(this, "appendLine", Qt::QueuedConnection, Q_ARG(QString, text));
+    };
+    thread_ = std::thread([this, ctx] {
+        try {
+            thread_init(ctx);
+        } catch (const std::exception &e) {
+            qWarning().noquote() << "start-up thread:" << e.what();
+        }
+        QMetaObject::invokeMethod(this, "accept", Qt::QueuedConnection);
+    });
+}
+
+initWindow::~initWindow() {
+    // The thread only ends once the link is open; the program cannot go on
+    // without it, so waiting here is what the operator would wait for anyway.
+    if (thread_.joinable()) thread_.join();
+}
+
+void initWindow::appendLine(const QString &text) {
+    textEdit->append(text);
+    qInfo().noquote() << text;
+}

@@ -1,0 +1,78 @@
+// The pendant program's entry: working files, logging, the start-up window,
+// the pendant devices, the main window and the long-running threads, then the
+// event loop and an orderly release of the controller on the way out.
+#include "app/history.h"
+#include "app/initwindow.h"
+#include "app/settings.h"
+#include "app/wiring.h"
+#include "device/controller_session.h"
+#include "device/device.h"
+#include "motion/jog_state.h"
+#include "platform/clock.h"
+#include "ui/fonts.h"
+#include "ui/mainwindow.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QFile>
+#include <QIcon>
+
+namespace {
+
+void touch(const QString &name) {
+    if (QFile::exists(name)) return;
+    QFile f(name);
+    f.open(QIODevice::WriteOnly);
+}
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    touch("Infolog");
+    touch("memo.txt");
+    installLogger(".");
+    device::load();
+
+    QApplication app(argc, argv);
+    app.setWindowIcon(QIcon("../image/Main/menubar.png"));
+    ui::registerPendantFonts("../Font");
+
+    Settings &cfg = settings();
+    QString error;
+    if (!cfg.load(Settings::kFileName, &error)) qCritical().noquote() << "settings:" << error;
+    for (const QString &name : cfg.missing())
+        qCritical().noquote() << "settings: no value for" << name << "in" << Settings::kFileName;
+
+    int status = 0;
+    std::unique_ptr<Pendant> pendant;
+    try {
+        StartupContext ctx;
+        ctx.address = cfg.controllerAddress;
+        ctx.port = cfg.commandPort;
+        ctx.receiveTimeout = cfg.receiveTimeout;
+        ctx.makeVersionUpdate = [&cfg] {
+            const auto paths = device::devices().pendantHardware() ? VersionUpdate::Paths::pendantHardware()
+                                                                   : VersionUpdate::Paths::developmentHost();
+            return std::make_unique<VersionUpdate>(rootSession(cfg), paths);
+        };
+        initWindow init(ctx);
+        init.exec();
+
+        device::setControllerSession(device::sshSessionOpener(rootSession(cfg)));
+        device::Device_init();
+
+        while (!jog_state::rb_opened)
+            platform::sleep(1.0);
+        pendant = std::make_unique<Pendant>(cfg);
+        pendant->show();
+        pendant->startThreads();
+        status = app.exec();
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "start-up ended:" << e.what();
+    }
+    if (pendant)
+        pendant->shutdown();
+    else
+        shutdownLink();
+    return status;
+}

@@ -1,0 +1,28 @@
+// The start-up thread's work: open the command link with retries, check (and
+// if needed update) the controller-side scripts, and report each step as a
+// line of the start-up window.
+#pragma once
+
+#include "update/version.h"
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+struct StartupContext {
+    QString address;
+    int port = 12345;
+    double receiveTimeout = 3.0;
+    // Appends one line to the start-up window; called on the start-up thread,
+    // so it must hand the text to the GUI thread.
+    std::function<void(const QString &)> append;
+    // Opens the version check's session (throws on failure).
+    std::function<std::unique_ptr<VersionUpdate>()> makeVersionUpdate;
+    // Called before every open attempt with its number from 0 (tests use it
+    // to bring a controller up after a given number of attempts).
+    std::function<void(int attempt)> beforeAttempt;
+};
+
+// Runs every step and returns when the start-up window may close. The link
+// is stored in the shared `rb` and `rb_opened` is set once it is open.
+void thread_init(const StartupContext &ctx);

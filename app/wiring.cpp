@@ -1,0 +1,117 @@
+#include "wiring.h"
+
+#include "device/device.h"
+#include "motion/jog_state.h"
+#include "platform/clock.h"
+#include "teach/temp_teach_data.h"
+#include "ui/mainwindow.h"
+
+#include <QDebug>
+#include <QLabel>
+#include <QTreeWidget>
+
+namespace {
+
+platform::ssh::SshSettings session(const Settings &s, const QString &user, const QString &password) {
+    platform::ssh::SshSettings out;
+    out.host = s.controllerAddress.toStdString();
+    out.port = s.sshPort;
+    out.user = user.toStdString();
+    out.password = password.toStdString();
+    out.knownHostsFile = s.knownHosts.toStdString();
+    return out;
+}
+
+void fillTree(QTreeWidget *tree, const QList<QStringList> &rows) {
+    if (!tree) return;
+    for (const QStringList &row : rows)
+        tree->addTopLevelItem(new QTreeWidgetItem(row));
+    tree->sortItems(0, Qt::AscendingOrder);
+}
+
+} // namespace
+
+platform::ssh::SshSettings userSession(const Settings &s) { return session(s, s.userName, s.userPassword); }
+platform::ssh::SshSettings rootSession(const Settings &s) { return session(s, s.rootName, s.rootPassword); }
+
+void shutdownLink() {
+    if (auto rb = jog_state::rb()) {
+        try {
+            if (rb->rel_permission().isArray()) qInfo() << "robot permission released well.";
+        } catch (const std::exception &e) {
+            qWarning().noquote() << "permission release failed:" << e.what();
+        }
+    }
+}
+
+Pendant::Pendant(const Settings &settings) : settings_(settings) {
+    td_ = std::make_unique<tempTeachData>("org");
+    window_ = std::make_unique<MainWindow>();
+    vexo_ = std::make_unique<VEXO>(userSession(settings_), VEXO::Hooks{});
+    wireStatusReader();
+}
+
+Pendant::~Pendant() { shutdown(); }
+
+void Pendant::show() { window_->show(); }
+
+void Pendant::wireStatusReader() {
+    VEXO::Hooks h;
+    h.servoLamp = [](bool on) { on ? device::Servo_ON() : device::Servo_OFF(); };
+    h.loadFigures = [] {
+        const QStringList f = device::TP_information();
+        return std::array<QString, 4>{f.value(0), f.value(1), f.value(2), f.value(3)};
+    };
+    tempTeachData *td = td_.get();
+    h.livePosition = [td](const std::array<double, 14> &v) {
+        LivePosition live;
+        std::copy(v.begin(), v.begin() + 6, live.pose.begin());
+        live.posture = static_cast<int>(v[6]);
+        live.multi = static_cast<int>(v[7]);
+        std::copy(v.begin() + 8, v.end(), live.joints.begin());
+        td->setCurPositionList(live);
+    };
+    MainWindow *mw = window_.get();
+    h.notice = [mw](const QString &title, const QString &text) { mw->msgbox.Popup_MsgBox_show(title, text); };
+    vexo_ = std::make_unique<VEXO>(userSession(settings_), h);
+
+    static const char *kLabels[] = {"Tch_Cur_X",  "Tch_Cur_Y",       "Tch_Cur_Z",  "Tch_Cur_RZ", "Tch_Cur_RY",
+                                    "Tch_Cur_RX", "Tch_Cur_Posture", "Tch_Cur_Mt", "Tch_Cur_J1", "Tch_Cur_J2",
+                                    "Tch_Cur_J3", "Tch_Cur_J4",      "Tch_Cur_J5", "Tch_Cur_J6"};
+    QObject::connect(vexo_.get(), &VEXO::positionTexts, mw, [mw](const QStringList &texts) {
+        for (int i = 0; i < texts.size() && i < 14; ++i)
+            if (auto *l = mw->findChild<QLabel *>(kLabels[i])) l->setText(texts[i]);
+    });
+    QObject::connect(vexo_.get(), &VEXO::statusText, mw, [mw](const QString &text) {
+        if (mw->statusLbl) mw->statusLbl->setText(text);
+    });
+    QObject::connect(vexo_.get(), &VEXO::programList, mw, [mw](const QList<QStringList> &rows) {
+        fillTree(mw->findChild<QTreeWidget *>("treeWidget"), rows);
+    });
+    QObject::connect(vexo_.get(), &VEXO::teachDataList, mw, [mw](const QStringList &row) {
+        fillTree(mw->findChild<QTreeWidget *>("treeWidget_2"), {row});
+    });
+    QObject::connect(vexo_.get(), &VEXO::loadTexts, mw,
+                     [mw](const QString &temp, const QString &cpu, const QString &mem) {
+                         const std::pair<const char *, QString> texts[] = {
+                             {"TempertureStat", temp}, {"CPUStat", cpu}, {"MemoryStat", mem}};
+                         for (const auto &t : texts)
+                             if (auto *l = mw->findChild<QLabel *>(t.first)) l->setText(t.second);
+                     });
+}
+
+void Pendant::startThreads() {
+    vexo_->connect();
+    vexo_->start();
+    platform::sleep(1.0);
+}
+
+void Pendant::shutdown() {
+    if (shutDown_) return;
+    shutDown_ = true;
+    shutdownLink();
+    if (vexo_) {
+        vexo_->stop();
+        if (vexo_->disconnect()) qInfo() << "ssh disconnected well.";
+    }
+}

@@ -1,0 +1,45 @@
+// The running pendant: the main window with the working teach data and the
+// threads that feed it, wired together. Start-up builds one once the command
+// link is open.
+#pragma once
+
+#include "app/settings.h"
+#include "app/vexo.h"
+#include "platform/ssh/ssh.h"
+
+#include <memory>
+
+class MainWindow;
+class tempTeachData;
+
+platform::ssh::SshSettings userSession(const Settings &s);
+platform::ssh::SshSettings rootSession(const Settings &s);
+
+// Releases the robot permission if the command client exists.
+void shutdownLink();
+
+class Pendant {
+public:
+    explicit Pendant(const Settings &settings);
+    ~Pendant();
+
+    void show();
+    // Status reader first (it publishes the first record), then after 1 s the
+    // watch threads.
+    void startThreads();
+    // Releases the controller: permission, then the sessions, each logged.
+    void shutdown();
+
+    MainWindow *window() const { return window_.get(); }
+    VEXO *statusReader() const { return vexo_.get(); }
+    tempTeachData *td() const { return td_.get(); }
+
+private:
+    void wireStatusReader();
+
+    const Settings &settings_;
+    std::unique_ptr<tempTeachData> td_;
+    std::unique_ptr<MainWindow> window_;
+    std::unique_ptr<VEXO> vexo_;
+    bool shutDown_ = false;
+};
