@@ -7,6 +7,7 @@
 #include "sim/command_server.h"
 #include "sim/control_channel.h"
 #include "sim/controller.h"
+#include "sim/services/services.h"
 #include "sim/shm_publisher.h"
 
 #include <csignal>
@@ -56,6 +57,8 @@ int main(int argc, char **argv) {
     int controlPort = -2; // -2: command port + 1 (any free port when that is 0); -1: off
     std::string shmName;  // empty: derived from the command port
     bool console = false, help = false;
+    sim::services::ServicesConfig services; // secure shell and FTP, on when --root is given
+    std::string servicesConfigFile;
 
     auto settingSetter = [&](const std::string &name) {
         return [&, name](const std::string &v) {
@@ -132,6 +135,16 @@ int main(int argc, char **argv) {
              return (v == "teach" || v == "auto") && ((settings.keyMode = v == "teach" ? 3 : 0), true);
          }},
         {"speedup", "F", "run motion F times faster than real time (default 1)", settingSetter("speedup")},
+        {"root", "DIR", "controller root folder; turns on secure shell and FTP",
+         [&](const std::string &v) { return !(services.root = v).empty(); }},
+        {"ssh-port", "N", "secure shell port (default 2222, 0 = any free port)",
+         [&](const std::string &v) { return parseInt(v, 0, 65535, &services.sshPort); }},
+        {"ftp-port", "N|off", "FTP port (default 2121, 0 = any free port)",
+         [&](const std::string &v) {
+             return v == "off" ? (services.ftpPort = -1, true) : parseInt(v, 0, 65535, &services.ftpPort);
+         }},
+        {"config", "FILE", "settings of the services (JSON; the account passwords)",
+         [&](const std::string &v) { return !(servicesConfigFile = v).empty(); }},
         {"help", "", "show this help", [&](const std::string &) { return help = true; }},
     };
 
@@ -209,12 +222,31 @@ int main(int argc, char **argv) {
         }
         shm->start();
     }
+    std::unique_ptr<sim::services::Services> ssh;
+    if (!services.root.empty()) {
+        try {
+            if (!servicesConfigFile.empty()) sim::services::loadServicesConfig(servicesConfigFile, services);
+            services.bindAddress = host;
+            services.shmName = shm ? shm->name() : std::string();
+            services.commandPort = server.port();
+            ssh = std::make_unique<sim::services::Services>(services);
+            ssh->start();
+        } catch (const std::exception &e) {
+            std::fprintf(stderr, "qx90-sim: %s\n", e.what());
+            return 1;
+        }
+    }
     server.start();
     control.start();
 
     std::printf("listening command %s %d\n", host.c_str(), server.port());
     if (controlPort >= 0) std::printf("listening control %s %d\n", controlHost.c_str(), control.port());
     if (shm) std::printf("shm %s\n", shm->name().c_str());
+    if (ssh) {
+        std::printf("listening ssh %s %d\n", host.c_str(), ssh->sshPort());
+        if (ssh->ftpPort() > 0) std::printf("listening ftp %s %d\n", host.c_str(), ssh->ftpPort());
+        std::printf("known-host %s\n", ssh->knownHostsLine().c_str());
+    }
     std::printf("ready\n");
     std::fflush(stdout);
 
@@ -231,6 +263,7 @@ int main(int argc, char **argv) {
     int sig = 0;
     sigwait(&signals, &sig);
 
+    if (ssh) ssh->stop();
     controller.shutdown();
     control.stop();
     server.stop();
