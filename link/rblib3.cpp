@@ -384,8 +384,10 @@ std::string Robot::readReply(double deadline) {
             dropConnection(); // the rest of it is still on its way
             throw JsonError("reply longer than " + std::to_string(kMaxReply) + " bytes");
         }
-        double wait = 0;
-        if (deadline > 0) {
+        // The first read of a reply waits the whole time-out (the socket keeps
+        // that setting); a reply in pieces waits only what is left of it.
+        double wait = _timeout.load();
+        if (deadline > 0 && !_rx.empty()) {
             wait = deadline - now();
             if (wait <= 0) throw platform::SocketTimeout("reply not complete in time");
         }

@@ -10,6 +10,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 namespace platform {
@@ -90,12 +91,13 @@ int connectOne(const addrinfo *ai, double timeoutSeconds, int &err) {
 
 TcpStream::~TcpStream() { close(); }
 
-TcpStream::TcpStream(TcpStream &&o) noexcept : fd_(o.fd_) { o.fd_ = -1; }
+TcpStream::TcpStream(TcpStream &&o) noexcept : fd_(o.fd_), readTimeout_(o.readTimeout_) { o.fd_ = -1; }
 
 TcpStream &TcpStream::operator=(TcpStream &&o) noexcept {
     if (this != &o) {
         close();
         fd_ = o.fd_;
+        readTimeout_ = o.readTimeout_;
         o.fd_ = -1;
     }
     return *this;
@@ -134,9 +136,19 @@ std::size_t TcpStream::writeAll(const char *data, std::size_t size) {
 }
 
 std::string TcpStream::readSome(std::size_t maxBytes, double timeoutSeconds) {
+    if (fd_ >= 0 && timeoutSeconds != readTimeout_) {
+        // The time-out lives in the socket, so a read costs one call, not a poll and a read.
+        timeval tv{};
+        if (timeoutSeconds > 0) {
+            double whole = std::floor(timeoutSeconds);
+            tv.tv_sec = static_cast<time_t>(whole);
+            tv.tv_usec = static_cast<suseconds_t>(std::ceil((timeoutSeconds - whole) * 1e6));
+            if (tv.tv_sec == 0 && tv.tv_usec == 0) tv.tv_usec = 1;
+        }
+        if (::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) < 0) fail("setsockopt");
+        readTimeout_ = timeoutSeconds;
+    }
     if (fd_ < 0) throw SocketError("read: socket is closed");
-    if (timeoutSeconds > 0 && !waitFor(fd_, POLLIN, timeoutSeconds))
-        throw SocketTimeout("read: no data within " + std::to_string(timeoutSeconds) + " s");
     std::string buf(maxBytes, '\0');
     for (;;) {
         ssize_t n = ::recv(fd_, buf.data(), maxBytes, 0);
@@ -144,6 +156,8 @@ std::string TcpStream::readSome(std::size_t maxBytes, double timeoutSeconds) {
             buf.resize(static_cast<std::size_t>(n));
             return buf;
         }
+        if (errno == EAGAIN || errno == EWOULDBLOCK)
+            throw SocketTimeout("read: no data within " + std::to_string(timeoutSeconds) + " s");
         if (errno != EINTR) fail("recv");
     }
 }

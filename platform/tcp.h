@@ -59,6 +59,7 @@ public:
 
 private:
     int fd_ = -1;
+    double readTimeout_ = 0; // what the socket's receive time-out is set to
 };
 
 class TcpListener {
