@@ -4,6 +4,7 @@
 #include "teach/teach_text.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -180,6 +181,92 @@ Value TeachTable::toRecords() const {
         out.items().emplace_back(std::move(obj));
     }
     return out;
+}
+
+namespace {
+
+void appendString(std::string &out, const std::string &s) {
+    // Printable ASCII without quote or backslash goes as it is; anything else
+    // takes the JSON writer's escaping.
+    for (char ch : s) {
+        auto c = static_cast<unsigned char>(ch);
+        if (c < 0x20 || c > 0x7E || c == '"' || c == '\\') {
+            out += pyjson::dumps(Value(s));
+            return;
+        }
+    }
+    out += '"';
+    out += s;
+    out += '"';
+}
+
+void appendInt(std::string &out, long long v) {
+    char buf[24];
+    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, r.ptr);
+}
+
+} // namespace
+
+void TeachTable::appendRecordsText(std::string &out, int level) const {
+    if (rows_ == 0) {
+        out += "[]";
+        return;
+    }
+    const std::string rowIndent = "\n" + std::string(static_cast<std::size_t>(4 * (level + 1)), ' ');
+    const std::string cellIndent = "\n" + std::string(static_cast<std::size_t>(4 * (level + 2)), ' ');
+    std::vector<std::string> keys; // "\n<indent>\"name\": "
+    for (const Column &c : cols_) {
+        std::string k = cellIndent;
+        appendString(k, c.name);
+        keys.push_back(k + ": ");
+    }
+    std::size_t start = out.size();
+    out += '[';
+    for (int r = 0; r < rows_; ++r) {
+        auto row = static_cast<std::size_t>(r);
+        if (r > 0) out += ',';
+        out += rowIndent;
+        if (cols_.empty()) {
+            out += "{}";
+            continue;
+        }
+        out += '{';
+        for (std::size_t ci = 0; ci < cols_.size(); ++ci) {
+            const Column &c = cols_[ci];
+            if (ci > 0) out += ',';
+            out += keys[ci];
+            if (!c.present[row]) {
+                out += "NaN";
+                continue;
+            }
+            switch (c.type) {
+            case Type::Int32:
+            case Type::Int64: appendInt(out, c.ints[row]); break;
+            case Type::Real: out += pyjson::formatReal(c.reals[row]); break;
+            case Type::Text: appendString(out, c.texts[row]); break;
+            case Type::Any: {
+                const Value &v = c.any[row];
+                if (!writableCell(v))
+                    throw HRK_Error("row " + std::to_string(r) + ", column \"" + c.name + "\" holds " +
+                                    pyjson::dumps(v) + ", which a teach file cannot hold");
+                // Nested lists: the writer's own text, moved to this depth.
+                std::string text = pyjson::dumps(v, 4);
+                for (char ch : text) {
+                    out += ch;
+                    if (ch == '\n') out.append(static_cast<std::size_t>(4 * (level + 2)), ' ');
+                }
+                break;
+            }
+            }
+        }
+        out += rowIndent;
+        out += '}';
+        // The first row tells roughly how long the whole list will be.
+        if (r == 0)
+            out.reserve(out.size() + (out.size() - start + 2) * static_cast<std::size_t>(rows_) * 11 / 10);
+    }
+    out += "\n" + std::string(static_cast<std::size_t>(4 * level), ' ') + ']';
 }
 
 std::vector<std::string> TeachTable::columns() const {

@@ -32,6 +32,10 @@ public:
     // become NaN. Throws HRK_Error for a cell a teach file cannot hold
     // (anything but text, integer, real, or an array of those).
     pyjson::Value toRecords() const;
+    // Appends the text pyjson::dumps(toRecords(), 4) gives, as it reads when
+    // the list sits `level` levels deep in a document, without building the
+    // JSON values first (teach files are written this way).
+    void appendRecordsText(std::string &out, int level) const;
 
     int rowCount() const { return rows_; }
     int columnCount() const { return static_cast<int>(cols_.size()); }

@@ -378,18 +378,28 @@ TolvarTeachFile::Data TolvarTeachFile::parse(const std::string &text, const std:
 std::string TolvarTeachFile::format(const Data &d) {
     if (!d.teach || !d.frame || !d.tool) throw HRK_Error("no teach data to write: nothing has been read");
     if (isLegacy(d.version)) return pyjson::dumps(formatLegacy(d), 4);
-    Value::Object doc;
-    doc.emplace_back("version", d.version);
-    doc.emplace_back("teach_data", d.teach->toRecords());
-    doc.emplace_back("frame_offset", d.frame->toRecords());
-    doc.emplace_back("tool_offset", d.tool->toRecords());
-    return pyjson::dumps(Value(std::move(doc)), 4);
+    // Same text as pyjson::dumps of the whole document with indent 4, written
+    // straight from the tables.
+    std::string out = "{\n    \"version\": " + pyjson::dumps(d.version) + ",\n    \"teach_data\": ";
+    d.teach->appendRecordsText(out, 1);
+    out += ",\n    \"frame_offset\": ";
+    d.frame->appendRecordsText(out, 1);
+    out += ",\n    \"tool_offset\": ";
+    d.tool->appendRecordsText(out, 1);
+    out += "\n}";
+    return out;
 }
 
 std::string TolvarTeachFile::readWholeFile(const std::string &path) {
     std::FILE *f = std::fopen(path.c_str(), "rb");
     if (!f) throw HRK_Error("cannot read " + path + ": " + std::strerror(errno));
     std::string text;
+    // One allocation for the usual case of a file that keeps its size.
+    if (std::fseek(f, 0, SEEK_END) == 0) {
+        long size = std::ftell(f);
+        if (size > 0) text.reserve(static_cast<std::size_t>(size));
+        std::rewind(f);
+    }
     char buf[65536];
     std::size_t n;
     while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)

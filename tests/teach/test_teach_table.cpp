@@ -39,6 +39,30 @@ TEST(TeachTable, ColumnsAndTypesFollowTheRecords) {
               R"({"a": 2, "b": 2.0, "c": "y", "d": "z", "e": NaN, "g": NaN, "h": 2, "f": 7}])");
 }
 
+// The direct text writer and the JSON writer agree, at any depth.
+TEST(TeachTable, RecordsTextIsTheJsonWritersText) {
+    const char *tables[] = {
+        R"([{"a": 1, "b": -0.0, "c": "\u00fc \"q\" \\ \t \ud83d\ude00", "d": [1, "x", 2.5], "e": NaN},
+            {"a": 9007199254740993, "b": 1e-05, "c": "plain", "d": [], "f": 1.5e+16}])",
+        R"([{}, {}])",
+        R"([])",
+    };
+    for (const char *json : tables) {
+        TeachTable t = table(json);
+        for (int level = 0; level < 3; ++level) {
+            Value doc = t.toRecords();
+            for (int l = 0; l < level; ++l)
+                doc = Value::array({doc});
+            std::string text;
+            t.appendRecordsText(text, level);
+            for (int l = 0; l < level; ++l)
+                text = "[\n" + std::string(static_cast<std::size_t>(4 * (level - l - 1) + 4), ' ') + text +
+                       "\n" + std::string(static_cast<std::size_t>(4 * (level - l - 1)), ' ') + "]";
+            EXPECT_EQ(text, pyjson::dumps(doc, 4)) << json << " at level " << level;
+        }
+    }
+}
+
 TEST(TeachTable, ConversionKeepsLowBitsAndRefusesNonNumbers) {
     struct Case {
         Value in;
