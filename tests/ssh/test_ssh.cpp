@@ -421,3 +421,24 @@ TEST(ShellWords, SplitUndoesQuotingAndRefusesShellSyntax) {
         EXPECT_FALSE(shellSplit(bad).has_value());
     }
 }
+
+TEST_F(SshTest, HostKeyStaysTheSameAcrossRestarts) {
+    // A second controller on the same root folder is the same host to the pendant.
+    sim::services::ServicesConfig c = services().config();
+    c.sshPort = 0;
+    c.ftpPort = -1;
+    sim::services::Services again(c);
+    again.start();
+    const auto keyOf = [](const std::string &line) { return line.substr(line.find(' ') + 1); };
+    EXPECT_EQ(keyOf(again.knownHostsLine()), keyOf(services().knownHostsLine()));
+
+    auto settings = userSettings();
+    settings.port = again.sshPort();
+    writeText(scratch() + "/known_hosts_again", again.knownHostsLine() + "\n");
+    settings.knownHostsFile = scratch() + "/known_hosts_again";
+    SshSession s;
+    ASSERT_NO_THROW(s.connect(settings));
+    EXPECT_EQ(s.run("ls").exitStatus, 0);
+    s.disconnect();
+    again.stop();
+}
