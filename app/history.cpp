@@ -183,7 +183,11 @@ bool writeWhole(const QString &fileName, const QByteArray &content) {
 
 } // namespace
 
-History::History(QWidget *form, const QString &dir) : form_(form), dir_(dir) {}
+History::History(QWidget *form, const QString &dir) : form_(form), dir_(dir) {
+    if (form_) box_ = form_->findChild<QWidget *>(QStringLiteral("historyLine"));
+}
+
+QWidget *History::box() const { return box_.data(); }
 
 QString History::path(const QString &name) const { return QDir(dir_).filePath(name); }
 
@@ -194,7 +198,7 @@ QString History::fileForNumber(const QString &number) const {
 }
 
 void History::set_historyFile(const QString &log, const QString &time) {
-    QWidget *box = form_ ? form_->findChild<QWidget *>(QStringLiteral("historyLine")) : nullptr;
+    QWidget *box = this->box();
     if (!box) return;
     const QString text = time + QLatin1Char(' ') + log;
     auto append = [box, text] {
@@ -212,7 +216,7 @@ void History::set_historyFile(const QString &log, const QString &time) {
 }
 
 void History::clear_historyFile() {
-    QWidget *box = form_ ? form_->findChild<QWidget *>(QStringLiteral("historyLine")) : nullptr;
+    QWidget *box = this->box();
     if (auto *te = qobject_cast<QTextEdit *>(box))
         te->clear();
     else if (auto *pe = qobject_cast<QPlainTextEdit *>(box))

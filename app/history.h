@@ -75,7 +75,11 @@ private:
     bool writeNumberLocked(const QString &number);
     void appendLocked(const QString &fileName, const QByteArray &line);
 
+    QWidget *box() const;
+
     QPointer<QWidget> form_;
+    // Found once on the GUI thread, so that worker threads never walk the widget tree.
+    QPointer<QWidget> box_;
     QString dir_;
     mutable QMutex mutex_;
     QString controllerData_;
