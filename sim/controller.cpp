@@ -197,7 +197,7 @@ struct Controller::Motion {
 
 Controller::Controller(Settings s) : settings_(std::move(s)) {
     kin_ = makeKinematics(settings_.model);
-    q_ = planEnd_ = settings_.startJoints;
+    q_ = planEnd_ = settings_.startJoints ? *settings_.startJoints : kin_->rest();
     servo_ = settings_.servoOn;
     key_ = settings_.keyMode;
     thread_ = std::thread([this] { run(); });
@@ -986,9 +986,7 @@ bool Controller::setSetting(const std::string &name, const std::string &value, s
         if (active_ || !queue_.empty()) return bad("the arm is moving");
         settings_.model = value;
         kin_ = makeKinematics(value);
-        if (!withinLimits(*kin_, q_)) q_ = Joints{};
-        for (int i = 0; i < 6; ++i)
-            if (!kin_->joints()[i].present) q_[i] = 0;
+        if (!withinLimits(*kin_, q_)) q_ = kin_->rest();
         planEnd_ = q_;
     } else if (name == "serial" || name == "mcs-version" || name == "mcs-build") {
         if (!plainText(value)) return bad("value must be text without commas");

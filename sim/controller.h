@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -29,8 +30,8 @@ struct Settings {
     // Answer of the version command: major, minor, patch. Minor 8 or more (or a
     // major of 1 or more) means joint values travel in degrees and millimetres.
     std::array<int, 3> apiVersion{0, 7, 0};
-    int hwVersion = 1; // four bits shown by the pendant as the hardware version
-    Joints startJoints{0, 0, 90, 0, 90, 0};
+    int hwVersion = 1;                 // four bits shown by the pendant as the hardware version
+    std::optional<Joints> startJoints; // default: the model's rest position
     bool servoOn = true;
     int keyMode = 3;      // 3 = TEACH, 0 = AUTO
     double speedup = 1.0; // motion runs this many times faster than real time

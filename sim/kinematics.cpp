@@ -27,6 +27,8 @@ public:
         spec_[5] = {true, false, -360, 360, 600};
     }
     const char *kind() const override { return "articulated"; }
+    // Forearm level, tool pointing down.
+    Joints rest() const override { return {0, 0, 90, 0, 90, 0}; }
     int postureCount() const override { return 8; }
 
     Frame forward(const Joints &q) const override {
@@ -117,6 +119,7 @@ public:
         spec_[5] = {false, false, 0, 0, 1};
     }
     const char *kind() const override { return "scara"; }
+    Joints rest() const override { return {0, 90, 100, 0, 0, 0}; }
     int postureCount() const override { return 2; }
 
     Frame forward(const Joints &q) const override {

@@ -39,6 +39,8 @@ public:
     // joint in [-180, 180). `hint` settles joints a singular pose leaves free.
     // False when the frame is out of reach.
     virtual bool inverse(const Frame &flange, int posture, const Joints &hint, Joints *q) const = 0;
+    // Where the arm stands after start-up unless told otherwise.
+    virtual Joints rest() const = 0;
     // True near a configuration where the arm loses a degree of freedom.
     virtual bool singular(const Joints &q) const = 0;
 

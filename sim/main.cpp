@@ -111,7 +111,7 @@ int main(int argc, char **argv) {
          "answer of the version command (default 0.7.0; 0.8 or 1.0 and later: joints in degrees)",
          settingSetter("api-version")},
         {"hw-version", "N", "hardware version bits 0 ... 15 (default 1)", settingSetter("hw-version")},
-        {"joints", "J1,...,J6", "start joints in degrees / mm (default 0,0,90,0,90,0)",
+        {"joints", "J1,...,J6", "start joints in degrees / mm (default 0,0,90,0,90,0; SCARA 0,90,100,0,0,0)",
          [&](const std::string &v) {
              std::string s = v;
              for (char &c : s)
@@ -190,8 +190,8 @@ int main(int argc, char **argv) {
     sigaddset(&signals, SIGHUP);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
-    {
-        sim::Joints q = settings.startJoints;
+    if (settings.startJoints) {
+        sim::Joints q = *settings.startJoints;
         sim::Controller probe(settings);
         std::string why;
         if (!probe.place(q, &why)) {

@@ -1,0 +1,232 @@
+// Motion commands of the virtual controller over its command server:
+// permission and safety refusals, the motion queue, straight lines, tools,
+// I/O words.
+#include "sim_test_util.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <thread>
+
+using namespace simtest;
+
+namespace {
+
+const std::vector<double> kStart{0, 0, 90, 0, 90, 0};
+
+// A pose [x, y, z, rz, ry, rx, posture, rbcoord] in metres and radians.
+Value pose(double x, double y, double z, double rz, double ry, double rx, int posture = -1) {
+    return arr({x, y, z, rz * kDeg, ry * kDeg, rx * kDeg, posture, -1});
+}
+
+int buffered(SimConnection &rb) { return static_cast<int>(rb.call(19, arr({5}))[1].asInt()); }
+
+void acquire(SimConnection &rb, bool async = true) {
+    ASSERT_EQ(rb.call(24), arr({true}));
+    ASSERT_EQ(rb.call(10, arr({async ? 1 : 0})), arr({true}));
+}
+
+TEST(SimMotion, RefusalsFollowPermissionAndSafetyState) {
+    SimProcess sim;
+    SimConnection a(sim.commandPort()), b(sim.commandPort());
+    Value smallMove = jointMove({1, 0, 90, 0, 90, 0}, 10.0);
+
+    EXPECT_EQ(a.call(5, smallMove), refusal(3, 1)) << "motion without the permission";
+    EXPECT_EQ(a.call(23, arr({20.0})), refusal(3, 1)) << "configuration without the permission";
+    ASSERT_EQ(a.call(24), arr({true}));
+    EXPECT_EQ(b.call(24), refusal(3, 18)) << "permission held by another client";
+    EXPECT_EQ(b.call(5, smallMove), refusal(3, 18));
+    EXPECT_EQ(b.call(19, arr({5})), arr({true, 0})) << "queries need no permission";
+
+    // Nested acquisitions: a worker holding the permission keeps it while
+    // another thread of the same client brackets a command of its own.
+    ASSERT_EQ(a.call(24), arr({true}));
+    ASSERT_EQ(a.call(25), arr({true}));
+    EXPECT_EQ(b.call(24), refusal(3, 18));
+
+    sim.controlOk("estop on");
+    EXPECT_EQ(a.call(5, smallMove), refusal(3, 15));
+    sim.controlOk("estop off");
+    EXPECT_EQ(a.call(5, smallMove), refusal(3, 1)) << "the emergency stop switched the servo off";
+    sim.controlOk("estop on");
+    EXPECT_EQ(sim.control("servo on").rfind("error", 0), 0u) << "no servo while the stop is pressed";
+    sim.controlOk("estop off");
+    sim.controlOk("servo on");
+    sim.controlOk("enable off");
+    EXPECT_EQ(a.call(5, smallMove), refusal(3, 15)) << "enable switch released";
+    sim.controlOk("enable on");
+    EXPECT_EQ(a.call(5, smallMove), arr({true}));
+
+    // A client that goes away loses the permission.
+    a.close();
+    Value got;
+    for (int i = 0; i < 200 && (got = b.call(24)) != arr({true}); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(got, arr({true}));
+}
+
+TEST(SimMotion, UnreachableAndOutOfRangeTargetsAreRefused) {
+    SimProcess sim;
+    SimConnection rb(sim.commandPort());
+    acquire(rb);
+    Value far = pose(2.0, 0, 0.5, 180, 0, 180);
+    Value farMt = arr({2.0, 0.0, 0.5, 3.14159, 0.0, 3.14159, 0, -1, 0, 0x11000000});
+    struct Case {
+        const char *what;
+        int cmd;
+        Value params;
+        Value expect;
+    } cases[] = {
+        {"r2j far", 18, arr({2.0, 0.0, 0.5, 3.14159, 0.0, 3.14159, 0, -1}), refusal(3, 12)},
+        {"r2j_mt far", 46, arr({2.0, 0.0, 0.5, 3.14159, 0.0, 3.14159, 0, -1, 0, 0xFF000000ll}),
+         refusal(3, 12)},
+        {"ptpmove far", 6, arr({far, 50.0, 0.0, 0.0}), refusal(3, 12)},
+        {"ptpmove_mt far", 43, arr({farMt, 50.0, 0.0, 0.0}), refusal(3, 12)},
+        {"cpmove far", 7, arr({far, 0.05, 0.0, 0.0}), refusal(3, 12)},
+        {"cpmove leaving the reach on the way", 7, arr({pose(0.9, 0, 0.6, 180, 0, 180), 0.05, 0.0, 0.0}),
+         refusal(3, 12)},
+        {"jntmove J1 beyond its range", 5, jointMove({175, 0, 90, 0, 90, 0}, 10.0), refusal(3, 11)},
+        {"jntmove J6 beyond its range", 5, jointMove({0, 0, 90, 0, 90, 361}, 10.0), refusal(3, 11)},
+        {"j2r of joints beyond the ranges", 17,
+         [] {
+             Value v = jointsRad({0, 0, 90, 0, 130, 0});
+             v.push_back(-1);
+             return v;
+         }(),
+         refusal(3, 11)},
+        {"multiturn digit asking for a turn beyond J5's range", 43,
+         arr({arr({0.395, 0.0, 0.6, 3.141592653589793, 0.0, 3.141592653589793, 0, -1, 0x10000, 0x111111}),
+              50.0, 0.0, 0.0}),
+         refusal(3, 11)},
+        {"speed zero", 5, jointMove({1, 0, 90, 0, 90, 0}, 0.0), refusal(3, 2)},
+        {"too few parameters", 5, arr({jointsRad({1, 0, 90, 0, 90, 0}), 10.0}), refusal(2, 5)},
+        {"text for a number", 23, arr({"fast"}), refusal(2, 6)},
+        {"unknown command", 99, arr({}), refusal(2, 2)},
+    };
+    for (auto &c : cases) {
+        EXPECT_EQ(rb.call(c.cmd, c.params), c.expect) << c.what;
+        rb.call(21);
+    }
+    EXPECT_EQ(buffered(rb), 0) << "nothing refused was queued";
+
+    SimProcess scara({"--model", "QMJ0600A"});
+    SimConnection s(scara.commandPort());
+    EXPECT_EQ(s.call(18, arr({0.4, 0.1, 0.3, 0.0, 30 * kDeg, 0.0, 0, -1})), refusal(3, 12))
+        << "tilted flange";
+    EXPECT_TRUE(s.call(18, arr({0.4, 0.1, 0.3, 0.5, 0.0, 0.0, 0, -1}))[0].asBool());
+}
+
+TEST(SimMotion, QueueCountsBufferedMotionsAndAbortEmptiesIt) {
+    SimProcess sim;
+    SimConnection rb(sim.commandPort());
+    acquire(rb);
+    ASSERT_EQ(buffered(rb), 0);
+    for (double j1 : {10.0, 20.0, 30.0})
+        ASSERT_EQ(rb.call(5, jointMove({j1, 0, 90, 0, 90, 0}, 0.5)), arr({true}));
+    EXPECT_EQ(buffered(rb), 3);
+    EXPECT_EQ(sim.controlOk("buffered"), "3");
+
+    ASSERT_EQ(rb.call(21), arr({true}));
+    EXPECT_EQ(buffered(rb), 0);
+    std::vector<double> stopped = jointsDeg(rb.call(14));
+    EXPECT_LT(stopped[0], 10.0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(jointsDeg(rb.call(14)), stopped) << "nothing moves after the abort";
+
+    // Suspend holds the queue, resume carries on, joinm waits for the end.
+    ASSERT_EQ(rb.call(5, jointMove({5, 0, 90, 0, 90, 0}, 0.5)), arr({true}));
+    ASSERT_EQ(rb.call(54, arr({0.5})), arr({true}));
+    std::vector<double> held = jointsDeg(rb.call(14));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(jointsDeg(rb.call(14)), held);
+    EXPECT_EQ(buffered(rb), 1);
+    ASSERT_EQ(rb.call(23, arr({50.0})), arr({true}));
+    sim.controlOk("set speedup 50");
+    ASSERT_EQ(rb.call(55), arr({true}));
+    ASSERT_EQ(rb.call(22), arr({true}));
+    EXPECT_EQ(buffered(rb), 0);
+    std::vector<double> end = jointsDeg(rb.call(14));
+    EXPECT_NEAR(end[0], 5.0, 1e-9);
+}
+
+TEST(SimMotion, SynchronousMotionAnswersOnArrival) {
+    SimProcess sim({"--speedup", "20"});
+    SimConnection rb(sim.commandPort());
+    acquire(rb, false);
+    ASSERT_EQ(rb.call(5, jointMove({3, -2, 92, 1, 88, 4}, 30.0, 0.2, 0.2)), arr({true}));
+    EXPECT_EQ(buffered(rb), 0);
+    std::vector<double> q = jointsDeg(rb.call(14));
+    std::vector<double> want{3, -2, 92, 1, 88, 4};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_NEAR(q[i], want[i], 1e-9);
+
+    // Linear-joint support on: joints travel in degrees.
+    SimProcess deg({"--api-version", "0.8.0", "--speedup", "20"});
+    SimConnection rd(deg.commandPort());
+    EXPECT_EQ(rd.call(30), arr({true, 0, 8, 0}));
+    acquire(rd, false);
+    ASSERT_EQ(rd.call(5, arr({reals({3, -2, 92, 1, 88, 4}), 30.0, 0.0, 0.0})), arr({true}));
+    Value j = rd.call(14);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_NEAR(j[i + 1].asDouble(), want[i], 1e-9);
+}
+
+TEST(SimMotion, CartesianMovesRunOnAStraightLineAndToolsShiftThePose) {
+    SimProcess sim({"--speedup", "4"});
+    SimConnection rb(sim.commandPort());
+    acquire(rb);
+    Value m = rb.call(13);
+    double x0 = m[1].asDouble(), y0 = m[2].asDouble(), z0 = m[3].asDouble();
+    double x1 = x0 - 0.05, y1 = y0 + 0.08, z1 = z0 - 0.03;
+    ASSERT_EQ(rb.call(7, arr({arr({x1, y1, z1, m[4], m[5], m[6], m[7], -1}), 0.1, 0.0, 0.0})), arr({true}));
+    int samples = 0;
+    while (buffered(rb) > 0) {
+        Value p = rb.call(13);
+        double dx = x1 - x0, dy = y1 - y0, dz = z1 - z0;
+        double px = p[1].asDouble() - x0, py = p[2].asDouble() - y0, pz = p[3].asDouble() - z0;
+        double t = (px * dx + py * dy + pz * dz) / (dx * dx + dy * dy + dz * dz);
+        double ex = px - t * dx, ey = py - t * dy, ez = pz - t * dz;
+        EXPECT_LT(std::sqrt(ex * ex + ey * ey + ez * ez), 1e-9) << "off the line at t=" << t;
+        EXPECT_NEAR(std::remainder(p[4].asDouble() - m[4].asDouble(), 2 * 3.14159265358979323846), 0, 1e-9);
+        ++samples;
+    }
+    EXPECT_GT(samples, 0);
+    Value end = rb.call(13);
+    EXPECT_NEAR(end[1].asDouble(), x1, 1e-9);
+    EXPECT_NEAR(end[2].asDouble(), y1, 1e-9);
+    EXPECT_NEAR(end[3].asDouble(), z1, 1e-9);
+
+    // Tool 1 reaches 100 mm further along the flange axis, which points down.
+    ASSERT_EQ(rb.call(8, arr({1, 0.0, 0.0, 0.1, 0.0, 0.0, 0.0})), arr({true}));
+    ASSERT_EQ(rb.call(9, arr({1})), arr({true}));
+    Value withTool = rb.call(13);
+    EXPECT_NEAR(withTool[1].asDouble(), x1, 1e-9);
+    EXPECT_NEAR(withTool[3].asDouble(), z1 - 0.1, 1e-9);
+    // A relative move in the tool frame: +10 mm along the tool's z goes down.
+    ASSERT_EQ(rb.call(20, arr({reals({0, 0, 0.01, 0, 0, 0}), 0.05, 0.0, 0.0})), arr({true}));
+    ASSERT_EQ(rb.call(22), arr({true}));
+    Value moved = rb.call(13);
+    EXPECT_NEAR(moved[3].asDouble(), z1 - 0.11, 1e-9);
+    EXPECT_NEAR(moved[1].asDouble(), x1, 1e-9);
+}
+
+TEST(SimMotion, IoctrlWritesUnmaskedBitsAndReadsWithAllOnes) {
+    SimProcess sim;
+    SimConnection rb(sim.commandPort());
+    const long long ones = 4294967295ll;
+    struct Step {
+        Value params;
+        long long lo, hi;
+    } steps[] = {
+        {arr({0, 65536, 4294901759ll, 0, ones}), 65536, 0},                   // DO1 on
+        {arr({0, 2147483648ll, 2147483647ll, 0, ones}), 2147549184ll, 0},     // DO16 on, DO1 kept
+        {arr({0, ones, ones, ones, ones}), 2147549184ll, 0},                  // read
+        {arr({0, 1073741824, 1073741823, 2, 4294967293ll}), 1073807360ll, 2}, // "1*01" at 30: into word 1
+        {arr({0, 0, 4294901759ll, 0, ones}), 1073741824ll, 2},                // DO1 off
+    };
+    for (auto &s : steps)
+        EXPECT_EQ(rb.call(15, s.params), arr({true, s.lo, s.hi})) << pyjson::dumps(s.params);
+    EXPECT_EQ(sim.controlOk("io 1"), "2");
+}
+
+} // namespace
