@@ -45,7 +45,6 @@ void shutdownLink() {
 }
 
 Pendant::Pendant(const Settings &settings) : settings_(settings) {
-    td_ = std::make_unique<tempTeachData>("org");
     window_ = std::make_unique<MainWindow>();
     vexo_ = std::make_unique<VEXO>(userSession(settings_), VEXO::Hooks{});
     wireStatusReader();
@@ -62,8 +61,12 @@ void Pendant::wireStatusReader() {
         const QStringList f = device::TP_information();
         return std::array<QString, 4>{f.value(0), f.value(1), f.value(2), f.value(3)};
     };
-    tempTeachData *td = td_.get();
-    h.livePosition = [td](const std::array<double, 14> &v) {
+    MainWindow *mw = window_.get();
+    h.livePosition = [mw](const std::array<double, 14> &v) {
+        // The window replaces its working copy on every file choice: take the
+        // one it holds now.
+        tempTeachData *td = mw->td.get();
+        if (!td) return;
         LivePosition live;
         std::copy(v.begin(), v.begin() + 6, live.pose.begin());
         live.posture = static_cast<int>(v[6]);
@@ -71,7 +74,6 @@ void Pendant::wireStatusReader() {
         std::copy(v.begin() + 8, v.end(), live.joints.begin());
         td->setCurPositionList(live);
     };
-    MainWindow *mw = window_.get();
     h.notice = [mw](const QString &title, const QString &text) { mw->msgbox.Popup_MsgBox_show(title, text); };
     vexo_ = std::make_unique<VEXO>(userSession(settings_), h);
 

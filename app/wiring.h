@@ -10,7 +10,6 @@
 #include <memory>
 
 class MainWindow;
-class tempTeachData;
 
 platform::ssh::SshSettings userSession(const Settings &s);
 platform::ssh::SshSettings rootSession(const Settings &s);
@@ -32,13 +31,11 @@ public:
 
     MainWindow *window() const { return window_.get(); }
     VEXO *statusReader() const { return vexo_.get(); }
-    tempTeachData *td() const { return td_.get(); }
 
 private:
     void wireStatusReader();
 
     const Settings &settings_;
-    std::unique_ptr<tempTeachData> td_;
     std::unique_ptr<MainWindow> window_;
     std::unique_ptr<VEXO> vexo_;
     bool shutDown_ = false;

@@ -1,5 +1,7 @@
 #include "ui/mainwindow.h"
 
+#include "teach/temp_teach_data.h"
+
 #include "app/history.h"
 #include "ui/forms.h"
 #include "ui/style.h"
@@ -46,6 +48,11 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent) {
     setFixedSize(1280, 800);
     move(0, 0);
     TOOLBAR_INDEX = 100;
+    try {
+        td = std::make_unique<tempTeachData>("org");
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "Error From mainwindow :" << e.what();
+    }
     try {
         loadMainForm();
 

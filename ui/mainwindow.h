@@ -21,6 +21,7 @@ class QTableWidgetItem;
 class QToolBar;
 class History;
 class Style_sheet;
+class tempTeachData;
 
 // Which side toolbar is showing: 0 home, 1 teaching, 2 program, 3 none
 // (setting page); 100 until the first navigation.
@@ -62,6 +63,10 @@ public:
     ~MainWindow() override;
 
     Hooks hooks;
+
+    // The working teach data, made from the template file "org" before
+    // anything else and replaced on every file choice.
+    std::unique_ptr<tempTeachData> td;
 
     // Navigation state
     bool flag = false;
