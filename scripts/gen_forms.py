@@ -28,7 +28,8 @@ GREY = "#6E6E6E"
 
 # ---------------------------------------------------------------- widget tree
 class W:
-    def __init__(self, cls, name, geo=None, props=None, children=None, attrs=None, extra=None):
+    def __init__(self, cls, name, geo=None, props=None, children=None, attrs=None, extra=None, fill=False):
+        self.fill = fill  # children fill the widget through a margin-less grid layout
         self.cls = cls
         self.name = name
         self.geo = geo
@@ -106,8 +107,18 @@ def emit(w, out, depth):
         out.append(ind + " " + prop_xml(k, v))
     for line in w.extra:
         out.append(ind + " " + line)
-    for c in w.children:
-        emit(c, out, depth + 1)
+    if w.fill:
+        out.append(ind + ' <layout class="QGridLayout" name="%sLayout">' % w.name)
+        for side in ("leftMargin", "topMargin", "rightMargin", "bottomMargin", "spacing"):
+            out.append(ind + "  " + prop_xml(side, 0))
+        for c in w.children:
+            out.append(ind + '  <item row="0" column="0">')
+            emit(c, out, depth + 3)
+            out.append(ind + "  </item>")
+        out.append(ind + " </layout>")
+    else:
+        for c in w.children:
+            emit(c, out, depth + 1)
     out.append("%s</widget>" % ind)
 
 
@@ -235,13 +246,22 @@ def text_item(tag, text, align=None):
     return s + "</%s>" % tag
 
 
-def table(name, geo, columns=(), rows=(), cells=None, header=True, vheader=False, **props):
+def table(name, geo, columns=(), rows=(), cells=None, header=True, vheader=False, cell_size=None, **props):
     extra = [text_item("column", c) for c in columns] + [text_item("row", r) for r in rows]
     for (r, c), t in sorted((cells or {}).items()):
         extra.append('<item row="%d" column="%d"><property name="text"><string>%s</string></property>'
                      '<property name="textAlignment"><set>AlignCenter</set></property></item>' % (r, c, escape(t)))
     attrs = {"horizontalHeaderVisible": header, "verticalHeaderVisible": vheader}
     p = {"editTriggers": Set("QAbstractItemView::NoEditTriggers")}
+    if cell_size:
+        # A fixed grid that fits its widget exactly: no scroll bars, no frame.
+        attrs["horizontalHeaderDefaultSectionSize"] = cell_size[0]
+        attrs["horizontalHeaderMinimumSectionSize"] = 10
+        attrs["verticalHeaderDefaultSectionSize"] = cell_size[1]
+        attrs["verticalHeaderMinimumSectionSize"] = 10
+        p["horizontalScrollBarPolicy"] = Enum("Qt::ScrollBarAlwaysOff")
+        p["verticalScrollBarPolicy"] = Enum("Qt::ScrollBarAlwaysOff")
+        p["frameShape"] = Enum("QFrame::NoFrame")
     p.update(props)
     return W("QTableWidget", name, geo, p, attrs=attrs, extra=extra)
 
@@ -284,7 +304,7 @@ QLabel[role="title"] { font: bold 18pt "esamanru"; color: #FFFFFF; background-co
     border-radius: 5px; padding-left: 12px; }
 QLabel[role="value"] { font: bold 14pt "esamanru"; background-color: #FFFFFF; border: 2px solid #2E5599;
     border-radius: 5px; padding: 0px 8px; }
-QLabel[role="cover"] { font: bold 20pt "esamanru"; color: #000000; background-color: rgba(255, 255, 255, 204);
+QLabel[role="cover"] { font: bold 20pt "esamanru"; color: #000000; background-color: rgba(255, 255, 255, 225);
     border: 2px dashed #6E6E6E; border-radius: 8px; }
 QLabel[role="help"] { font: 14pt "esamanru"; background-color: #FFFFFF; padding: 16px; }
 QFrame[role="panel"] { background-color: rgba(255, 255, 255, 235); border: 2px solid #2E5599; border-radius: 8px; }
@@ -317,6 +337,7 @@ QHeaderView::section { background-color: #203864; color: #FFFFFF; font: bold 12p
 QComboBox { background-color: #FFFFFF; font: bold 14pt "esamanru"; border: 2px solid #2E5599;
     border-radius: 5px; padding-left: 8px; min-width: 72px; min-height: 44px; }
 QComboBox::drop-down { width: 44px; border-left: 2px solid #2E5599; }
+QComboBox::down-arrow { image: url(../image/Button_general/button_combo_arrow.png); width: 24px; height: 16px; }
 QComboBox QAbstractItemView { font: bold 14pt "esamanru"; background-color: #FFFFFF; }
 QComboBox QAbstractItemView::item { min-height: 48px; }
 QScrollBar:vertical { width: 30px; background: #E0E6EE; }
@@ -411,8 +432,8 @@ def main_page():
         ]),
         frame("mainMemoFrame", (600, 184, 574, 290), [
             label(None, (0, 0, 574, 40), "MEMO", role="title", align="Qt::AlignLeft|Qt::AlignVCenter"),
-            button("memoClearBtn", (474, 4, 94, 32), "Clear", role="small"),
-            textedit("memoEdit", (10, 48, 554, 232)),
+            textedit("memoEdit", (10, 48, 554, 178)),
+            button("memoClearBtn", (444, 232, 120, 50), "Clear"),
         ]),
         frame("mainContactFrame", (600, 488, 574, 203), [
             label(None, (0, 0, 574, 40), "SERVICE CONTACT", role="title", align="Qt::AlignLeft|Qt::AlignVCenter"),
@@ -671,7 +692,7 @@ def io_page():
                     ws.append(button(name, (x + 10, y, 80, 44), "", checkable=True))
                     css.append(toggle_css(name, "../image/IO/IO_Toggle_Off.png", "../image/IO/IO_Toggle_On.png"))
         ws.append(table(tbl_name, (15, 50, 800, 148), cells=cells, header=False,
-                        columns=[""] * 8, rows=[""] * 4))
+                        columns=[""] * 8, rows=[""] * 4, cell_size=(100, 37)))
         return ws
 
     do1 = {}
@@ -717,7 +738,8 @@ def io_page():
         x = 15 + k * 100
         arm_ws.append(button("AO%dBtn" % (k + 1), (x + 10, 202, 80, 44), "", checkable=True))
         css.append(toggle_css("AO%dBtn" % (k + 1), "../image/IO/IO_Toggle_Off.png", "../image/IO/IO_Toggle_On.png"))
-    arm_ws.append(table("AIOTable", (15, 50, 800, 148), cells=at, header=False, columns=[""] * 8, rows=[""] * 4))
+    arm_ws.append(table("AIOTable", (15, 50, 800, 148), cells=at, header=False, columns=[""] * 8, rows=[""] * 4,
+                        cell_size=(100, 37)))
     arm = page("IOTabArm", [
         frame("AIOFrame", (10, 10, 830, 300), [
             caption((15, 4, 400, 32), "ARM INPUT / OUTPUT"),
@@ -779,25 +801,25 @@ def setting_page():
     frame2 = W("QFrame", "settingFrame_2", (20, 20, 640, 361),
                {"frameShape": Enum("QFrame::NoFrame"), "role": Dyn("panel")}, clock + tests + update)
 
-    contact = [label(None, (0, 0, 494, 40), "SERVICE CONTACT", role="title", align="Qt::AlignLeft|Qt::AlignVCenter")]
+    contact = [label(None, (0, 0, 580, 40), "SERVICE CONTACT", role="title", align="Qt::AlignLeft|Qt::AlignVCenter")]
     for i, (cap, name) in enumerate((("Company", "companyEditor"), ("E-mail", "emailEditor"),
                                      ("Phone", "phoneEditor"), ("Web site", "siteEditor"))):
         y = 52 + i * 92
         contact.append(caption((14, y, 300, 30), cap))
-        contact.append(edit(name, (14, y + 32, 466, 52), "", align="Qt::AlignLeft|Qt::AlignVCenter"))
-    contact.append(button("asInfoEditBtn", (280, 436, 200, 56), "Save Contact"))
-    contact.append(label(None, (14, 506, 466, 150),
+        contact.append(edit(name, (14, y + 32, 552, 52), "", align="Qt::AlignLeft|Qt::AlignVCenter"))
+    contact.append(button("asInfoEditBtn", (366, 436, 200, 56), "Save Contact"))
+    contact.append(label(None, (14, 506, 552, 150),
                          "The contact card is shown on the home page. Touch a field to type with the "
                          "on-screen keyboard, then save.", wrap=True, align="Qt::AlignLeft|Qt::AlignTop",
                          role="caption"))
     return page("settingPage", [
         frame2,
-        frame("settingHistoryFrame", (20, 456, 640, 235), [
+        frame("settingHistoryFrame", (20, 471, 640, 220), [
             label(None, (0, 0, 640, 40), "HISTORY", role="title", align="Qt::AlignLeft|Qt::AlignVCenter"),
-            button("historyClearBtn", (540, 4, 94, 32), "Clear", role="small"),
-            textedit("historyLine", (10, 48, 620, 177), readonly=True),
+            textedit("historyLine", (10, 48, 490, 162), readonly=True),
+            button("historyClearBtn", (510, 160, 120, 50), "Clear"),
         ]),
-        frame("settingContactFrame", (680, 20, 494, 671), contact),
+        frame("settingContactFrame", (680, 20, 580, 671), contact),
     ])
 
 
@@ -816,7 +838,7 @@ def tp9():
     css.append("QLabel#statusLbl { background-color: #FFFFFF; color: #000000; font: bold 12pt \"esamanru\";"
                " border: 2px solid #000000; border-radius: 10px; }")
     css += MAIN_CSS
-    central = W("QWidget", "centralwidget", None, {}, [stack("pageList", (0, 0, PAGE_W, PAGE_H), pages, current=0)])
+    central = W("QWidget", "centralwidget", None, {}, [stack("pageList", None, pages, current=0)], fill=True)
     root = W("QMainWindow", "MainWindow", (0, 0, 1280, 800), {
         "windowTitle": "Teaching Pendant", "styleSheet": "\n".join(css),
         "iconSize": (65, 65), "toolButtonStyle": Enum("Qt::ToolButtonTextUnderIcon")}, [central])
@@ -1023,7 +1045,7 @@ def help_form():
            "QWidget#helpPageList QLabel { background-color: #FFFFFF; }",
            "QWidget#helpPageList QLabel[role=\"title\"] { background-color: #2E5599; }",
            "QTreeWidget#userGuideTreeView { font: bold 15pt \"esamanru\"; }",
-           "QTreeWidget#userGuideTreeView::item { min-height: 40px; }",
+           "QTreeWidget#userGuideTreeView::item { height: 40px; }",
            "QTreeWidget#userGuideTreeView QHeaderView::section { font: bold 15pt \"esamanru\"; min-height: 40px; }"]
     ws = [
         frame("helpTopFrame", (0, 0, 1280, 80), [

@@ -481,6 +481,7 @@ def general():
         return svg(100, 40, '<rect x="1.5" y="1.5" width="97" height="37" rx="8" fill="%s" stroke="#1A1A1A" '
                    'stroke-width="3"/>%s' % (fill, grips))
 
+    put("Button_general/button_combo_arrow.svg", svg(24, 16, '<path d="M3 3 L12 13 L21 3 Z" fill="%s"/>' % NAVY))
     put("Button_general/button_slider.svg", handle(NAVY))
     put("Button_general/button_slider_click.svg", handle("#4472C4"))
 

@@ -45,7 +45,9 @@ std::unique_ptr<QWidget> loadForm(const QString &file, QString *error) {
     return w;
 }
 
-template <class T> T *child(QWidget *root, const char *name) { return root->findChild<T *>(QLatin1String(name)); }
+template <class T> T *child(QWidget *root, const char *name) {
+    return root->findChild<T *>(QLatin1String(name));
+}
 
 void showPanel(QWidget *root, const char *stack, const char *page) {
     auto *s = child<QStackedWidget>(root, stack);
@@ -64,7 +66,8 @@ void setText(QWidget *root, const char *name, const QString &text) {
 }
 
 void hideCovers(QWidget *root) {
-    for (const char *c : {"tchXYdisableLbl", "tchJntdisableLbl", "tchMoveTodisableLbl", "tchPathCheckdisableLbl"})
+    for (const char *c :
+         {"tchXYdisableLbl", "tchJntdisableLbl", "tchMoveTodisableLbl", "tchPathCheckdisableLbl"})
         if (auto *l = child<QLabel>(root, c)) l->hide();
 }
 
@@ -82,23 +85,25 @@ void fillTable(QTableWidget *t, const QStringList &headers, const QList<QStringL
     }
 }
 
-const QStringList kDisplayColumns = {"idx",   "Position Name", "Description", "DataType", "DateTime",
-                                     "PosX",  "PosY",          "PosZ",        "PosRz",    "PosRy",
-                                     "PosRx", "PosPosture",    "PosMulti",    "Jnt1",     "Jnt2",
-                                     "Jnt3",  "Jnt4",          "Jnt5",        "Jnt6"};
+const QStringList kDisplayColumns = {
+    "idx",   "Position Name", "Description", "DataType", "DateTime", "PosX", "PosY", "PosZ", "PosRz", "PosRy",
+    "PosRx", "PosPosture",    "PosMulti",    "Jnt1",     "Jnt2",     "Jnt3", "Jnt4", "Jnt5", "Jnt6"};
 
 QList<QStringList> sampleRecords() {
     return {
-        {"0000", "home", "start", "Joint", "2024-03-04 09:12:00", "350.000", "0.000", "420.000", "0.000", "0.000",
-         "180.000", "0", "0x000000", "0.000", "0.000", "90.000", "0.000", "90.000", "0.000"},
-        {"0001", "pick [0]", "above part", "Position", "2024-03-04 09:15:31", "412.500", "-120.250", "210.000",
-         "0.000", "0.000", "180.000", "2", "0x000000", "-16.251", "31.870", "71.322", "0.000", "76.808", "-16.251"},
-        {"0002", "pick [1]", "grip", "Position", "2024-03-04 09:16:02", "412.500", "-120.250", "150.000", "0.000",
-         "0.000", "180.000", "2", "0x000000", "-16.251", "36.402", "74.116", "0.000", "69.482", "-16.251"},
-        {"0003", "place", "conveyor", "Position", "2024-03-04 09:20:44", "150.000", "380.000", "250.000", "90.000",
-         "0.000", "180.000", "2", "0x000000", "68.459", "22.170", "88.301", "0.000", "69.529", "-21.541"},
-        {"0004", "count", "", "Integer", "2024-03-04 09:21:10", "", "", "", "", "", "", "", "", "", "", "", "", "",
-         ""},
+        {"0000", "home", "start", "Joint", "2024-03-04 09:12:00", "350.000", "0.000", "420.000", "0.000",
+         "0.000", "180.000", "0", "0x000000", "0.000", "0.000", "90.000", "0.000", "90.000", "0.000"},
+        {"0001", "pick [0]", "above part", "Position", "2024-03-04 09:15:31", "412.500", "-120.250",
+         "210.000", "0.000", "0.000", "180.000", "2", "0x000000", "-16.251", "31.870", "71.322", "0.000",
+         "76.808", "-16.251"},
+        {"0002", "pick [1]", "grip", "Position", "2024-03-04 09:16:02", "412.500", "-120.250", "150.000",
+         "0.000", "0.000", "180.000", "2", "0x000000", "-16.251", "36.402", "74.116", "0.000", "69.482",
+         "-16.251"},
+        {"0003", "place", "conveyor", "Position", "2024-03-04 09:20:44", "150.000", "380.000", "250.000",
+         "90.000", "0.000", "180.000", "2", "0x000000", "68.459", "22.170", "88.301", "0.000", "69.529",
+         "-21.541"},
+        {"0004", "count", "", "Integer", "2024-03-04 09:21:10", "", "", "", "", "", "", "", "", "", "", "",
+         "", "", ""},
     };
 }
 
@@ -132,16 +137,18 @@ void fillSamples(QWidget *root, bool loggedIn) {
     setText(root, "minuteEdit", "30");
     setText(root, "secondEdit", "0");
     if (auto *h = child<QTextEdit>(root, "historyLine"))
-        h->setPlainText("2024-03-04 09:12:40 login ENGINEER eng01\n2024-03-04 09:14:02 jog +X Button Pressed\n"
-                        "2024-03-04 09:14:03 jog Button Released\n2024-03-04 09:20:51 io DO1 ON");
+        h->setPlainText(
+            "2024-03-04 09:12:40 login ENGINEER eng01\n2024-03-04 09:14:02 jog +X Button Pressed\n"
+            "2024-03-04 09:14:03 jog Button Released\n2024-03-04 09:20:51 io DO1 ON");
     if (auto *tree = child<QTreeWidget>(root, "treeWidget")) {
         int n = 0;
         for (const char *prog : {"conveyor", "palletize", "pick_place", "test_move"})
-            tree->addTopLevelItem(new QTreeWidgetItem({QStringLiteral("%1.").arg(++n, 2, 10, QLatin1Char('0')),
-                                                       QLatin1String(prog)}));
+            tree->addTopLevelItem(new QTreeWidgetItem(
+                {QStringLiteral("%1.").arg(++n, 2, 10, QLatin1Char('0')), QLatin1String(prog)}));
         tree->setCurrentItem(tree->topLevelItem(2));
     }
-    if (auto *tree = child<QTreeWidget>(root, "treeWidget_2")) tree->addTopLevelItem(new QTreeWidgetItem({"1.", "teach_data"}));
+    if (auto *tree = child<QTreeWidget>(root, "treeWidget_2"))
+        tree->addTopLevelItem(new QTreeWidgetItem({"1.", "teach_data"}));
     if (loggedIn) {
         setText(root, "tchFileNameEdit", "pick_place");
         setText(root, "tchFilePosName", "pick [0]");
@@ -151,7 +158,8 @@ void fillSamples(QWidget *root, bool loggedIn) {
     QStringList withRow = kDisplayColumns;
     withRow << "i";
     QList<QStringList> rows = sampleRecords();
-    for (int i = 0; i < rows.size(); ++i) rows[i] << QString::number(i);
+    for (int i = 0; i < rows.size(); ++i)
+        rows[i] << QString::number(i);
     if (auto *t = child<QTableWidget>(root, "tchFileTblWgt")) {
         fillTable(t, withRow, rows, 60);
         t->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
@@ -164,8 +172,8 @@ void fillSamples(QWidget *root, bool loggedIn) {
     if (auto *t = child<QTableWidget>(root, "tchRecordTable")) {
         const QList<QStringList> targets = {
             {"home", "Joint", "PTP", "0.000", "0.000", "90.000", "0.000", "90.000", "0.000", "0", "0x000000"},
-            {"pick [0]", "Position", "Linear", "412.500", "-120.250", "210.000", "0.000", "0.000", "180.000", "2",
-             "0x000000"}};
+            {"pick [0]", "Position", "Linear", "412.500", "-120.250", "210.000", "0.000", "0.000", "180.000",
+             "2", "0x000000"}};
         t->setRowCount(targets.size());
         for (int r = 0; r < targets.size(); ++r) {
             t->setRowHeight(r, 50);
@@ -176,11 +184,13 @@ void fillSamples(QWidget *root, bool loggedIn) {
             }
         }
         const int widths[] = {100, 75, 60, 80, 80, 80, 80, 80, 80, 60, 100};
-        for (int c = 0; c < t->columnCount() && c < 11; ++c) t->setColumnWidth(c, widths[c]);
+        for (int c = 0; c < t->columnCount() && c < 11; ++c)
+            t->setColumnWidth(c, widths[c]);
     }
     const QString cart[] = {"412.500", "-120.250", "210.000", "0.000", "0.000", "180.000"};
-    const char *curNames[] = {"Tch_Cur_X", "Tch_Cur_Y", "Tch_Cur_Z", "Tch_Cur_RZ", "Tch_Cur_RY", "Tch_Cur_RX"};
-    const char *tgtNames[] = {"Tch_Target_X", "Tch_Target_Y", "Tch_Target_Z",
+    const char *curNames[] = {"Tch_Cur_X",  "Tch_Cur_Y",  "Tch_Cur_Z",
+                              "Tch_Cur_RZ", "Tch_Cur_RY", "Tch_Cur_RX"};
+    const char *tgtNames[] = {"Tch_Target_X",  "Tch_Target_Y",  "Tch_Target_Z",
                               "Tch_Target_Rz", "Tch_Target_Ry", "Tch_Target_Rx"};
     for (int i = 0; i < 6; ++i) {
         setText(root, curNames[i], cart[i]);
@@ -193,8 +203,8 @@ void fillSamples(QWidget *root, bool loggedIn) {
         setText(root, qPrintable(QStringLiteral("Tch_Cur_J%1").arg(i + 1)), jnt[i]);
         setText(root, qPrintable(QStringLiteral("Tch_Target_J%1").arg(i + 1)), jnt[i]);
     }
-    for (const char *on : {"DI1Btn", "DI4Btn", "DI9Btn", "DO1Btn", "DO3Btn", "AI2Btn", "AO1Btn", "tchOutBtn_1",
-                           "tchOutBtn_3"})
+    for (const char *on :
+         {"DI1Btn", "DI4Btn", "DI9Btn", "DO1Btn", "DO3Btn", "AI2Btn", "AO1Btn", "tchOutBtn_1", "tchOutBtn_3"})
         if (auto *b = child<QAbstractButton>(root, on)) b->setChecked(true);
 }
 
@@ -207,7 +217,9 @@ void dressMainWindow(QMainWindow *w, Bar bar, bool loggedIn) {
         if (QAction *a = action(name)) a->setIcon(QIcon(kIcons.arg(word)));
     };
     icon("actionHome", bar == Bar::Home ? "home_sel" : "home");
-    icon("actionTeaching", !loggedIn ? "teaching_disable" : bar == Bar::Teaching ? "teaching_sel" : "teaching");
+    icon("actionTeaching", !loggedIn              ? "teaching_disable"
+                           : bar == Bar::Teaching ? "teaching_sel"
+                                                  : "teaching");
     icon("actionSetting", !loggedIn ? "setting_disable" : bar == Bar::Setting ? "setting_sel" : "setting");
     icon("actionLogin", loggedIn ? "home_logout" : "home_login");
     icon("actionHelp", "home_help");
@@ -219,7 +231,9 @@ void dressMainWindow(QMainWindow *w, Bar bar, bool loggedIn) {
     if (QAction *a = action("actionLogin")) a->setText(loggedIn ? "Logout" : "Login");
     for (const char *a : {"actionTeaching", "actionSetting"})
         if (QAction *act = action(a)) act->setEnabled(loggedIn);
-    if (QAction *a = action(bar == Bar::Home ? "actionHome" : bar == Bar::Teaching ? "actionTeaching" : "actionSetting"))
+    if (QAction *a = action(bar == Bar::Home       ? "actionHome"
+                            : bar == Bar::Teaching ? "actionTeaching"
+                                                   : "actionSetting"))
         a->setChecked(true);
     if (bar == Bar::Teaching)
         if (QAction *a = action("actionTch")) a->setChecked(true);
@@ -268,7 +282,8 @@ QImage grabShown(QWidget *w, QSize size) {
     w->setAttribute(Qt::WA_DontShowOnScreen);
     w->resize(size);
     w->show();
-    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
     QImage image = w->grab(QRect(QPoint(0, 0), size)).toImage();
     w->hide();
     return image;
@@ -276,7 +291,8 @@ QImage grabShown(QWidget *w, QSize size) {
 
 Bar barFor(QWidget *main) {
     auto *pages = child<QStackedWidget>(main, "pageList");
-    const QString current = pages && pages->currentWidget() ? pages->currentWidget()->objectName() : QString();
+    const QString current =
+        pages && pages->currentWidget() ? pages->currentWidget()->objectName() : QString();
     if (current == QLatin1String("mainPage")) return Bar::Home;
     if (current == QLatin1String("settingPage")) return Bar::Setting;
     return Bar::Teaching;
@@ -299,7 +315,8 @@ QImage shootMain(const ShotSpec &spec, const std::function<void(QWidget *)> &pre
 } // namespace
 
 QImage takeShot(const ShotSpec &spec, QString *error) {
-    if (spec.form == QLatin1String("TP_9.ui") && spec.overForm.isEmpty()) return shootMain(spec, spec.prepare, error);
+    if (spec.form == QLatin1String("TP_9.ui") && spec.overForm.isEmpty())
+        return shootMain(spec, spec.prepare, error);
     if (!spec.overForm.isEmpty()) {
         QImage back = shootMain(spec, spec.prepareBack, error);
         auto sub = loadForm(spec.overForm, error);
@@ -352,27 +369,52 @@ std::vector<ShotSpec> reviewShots() {
     for (const char *p : {"mainPage", "teachingPage", "IOPage", "viewerPage", "programPage", "settingPage"})
         shots.push_back({QLatin1String(p), "TP_9.ui", page(p), {}, {}});
     // The teaching page's other panels and tabs, as the form leaves them.
-    shots.push_back({"teachingPage_positions", "TP_9.ui", page("teachingPage", true, [](QWidget *r) {
-                         showPanel(r, "tchPosBox", "tchFilePage");
-                         setTab(r, "tabWidget_3", 0);
-                     }), {}, {}});
-    shots.push_back({"teachingPage_record", "TP_9.ui", page("teachingPage", true, [](QWidget *r) {
-                         showPanel(r, "tchPosBox", "tchReplacePage");
-                         showPanel(r, "tchRightBox", "tchRbMotionPage");
-                         setTab(r, "tabWidget_3", 2);
-                     }), {}, {}});
-    shots.push_back({"teachingPage_outputs", "TP_9.ui", page("teachingPage", true, [](QWidget *r) {
-                         showPanel(r, "tchPosBox", "tchPosPage");
-                         setTab(r, "tabWidget_3", 3);
-                     }), {}, {}});
-    shots.push_back({"teachingPage_wait", "TP_9.ui", page("teachingPage", true, [](QWidget *r) {
-                         showPanel(r, "tchPosBox", "waitPage");
-                     }), {}, {}});
-    shots.push_back({"IOPage_arm", "TP_9.ui", page("IOPage", true, [](QWidget *r) { setTab(r, "IOTabWidget", 1); }), {},
+    shots.push_back({"teachingPage_positions",
+                     "TP_9.ui",
+                     page("teachingPage", true,
+                          [](QWidget *r) {
+                              showPanel(r, "tchPosBox", "tchFilePage");
+                              setTab(r, "tabWidget_3", 0);
+                          }),
+                     {},
                      {}});
-    shots.push_back({"settingPage_expert", "TP_9.ui", page("settingPage", true, [](QWidget *r) {
-                         if (auto *f = child<QWidget>(r, "settingFrame_2")) f->setFixedHeight(441);
-                     }), {}, {}});
+    shots.push_back({"teachingPage_record",
+                     "TP_9.ui",
+                     page("teachingPage", true,
+                          [](QWidget *r) {
+                              showPanel(r, "tchPosBox", "tchReplacePage");
+                              showPanel(r, "tchRightBox", "tchRbMotionPage");
+                              setTab(r, "tabWidget_3", 2);
+                          }),
+                     {},
+                     {}});
+    shots.push_back({"teachingPage_outputs",
+                     "TP_9.ui",
+                     page("teachingPage", true,
+                          [](QWidget *r) {
+                              showPanel(r, "tchPosBox", "tchPosPage");
+                              setTab(r, "tabWidget_3", 3);
+                          }),
+                     {},
+                     {}});
+    shots.push_back({"teachingPage_wait",
+                     "TP_9.ui",
+                     page("teachingPage", true, [](QWidget *r) { showPanel(r, "tchPosBox", "waitPage"); }),
+                     {},
+                     {}});
+    shots.push_back({"IOPage_arm",
+                     "TP_9.ui",
+                     page("IOPage", true, [](QWidget *r) { setTab(r, "IOTabWidget", 1); }),
+                     {},
+                     {}});
+    shots.push_back({"settingPage_expert",
+                     "TP_9.ui",
+                     page("settingPage", true,
+                          [](QWidget *r) {
+                              if (auto *f = child<QWidget>(r, "settingFrame_2")) f->setFixedHeight(441);
+                          }),
+                     {},
+                     {}});
     for (const char *f : kSubForms) {
         QString name = QLatin1String(f);
         name.chop(3);
@@ -397,25 +439,42 @@ std::vector<ShotSpec> helpShots() {
     login.overX = 417;
     login.overY = 30;
     shots.push_back(login);
-    shots.push_back({"tchPage1", "TP_9.ui", filled("teachingPage", true, [](QWidget *r) {
-                         showPanel(r, "tchPosBox", "page");
-                     }), {}, {}});
-    shots.push_back({"tchPage2", "TP_9.ui", filled("teachingPage", true, [](QWidget *r) {
-                         showPanel(r, "tchPosBox", "tchReplacePage");
-                         showPanel(r, "tchRightBox", "tchRbMotionPage");
-                         showPanel(r, "tchCurPosBox", "tchCurXYPage");
-                         showPanel(r, "tchTargetPosBox", "tchTargetXYPage");
-                         if (auto *b = child<QRadioButton>(r, "tchReplaceCurrentCoord_1")) b->setChecked(true);
-                         if (auto *b = child<QRadioButton>(r, "tchReplaceCurrentCoord_3")) b->setChecked(true);
-                         setTab(r, "tabWidget_3", 0);
-                     }), {}, {}});
-    shots.push_back({"tchFile", "TP_9.ui", filled("teachingPage", true, [](QWidget *r) {
-                         showPanel(r, "tchPosBox", "tchFilePage");
-                     }), {}, {}});
-    shots.push_back({"tchTab", "TP_9.ui", filled("teachingPage", true, [](QWidget *r) {
-                         showPanel(r, "tchPosBox", "tchFilePage");
-                         setTab(r, "tabWidget_3", 2);
-                     }), {}, {}});
+    shots.push_back({"tchPage1",
+                     "TP_9.ui",
+                     filled("teachingPage", true, [](QWidget *r) { showPanel(r, "tchPosBox", "page"); }),
+                     {},
+                     {}});
+    shots.push_back({"tchPage2",
+                     "TP_9.ui",
+                     filled("teachingPage", true,
+                            [](QWidget *r) {
+                                showPanel(r, "tchPosBox", "tchReplacePage");
+                                showPanel(r, "tchRightBox", "tchRbMotionPage");
+                                showPanel(r, "tchCurPosBox", "tchCurXYPage");
+                                showPanel(r, "tchTargetPosBox", "tchTargetXYPage");
+                                if (auto *b = child<QRadioButton>(r, "tchReplaceCurrentCoord_1"))
+                                    b->setChecked(true);
+                                if (auto *b = child<QRadioButton>(r, "tchReplaceCurrentCoord_3"))
+                                    b->setChecked(true);
+                                setTab(r, "tabWidget_3", 0);
+                            }),
+                     {},
+                     {}});
+    shots.push_back(
+        {"tchFile",
+         "TP_9.ui",
+         filled("teachingPage", true, [](QWidget *r) { showPanel(r, "tchPosBox", "tchFilePage"); }),
+         {},
+         {}});
+    shots.push_back({"tchTab",
+                     "TP_9.ui",
+                     filled("teachingPage", true,
+                            [](QWidget *r) {
+                                showPanel(r, "tchPosBox", "tchFilePage");
+                                setTab(r, "tabWidget_3", 2);
+                            }),
+                     {},
+                     {}});
     ShotSpec tool{"toolOffset", "TP_9.ui",
                   [](QWidget *w) {
                       setText(w, "TchToolNoLbl", "Tool 2 Offset");
@@ -430,7 +489,10 @@ std::vector<ShotSpec> helpShots() {
     tool.overY = 270;
     shots.push_back(tool);
     shots.push_back({"IOPage1", "TP_9.ui", filled("IOPage", true), {}, {}});
-    shots.push_back({"IOPage2", "TP_9.ui", filled("IOPage", true, [](QWidget *r) { setTab(r, "IOTabWidget", 1); }), {},
+    shots.push_back({"IOPage2",
+                     "TP_9.ui",
+                     filled("IOPage", true, [](QWidget *r) { setTab(r, "IOTabWidget", 1); }),
+                     {},
                      {}});
     shots.push_back({"viewerPage", "TP_9.ui", filled("viewerPage", true), {}, {}});
     shots.push_back({"settingPage", "TP_9.ui", filled("settingPage", true), {}, {}});
@@ -444,7 +506,8 @@ int writeShots(const std::vector<ShotSpec> &specs, const QString &folder) {
         QString error;
         const QImage image = takeShot(spec, &error);
         QSaveFile file(QDir(folder).filePath(spec.name + ".png"));
-        if (image.isNull() || !file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit()) {
+        if (image.isNull() || !file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") ||
+            !file.commit()) {
             std::fprintf(stderr, "%s: %s\n", qPrintable(spec.name),
                          qPrintable(error.isEmpty() ? QStringLiteral("cannot write") : error));
             ++failures;
@@ -463,8 +526,8 @@ QImage pictureSheet(const QString &imageDir) {
     while (it.hasNext()) {
         const QString file = it.next();
         QImage image(file);
-        if (image.width() > 400 || image.height() > 400) image = image.scaled(400, 400, Qt::KeepAspectRatio,
-                                                                              Qt::SmoothTransformation);
+        if (image.width() > 400 || image.height() > 400)
+            image = image.scaled(400, 400, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         items.push_back({QDir(imageDir).relativeFilePath(file), image});
     }
     std::sort(items.begin(), items.end(), [](const Item &a, const Item &b) { return a.name < b.name; });
@@ -481,7 +544,8 @@ QImage pictureSheet(const QString &imageDir) {
             img = img.scaled(cell - 8, cell - 8, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         p.drawImage(x + (cell - img.width()) / 2, y + (cell - img.height()) / 2, img);
         p.setPen(Qt::white);
-        p.drawText(QRect(x, y + cell, cell, 24), Qt::AlignCenter | Qt::TextWrapAnywhere, items[i].name.section('/', -1));
+        p.drawText(QRect(x, y + cell, cell, 24), Qt::AlignCenter | Qt::TextWrapAnywhere,
+                   items[i].name.section('/', -1));
     }
     return sheet;
 }

@@ -16,7 +16,7 @@ class QWidget;
 namespace ui {
 
 struct Shot {
-    QString name;   // file name without extension, e.g. "teachingPage" or "Login"
+    QString name; // file name without extension, e.g. "teachingPage" or "Login"
     QImage image;
 };
 
@@ -24,11 +24,11 @@ struct Shot {
 // some sample rows), or a sub-form file shown alone or over a page.
 struct ShotSpec {
     QString name;
-    QString form;                          // file in the form folder, e.g. "TP_9.ui"
-    std::function<void(QWidget *)> prepare; // may be empty
-    QString overForm;                      // sub-form drawn over the main form (empty: none)
+    QString form;                               // file in the form folder, e.g. "TP_9.ui"
+    std::function<void(QWidget *)> prepare;     // may be empty
+    QString overForm;                           // sub-form drawn over the main form (empty: none)
     std::function<void(QWidget *)> prepareBack; // set-up of the page behind `overForm`
-    int overX = -1, overY = -1;            // where the pendant places `overForm`; -1: centred
+    int overX = -1, overY = -1;                 // where the pendant places `overForm`; -1: centred
 };
 
 // Every page of the main form and every sub-form, plain as the forms make them.

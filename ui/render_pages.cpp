@@ -24,10 +24,14 @@ int main(int argc, char **argv) {
     QString wd, out, help, sheet;
     for (int i = 1; i < argc; ++i) {
         const bool hasValue = i + 1 < argc;
-        if (!std::strcmp(argv[i], "--wd") && hasValue) wd = QString::fromLocal8Bit(argv[++i]);
-        else if (!std::strcmp(argv[i], "--out") && hasValue) out = QString::fromLocal8Bit(argv[++i]);
-        else if (!std::strcmp(argv[i], "--help") && hasValue) help = QString::fromLocal8Bit(argv[++i]);
-        else if (!std::strcmp(argv[i], "--sheet") && hasValue) sheet = QString::fromLocal8Bit(argv[++i]);
+        if (!std::strcmp(argv[i], "--wd") && hasValue)
+            wd = QString::fromLocal8Bit(argv[++i]);
+        else if (!std::strcmp(argv[i], "--out") && hasValue)
+            out = QString::fromLocal8Bit(argv[++i]);
+        else if (!std::strcmp(argv[i], "--help") && hasValue)
+            help = QString::fromLocal8Bit(argv[++i]);
+        else if (!std::strcmp(argv[i], "--sheet") && hasValue)
+            sheet = QString::fromLocal8Bit(argv[++i]);
         else {
             std::fprintf(stderr, "usage: render-pages [--wd DIR] [--out DIR] [--help DIR] [--sheet FILE]\n");
             return 2;
@@ -44,7 +48,8 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "render-pages: no folder %s\n", qPrintable(wd));
         return 1;
     }
-    if (ui::registerPendantFonts().isEmpty()) std::fprintf(stderr, "render-pages: fonts missing in ../Font\n");
+    if (ui::registerPendantFonts().isEmpty())
+        std::fprintf(stderr, "render-pages: fonts missing in ../Font\n");
 
     int failures = 0;
     if (!out.isEmpty()) {
@@ -59,7 +64,8 @@ int main(int argc, char **argv) {
     }
     if (!sheet.isEmpty()) {
         QSaveFile file(sheet);
-        if (!file.open(QIODevice::WriteOnly) || !ui::pictureSheet("../image").save(&file, "PNG") || !file.commit())
+        if (!file.open(QIODevice::WriteOnly) || !ui::pictureSheet("../image").save(&file, "PNG") ||
+            !file.commit())
             ++failures;
     }
     return failures == 0 ? 0 : 1;

@@ -223,7 +223,8 @@ int main(int argc, char **argv) {
         bool ok;
         if (format == QLatin1String("gif")) {
             std::vector<QImage> frames;
-            for (int i = 0; i < 12; ++i) frames.push_back(render(svg, i * 30.0));
+            for (int i = 0; i < 12; ++i)
+                frames.push_back(render(svg, i * 30.0));
             ok = writeWhole(out, encodeGif(frames, 8));
         } else {
             ok = writeImage(out, render(svg), format == QLatin1String("ico") ? "ico" : "png");
