@@ -660,6 +660,7 @@ def teaching_page():
               role="value", wrap=True),
     ])
     right_box = stack("tchRightBox", (R, 544, 570, 159), [idle, motion])
+    right_box.props["role"] = Dyn("panel")
 
     css.append("QLabel#label_16, QLabel#label_18, QLabel#label_27, QLabel#label_29 { font: bold 12pt \"esamanru\"; }")
     css.append("QLabel#tchPchValue { font: bold 14pt \"esamanru\"; background: transparent; }")

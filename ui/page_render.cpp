@@ -249,7 +249,7 @@ void dressMainWindow(QMainWindow *w, Bar bar, bool loggedIn) {
         status->setFixedSize(350, 70);
         status->setAlignment(Qt::AlignCenter);
         status->setWordWrap(true);
-        status->setText(loggedIn ? "JOG MOVE" : "");
+        status->setText(bar == Bar::Teaching && loggedIn ? "JOG MOVE" : "");
         menu->addWidget(status);
         auto *last = new QLabel(menu);
         last->setFixedWidth(20);
