@@ -173,6 +173,8 @@ JointList tempTeachData::getCurJointList() const { return getCurPositionList_all
 
 void tempTeachData::replace(int toolNo) {
     const LivePosition live = getCurPositionList_all();
+    // Read the clock before touching the row, so a clock fault changes nothing.
+    const std::string stamp = teachclock::text();
     TeachTable &t = *teach_;
     for (int i = 0; i < 6; ++i)
         t.setValue(curIdx_, kPoseCols[i], live.pose[static_cast<std::size_t>(i)]);
@@ -181,7 +183,7 @@ void tempTeachData::replace(int toolNo) {
     for (int i = 0; i < 6; ++i)
         t.setValue(curIdx_, kJointCols[i], live.joints[static_cast<std::size_t>(i)]);
     t.setValue(curIdx_, "ToolNo", toolNo);
-    t.setValue(curIdx_, "DateTime", teachclock::text());
+    t.setValue(curIdx_, "DateTime", stamp);
     ztf_.writeDataFrame();
 }
 
