@@ -4,6 +4,7 @@
 
 #include <libssh/libssh.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -75,7 +76,16 @@ std::string SshSession::lastError() const {
 
 bool SshSession::isConnected() const { return session_ && ssh_is_connected(S(session_)); }
 
+void SshSession::forget(SshCommand *cmd) {
+    commands_.erase(std::remove(commands_.begin(), commands_.end(), cmd), commands_.end());
+}
+
 void SshSession::disconnect() {
+    // Channels belong to the session: end them first so no command is left
+    // holding a freed one.
+    for (SshCommand *cmd : std::vector<SshCommand *>(commands_))
+        cmd->detach();
+    commands_.clear();
     if (!session_) return;
     ssh_disconnect(S(session_));
     ssh_free(S(session_));
@@ -153,7 +163,9 @@ std::unique_ptr<SshCommand> SshSession::start(const std::string &commandLine) {
         ssh_channel_free(ch);
         throw SshError("ssh: cannot start command: " + err);
     }
-    return std::unique_ptr<SshCommand>(new SshCommand(*this, ch));
+    std::unique_ptr<SshCommand> cmd(new SshCommand(*this, ch));
+    commands_.push_back(cmd.get());
+    return cmd;
 }
 
 CommandResult SshSession::run(const std::string &commandLine) {
@@ -326,9 +338,17 @@ void SshSession::download(const std::string &remotePath, const std::string &loca
 
 // ---------------------------------------------------------------------------
 
-SshCommand::SshCommand(SshSession &session, void *channel) : session_(session), channel_(channel) {}
+SshCommand::SshCommand(SshSession &session, void *channel) : session_(&session), channel_(channel) {}
 
-SshCommand::~SshCommand() { close(); }
+SshCommand::~SshCommand() {
+    close();
+    if (session_) session_->forget(this);
+}
+
+void SshCommand::detach() {
+    close();
+    session_ = nullptr;
+}
 
 void SshCommand::close() {
     if (!channel_) return;
@@ -346,7 +366,8 @@ bool SshCommand::fill(int stream) {
     ssh_channel ch = C(channel_);
     char buf[16384];
     const int other = 1 - stream;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(session_.timeoutMs_);
+    const int timeoutMs = session_ ? session_->timeoutMs_ : 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
         // Drain the other stream as well, so its data never holds up the window.
         for (;;) {
@@ -359,7 +380,9 @@ bool SshCommand::fill(int stream) {
             buf_[stream].append(buf, static_cast<std::size_t>(n));
             return true;
         }
-        if (n == SSH_ERROR) throw SshError("ssh: channel read failed: " + session_.lastError());
+        if (n == SSH_ERROR)
+            throw SshError("ssh: channel read failed: " +
+                           (session_ ? session_->lastError() : std::string("session closed")));
         if (ssh_channel_is_eof(ch) || ssh_channel_is_closed(ch)) {
             // Pick up whatever the other stream still had.
             for (;;) {
@@ -370,8 +393,7 @@ bool SshCommand::fill(int stream) {
             return false;
         }
         if (std::chrono::steady_clock::now() > deadline)
-            throw SshError("ssh: no output from the command for " +
-                           std::to_string(session_.timeoutMs_ / 1000) + " s");
+            throw SshError("ssh: no output from the command for " + std::to_string(timeoutMs / 1000) + " s");
     }
 }
 
@@ -417,7 +439,9 @@ void SshCommand::write(const void *data, std::size_t len) {
     while (len > 0) {
         const uint32_t chunk = static_cast<uint32_t>(std::min<std::size_t>(len, 32768));
         int n = ssh_channel_write(C(channel_), p, chunk);
-        if (n == SSH_ERROR || n <= 0) throw SshError("ssh: channel write failed: " + session_.lastError());
+        if (n == SSH_ERROR || n <= 0)
+            throw SshError("ssh: channel write failed: " +
+                           (session_ ? session_->lastError() : std::string("session closed")));
         p += n;
         len -= static_cast<std::size_t>(n);
     }

@@ -55,7 +55,8 @@ struct CommandResult {
 class SshSession;
 
 // One running remote command on its own channel. Lines come without their
-// trailing "\n". Destroying it closes the channel (the remote side sees EOF).
+// trailing "\n". Destroying it closes the channel (the remote side sees EOF);
+// closing its session ends it as well (reads then report the end).
 class SshCommand {
 public:
     ~SshCommand();
@@ -69,6 +70,7 @@ public:
     // Reads both streams to their end.
     void readAll(std::vector<std::string> &out, std::vector<std::string> &err);
     // Waits for the command to end; -1 when the server sent no status.
+    // Output not read by then is dropped.
     int exitStatus();
 
     // Raw byte access for protocols spoken over the channel (secure copy).
@@ -81,14 +83,15 @@ public:
 private:
     friend class SshSession;
     SshCommand(SshSession &session, void *channel);
+    // The session is closing: the channel goes with it.
+    void detach();
     bool readLineFrom(int stream, std::string &line);
     // Reads what is there of one stream into its buffer; false at end of stream.
     bool fill(int stream);
 
-    SshSession &session_;
+    SshSession *session_; // null once the session has closed
     void *channel_;
     std::string buf_[2];
-    bool eof_ = false;
 };
 
 // Not for use by more than one thread at a time. Close it (or let it go out of
@@ -126,10 +129,12 @@ public:
 private:
     friend class SshCommand;
     std::string lastError() const;
+    void forget(SshCommand *cmd);
 
     void *session_ = nullptr;
     SshSettings settings_;
     int timeoutMs_ = 30000;
+    std::vector<SshCommand *> commands_; // running commands, closed with the session
 };
 
 } // namespace platform::ssh

@@ -442,3 +442,18 @@ TEST_F(SshTest, HostKeyStaysTheSameAcrossRestarts) {
     s.disconnect();
     again.stop();
 }
+
+TEST_F(SshTest, ACommandLeftOpenEndsWithItsSession) {
+    install("/opt/qx90/tools/linger.py", "import sys, time\nprint('up')\nsys.stdout.flush()\ntime.sleep(60)\n");
+    auto s = std::make_unique<SshSession>();
+    s->connect(userSettings());
+    auto cmd = s->start("python /opt/qx90/tools/linger.py");
+    std::string line;
+    ASSERT_TRUE(cmd->readLine(line));
+    EXPECT_EQ(line, "up");
+    s->disconnect();
+    EXPECT_FALSE(cmd->readLine(line));
+    EXPECT_THROW(s->start("ls"), SshError);
+    s.reset(); // session gone before the command object
+    cmd.reset();
+}
