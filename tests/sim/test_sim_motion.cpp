@@ -210,6 +210,139 @@ TEST(SimMotion, CartesianMovesRunOnAStraightLineAndToolsShiftThePose) {
     EXPECT_NEAR(moved[1].asDouble(), x1, 1e-9);
 }
 
+// The pendant's continuous jog: short absolute segments streamed while fewer
+// than four are buffered, ended by abortm.
+TEST(SimMotion, StreamedJogSegmentsMoveOneAxisAndStopOnAbort) {
+    SimProcess sim({"--speedup", "4"});
+    SimConnection rb(sim.commandPort());
+    acquire(rb);
+    ASSERT_EQ(rb.call(11, arr({1})), arr({true}));
+    ASSERT_EQ(rb.call(23, arr({20.0})), arr({true}));
+    struct Case {
+        const char *axis;
+        int index;    // 0-5 pose element, 6-11 joint
+        double step;  // metres, radians or degrees per segment
+        double speed; // as the pendant sends it at 40 %
+    } cases[] = {
+        {"+X", 0, 0.002, 0.02},           {"-Z", 2, -0.002, 0.02}, {"+Rz", 3, 0.5 * kDeg, 0.00002},
+        {"-Ry", 4, -0.5 * kDeg, 0.00002}, {"+J1", 6, 0.2, 2.4},    {"-J5", 10, -0.2, 2.4},
+    };
+    for (const auto &c : cases) {
+        Value start = rb.call(44);
+        std::vector<double> startJ = jointsDeg(rb.call(14));
+        int sent = 0;
+        while (sent < 12) {
+            int n = buffered(rb);
+            ASSERT_LE(n, 4) << c.axis;
+            if (n >= 4) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                continue;
+            }
+            ++sent;
+            Value r;
+            if (c.index < 6) {
+                Value target = Value::array();
+                for (int i = 0; i < 6; ++i)
+                    target.push_back(start[i + 1].asDouble() + (i == c.index ? c.step * sent : 0));
+                target.push_back(start[7]);
+                target.push_back(start[8]);
+                r = rb.call(7, arr({target, c.speed, 0.0, 0.0}));
+            } else {
+                std::vector<double> q = startJ;
+                q[c.index - 6] += c.step * sent;
+                r = rb.call(5, jointMove(q, c.speed));
+            }
+            ASSERT_EQ(r, arr({true})) << c.axis << " segment " << sent;
+        }
+        // Let a few segments run, then stop as the release does.
+        while (buffered(rb) > 2)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_EQ(rb.call(21), arr({true}));
+        EXPECT_EQ(buffered(rb), 0);
+        Value end = rb.call(44);
+        std::vector<double> endJ = jointsDeg(rb.call(14));
+        if (c.index < 6) {
+            // Angles are compared modulo a full turn (rz may pass 180 degrees).
+            auto diff = [&](int i) {
+                double d = end[i + 1].asDouble() - start[i + 1].asDouble();
+                return i < 3 ? d : std::remainder(d, 2 * 3.14159265358979323846);
+            };
+            double moved = diff(c.index);
+            EXPECT_GT(moved / c.step, 1.0) << c.axis << " moved " << moved;
+            EXPECT_LT(moved / c.step, 12.0) << c.axis;
+            for (int i = 0; i < 6; ++i) {
+                if (i == c.index) continue;
+                EXPECT_NEAR(diff(i), 0, 1e-9) << c.axis << " element " << i;
+            }
+        } else {
+            for (int i = 0; i < 6; ++i) {
+                double moved = endJ[i] - startJ[i];
+                double expectAtLeast = i == c.index - 6 ? 1.0 : 0.0;
+                if (expectAtLeast > 0) {
+                    EXPECT_GT(moved / c.step, expectAtLeast) << c.axis;
+                } else {
+                    EXPECT_NEAR(moved, 0, 1e-9) << c.axis << " J" << i + 1;
+                }
+            }
+        }
+        EXPECT_EQ(jointsDeg(rb.call(14)), endJ) << c.axis << ": still after the abort";
+    }
+}
+
+TEST(SimMotion, StatusFlagsFollowTheArm) {
+    SimProcess sim;
+    SimConnection rb(sim.commandPort());
+    auto flags = [&] {
+        std::string rec = sim.controlOk("status");
+        std::vector<int> f;
+        std::size_t at = 0;
+        for (int i = 0; i < 14; ++i)
+            at = rec.find(',', at) + 1;
+        for (int i = 0; i < 3; ++i, at = rec.find(',', at) + 1)
+            f.push_back(rec[at] - '0');
+        return f;
+    };
+    struct Case {
+        const char *place;
+        std::vector<int> expect; // singular, speed limit, angle limit
+    } cases[] = {
+        {"place 0 0 90 0 90 0", {0, 0, 0}},     {"place 0 0 90 0 2 0", {1, 0, 0}},
+        {"place 0 0 0 0 45 0", {0, 0, 0}},      {"place 0 0 -6.6 0 45 0", {1, 0, 0}},
+        {"place 169.5 0 90 0 90 0", {0, 0, 1}}, {"place 0 0 90 0 90 -359.5", {0, 0, 1}},
+    };
+    for (const auto &c : cases) {
+        sim.controlOk(c.place);
+        EXPECT_EQ(flags(), c.expect) << c.place;
+    }
+
+    // A Cartesian move asked faster than 250 mm/s runs held down, and says so.
+    sim.controlOk("place 0 0 90 0 90 0");
+    acquire(rb);
+    Value m = rb.call(13);
+    ASSERT_EQ(rb.call(7, arr({arr({m[1].asDouble() - 0.15, m[2], m[3], m[4], m[5], m[6], m[7], -1}), 1.0, 0.0,
+                              0.0})),
+              arr({true}));
+    bool seen = false;
+    while (buffered(rb) > 0)
+        seen = seen || flags()[1] == 1;
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(flags()[1], 0) << "cleared when the arm stands";
+}
+
+TEST(SimMotion, EmergencyStopEndsASynchronousMotion) {
+    SimProcess sim;
+    SimConnection rb(sim.commandPort());
+    acquire(rb, false);
+    Value result;
+    std::thread mover([&] { result = rb.call(5, jointMove({30, 0, 90, 0, 90, 0}, 1.0)); });
+    while (sim.controlOk("buffered") != "1")
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    sim.controlOk("estop on");
+    mover.join();
+    EXPECT_EQ(result, refusal(3, 15));
+    EXPECT_EQ(sim.controlOk("buffered"), "0");
+}
+
 TEST(SimMotion, IoctrlWritesUnmaskedBitsAndReadsWithAllOnes) {
     SimProcess sim;
     SimConnection rb(sim.commandPort());
