@@ -113,7 +113,8 @@ public:
     void disconnect();
 
     // Starts `commandLine` on a new channel. Quote every inserted text with
-    // shellQuote().
+    // shellQuote(). Finish or drop one command before starting the next: a
+    // server may serve a session's channels one after the other.
     std::unique_ptr<SshCommand> start(const std::string &commandLine);
     // Runs `commandLine` to its end and collects its output.
     CommandResult run(const std::string &commandLine);
