@@ -320,7 +320,10 @@ Value Robot::exchange(const Command &c, const std::string &text) {
         std::string buff = readReply(deadline());
         if ((c.flags & kResendOnEmpty) && buff.empty()) {
             say("buffer is empty!!!!!");
-            while (buff.empty()) {
+            // An empty read means the controller stopped sending on this
+            // connection; a few resends show whether it still answers, then
+            // the empty reply is reported like any other.
+            for (int resend = 0; buff.empty() && resend < kMaxResends; ++resend) {
                 if (_sock.writeAll(text) == 0) {
                     say("tx error\n");
                     return Value(false);
@@ -329,6 +332,10 @@ Value Robot::exchange(const Command &c, const std::string &text) {
             }
         }
         return chkResLocked(c.id, buff);
+    } catch (const JsonError &) {
+        // After a reply that cannot be read, where the next one starts is unknown.
+        dropConnection();
+        throw;
     } catch (const platform::SocketTimeout &) {
         dropConnection();
         qWarning("no reply to command %d (%s) within %g s; link failure, reconnecting at the next command",
@@ -341,6 +348,9 @@ Value Robot::chkRes(int cmd, const std::string &buff) {
     std::lock_guard<std::mutex> g(_lock);
     try {
         return chkResLocked(cmd, buff);
+    } catch (const JsonError &) {
+        dropConnection();
+        throw;
     } catch (const platform::SocketTimeout &) {
         dropConnection();
         qWarning("no second reply to command %d within %g s; reporting a link failure", cmd, _timeout.load());
@@ -364,6 +374,8 @@ Value Robot::chkResLocked(int cmd, const std::string &buff) {
         reply = parseReply(second);
         if (!sameCmd(reply, cmd)) {
             say("chkRes cmd ID error");
+            // Replies and requests no longer pair up on this connection.
+            dropConnection();
             return linkFailure();
         }
     }
@@ -381,7 +393,6 @@ std::string Robot::readReply(double deadline) {
             return reply;
         }
         if (_rx.size() > kMaxReply) {
-            dropConnection(); // the rest of it is still on its way
             throw JsonError("reply longer than " + std::to_string(kMaxReply) + " bytes");
         }
         // The first read of a reply waits the whole time-out (the socket keeps

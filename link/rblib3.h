@@ -14,9 +14,10 @@
 //                       "results" list, that was cut short, that is longer than
 //                       kMaxReply, or whose result list is too short to convert.
 // A reply that does not come within the receive time-out is not an error: the
-// exchange ends with the link-failure result [false, 99, 1] and a warning. The
-// connection is then dropped (its late reply could otherwise be taken for a
-// later command's) and the next command connects again first.
+// exchange ends with the link-failure result [false, 99, 1] and a warning.
+// After a time-out, two replies in a row for another command, or a reply that
+// cannot be read, the connection is dropped (what comes next on it could be
+// taken for a later command's reply) and the next command connects again first.
 #pragma once
 
 #include "platform/pyjson.h"
@@ -142,6 +143,7 @@ public:
 
     static constexpr std::size_t _N_RCVBUF = 1024;      // bytes asked for in one read
     static constexpr std::size_t kMaxReply = 64 * 1024; // a longer reply is refused
+    static constexpr int kMaxResends = 3;               // jntrmove's resends after an empty reply
 
     // Stores the address; does not connect. receiveTimeout is in seconds;
     // 0 or less waits for ever.
@@ -372,9 +374,8 @@ private:
     std::atomic<bool> _linear_joint_support{false};
     std::atomic<double> _timeout;
     std::string _rx; // bytes read past the end of the last reply
-    // An exchange timed out (or a reply was refused half read): the connection
-    // was dropped so that the late reply cannot be taken for a later command's,
-    // and the next command connects again.
+    // The connection was dropped out of step (see above); the next command
+    // connects again.
     bool _reconnect = false;
 };
 

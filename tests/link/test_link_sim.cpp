@@ -1,0 +1,114 @@
+// The client against the virtual controller: the pendant's units survive a
+// real round trip, and the controller's injected faults end as they should.
+#include "link/err.h"
+#include "link/rblib3.h"
+#include "platform/clock.h"
+#include "sim_process.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+
+using pyjson::Value;
+using rblib3::Robot;
+
+namespace {
+
+// Waits until the controller has no motion left in its queue.
+void waitStill(Robot &rb) {
+    for (int i = 0; i < 3000; ++i) {
+        Value s = rb.syssts(5);
+        ASSERT_TRUE(s[0].truthy()) << pyjson::dumps(s);
+        if (s[1].asInt() == 0) return;
+        platform::sleep(0.01);
+    }
+    FAIL() << "the robot never stopped";
+}
+
+class Quiet {
+public:
+    Quiet() { testing::internal::CaptureStdout(); }
+    ~Quiet() { testing::internal::GetCapturedStdout(); }
+};
+
+} // namespace
+
+TEST(LinkAgainstSim, MovesLandWhereAskedInPendantUnits) {
+    // Both joint encodings: converted to radians (before 0.8) and as given.
+    for (const char *api : {"0.7.2", "0.8.0"}) {
+        simtest::SimProcess sim({"--api-version", api, "--speedup", "20"});
+        Robot rb("127.0.0.1", sim.commandPort());
+        ASSERT_TRUE(rb.open());
+        EXPECT_EQ(rb.linearJointSupport(), std::string(api) == "0.8.0");
+        ASSERT_TRUE(rb.acq_permission()[0].truthy());
+
+        Value p = rb.mark();
+        ASSERT_TRUE(p[0].truthy()) << pyjson::dumps(p);
+        Value r = rb.cpmove(p[1].asDouble() + 10, p[2].asDouble(), p[3].asDouble() - 5, p[4].asDouble(),
+                            p[5].asDouble(), p[6].asDouble(), p[7].asInt(), p[8].asInt(), 50, 0.4, 0.4);
+        ASSERT_TRUE(r[0].truthy()) << pyjson::dumps(r) << " " << err::message(r);
+        waitStill(rb);
+        Value q = rb.mark();
+        EXPECT_NEAR(q[1].asDouble(), p[1].asDouble() + 10, 0.01) << api;
+        EXPECT_NEAR(q[2].asDouble(), p[2].asDouble(), 0.01) << api;
+        EXPECT_NEAR(q[3].asDouble(), p[3].asDouble() - 5, 0.01) << api;
+
+        Value j = rb.jmark();
+        ASSERT_TRUE(j[0].truthy());
+        r = rb.jntmove(j[1].asDouble() + 5, j[2].asDouble(), j[3].asDouble(), j[4].asDouble(),
+                       j[5].asDouble(), j[6].asDouble(), 20, 0.4, 0.4);
+        ASSERT_TRUE(r[0].truthy()) << pyjson::dumps(r) << " " << err::message(r);
+        waitStill(rb);
+        Value k = rb.jmark();
+        EXPECT_NEAR(k[1].asDouble(), j[1].asDouble() + 5, 0.01) << api;
+        EXPECT_NEAR(k[2].asDouble(), j[2].asDouble(), 0.01) << api;
+        EXPECT_TRUE(rb.rel_permission()[0].truthy());
+    }
+}
+
+TEST(LinkAgainstSim, RefusalsAndFaults) {
+    simtest::SimProcess sim;
+    Robot rb("127.0.0.1", sim.commandPort(), 0.5);
+    ASSERT_TRUE(rb.open());
+
+    sim.controlOk("refuse 3 12 cmd=19");
+    Value r = rb.syssts(5);
+    EXPECT_EQ(pyjson::dumps(r), "[false, 3, 12]");
+    EXPECT_EQ(err::message(r), "Unreachable point error");
+
+    struct Case {
+        const char *fault;
+        const char *expected; // syssts(5) result; "" when a parse error is raised
+    };
+    const Case cases[] = {
+        {"fault wrongcmd cmd=19", "[true, 0]"},
+        {"fault wrongcmd 2 cmd=19", "[false, 99, 1]"},
+        {"fault split 4 20 cmd=19", "[true, 0]"},
+        {"fault long 5000 cmd=19", "[true, 0]"},
+        {"fault garbage cmd=19", ""},
+        {"fault delay 1500 cmd=19", "[false, 99, 1]"}, // past the 0.5 s time-out
+    };
+    for (const auto &c : cases) {
+        sim.controlOk(c.fault);
+        Quiet quiet;
+        SCOPED_TRACE(c.fault);
+        if (*c.expected) {
+            EXPECT_EQ(pyjson::dumps(rb.syssts(5)), c.expected);
+        } else {
+            EXPECT_THROW(rb.syssts(5), pyjson::JsonError);
+        }
+        // Whatever happened, the next exchange is in step (on a new connection if need be).
+        EXPECT_EQ(pyjson::dumps(rb.syssts(5)), "[true, 0]") << "after " << c.fault;
+    }
+}
+
+TEST(LinkAgainstSim, RelativeJointMoveOnAMuteController) {
+    // The controller stops sending but still reads: the resends stay bounded.
+    simtest::SimProcess sim;
+    Robot rb("127.0.0.1", sim.commandPort());
+    ASSERT_TRUE(rb.open());
+    sim.controlOk("fault empty cmd=49");
+    testing::internal::CaptureStdout();
+    Value r = rb.jntrmove(1, 0, 0, 0, 0, 0, 10, 0.4, 0.4);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "buffer is empty!!!!!\nchkRes buff is empty\n");
+    EXPECT_EQ(pyjson::dumps(r), "[false, 99, 1]");
+}
