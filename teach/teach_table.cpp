@@ -97,66 +97,60 @@ TeachTable TeachTable::fromRecords(const Value &records) {
     if (!records.isArray()) throw HRK_Error("a table must be a JSON array of records");
     TeachTable t;
     t.rows_ = static_cast<int>(records.size());
-    // First pass: columns in order of first appearance, with the cells each record gives.
-    std::vector<std::vector<std::pair<int, const Value *>>> given;
-    std::vector<std::string> names;
-    std::unordered_map<std::string, int> where;
+    // One pass. A column takes the kind of its first present value and widens
+    // as others come: integers and reals make reals, text with anything else
+    // makes Any. A column with no present value is decided at the end.
+    std::vector<unsigned char> typed, sawNaN;
     for (int r = 0; r < t.rows_; ++r) {
         const Value &rec = records[static_cast<std::size_t>(r)];
         if (!rec.isObject()) throw HRK_Error("record " + std::to_string(r + 1) + " is not a JSON object");
         std::size_t m = 0;
         for (const auto &member : rec.members()) {
             // Records usually repeat the key order of the first one: try that position first.
-            int ci = -1;
-            if (m < names.size() && names[m] == member.first)
-                ci = static_cast<int>(m);
-            else {
-                auto it = where.find(member.first);
-                if (it != where.end())
-                    ci = it->second;
-                else {
-                    ci = static_cast<int>(names.size());
-                    where.emplace(member.first, ci);
-                    names.push_back(member.first);
-                    given.emplace_back();
+            std::size_t ci = m;
+            if (m >= t.cols_.size() || t.cols_[m].name != member.first) {
+                auto it = t.index_.find(member.first);
+                if (it != t.index_.end()) {
+                    ci = static_cast<std::size_t>(it->second);
+                } else {
+                    ci = t.cols_.size();
+                    Column c;
+                    c.name = member.first;
+                    c.type = Type::Int64; // placeholder until a value is present
+                    resize(c, t.rows_);
+                    t.cols_.push_back(std::move(c));
+                    t.index_.emplace(member.first, static_cast<int>(ci));
+                    typed.push_back(0);
+                    sawNaN.push_back(0);
                 }
             }
-            given[static_cast<std::size_t>(ci)].emplace_back(r, &member.second);
             ++m;
+            Column &c = t.cols_[ci];
+            const Value &v = member.second;
+            if (isMissingValue(v)) {
+                if (v.isReal()) sawNaN[ci] = 1;
+                continue;
+            }
+            const Type kind = v.isInt()      ? Type::Int64
+                              : v.isReal()   ? Type::Real
+                              : v.isString() ? Type::Text
+                                             : Type::Any;
+            if (!typed[ci]) {
+                typed[ci] = 1;
+                if (kind != c.type) retype(c, kind);
+            } else if (kind != c.type && c.type != Type::Any) {
+                const bool numbers = (kind == Type::Int64 || kind == Type::Real) &&
+                                     (c.type == Type::Int64 || c.type == Type::Real);
+                if (!numbers)
+                    retype(c, Type::Any);
+                else if (kind == Type::Real)
+                    retype(c, Type::Real);
+            }
+            store(c, r, v);
         }
     }
-    t.cols_.resize(names.size());
-    for (std::size_t ci = 0; ci < names.size(); ++ci) {
-        bool anyInt = false, anyReal = false, anyText = false, other = false, anyNaN = false;
-        for (const auto &g : given[ci]) {
-            const Value &v = *g.second;
-            if (v.isNull()) continue;
-            if (v.isInt())
-                anyInt = true;
-            else if (v.isReal())
-                (std::isnan(v.asDouble()) ? anyNaN : anyReal) = true;
-            else if (v.isString())
-                anyText = true;
-            else
-                other = true;
-        }
-        Type type = Type::Any;
-        if (other || (anyText && (anyInt || anyReal)))
-            type = Type::Any;
-        else if (anyText)
-            type = Type::Text;
-        else if (anyReal || (anyNaN && !anyInt))
-            type = Type::Real;
-        else if (anyInt)
-            type = Type::Int64;
-        Column &c = t.cols_[ci];
-        c.name = names[ci];
-        c.type = type;
-        resize(c, t.rows_);
-        for (const auto &g : given[ci])
-            if (!isMissingValue(*g.second)) store(c, g.first, *g.second);
-    }
-    t.reindex();
+    for (std::size_t ci = 0; ci < t.cols_.size(); ++ci)
+        if (!typed[ci]) retype(t.cols_[ci], sawNaN[ci] ? Type::Real : Type::Any);
     return t;
 }
 
