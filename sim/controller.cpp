@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
+#include <vector>
 
 namespace sim {
 
@@ -170,6 +171,8 @@ struct Controller::Motion {
     double t0 = 0, ta = 0, td = 0; // nominal duration and ramp times, seconds
     double total = 0, vpeak = 0;
     bool clamped = false;
+    double length = 0;                          // tool-centre way in metres, for the motion-dependent outputs
+    std::vector<std::array<double, 4>> outputs; // pending: address, value, kind, distance
 
     void setProfile(double acc, double dec) {
         ta = acc, td = dec;
@@ -788,6 +791,31 @@ void Controller::activateNext() {
     m.qprev = q_;
     tau_ = 0;
     throttled_ = m.clamped;
+    m.length = m.cartesian ? m.path->length() : norm(tcp(m.q1).p - tcp(m.q0).p);
+    m.outputs.clear();
+    for (const auto &[id, o] : mdo_)
+        if (mdoEnabled_ & (1u << id)) m.outputs.push_back(o);
+}
+
+// Motion-dependent outputs: kind 0 switches once the tool centre has gone the
+// distance from the start, kind 1 once it is within the distance of the end.
+void Controller::switchOutputs(Motion &m, double s) {
+    double gone = s * m.length;
+    for (auto it = m.outputs.begin(); it != m.outputs.end();) {
+        const auto &o = *it;
+        bool due = o[2] == 0 ? gone >= o[3] - 1e-12 : m.length - gone <= o[3] + 1e-12;
+        if (!due && s < 1) {
+            ++it;
+            continue;
+        }
+        if (due && o[0] >= 0) { // one the way never reached is dropped at the end
+            int address = static_cast<int>(o[0]);
+            std::uint32_t bit = 1u << (address % 32);
+            std::uint32_t &word = io_[address / 32];
+            word = o[1] != 0 ? word | bit : word & ~bit;
+        }
+        it = m.outputs.erase(it);
+    }
 }
 
 bool Controller::advance(double &dt) {
@@ -828,6 +856,7 @@ bool Controller::advance(double &dt) {
             }
             tau_ += adv;
             q_ = m.qprev = q;
+            switchOutputs(m, m.progress(tau_));
             dt = 0;
             return false;
         }
@@ -835,7 +864,9 @@ bool Controller::advance(double &dt) {
     tau_ += adv;
     q_ = m.qprev = q;
     dt -= adv;
+    if (tau_ < m.total) switchOutputs(m, m.progress(tau_));
     if (tau_ >= m.total) {
+        switchOutputs(m, 1);
         q_ = m.q1;
         finishActive({});
         return true;

@@ -96,6 +96,7 @@ private:
     void step(double dt);
     bool advance(double &dt); // true when the active motion ended
     void activateNext();
+    void switchOutputs(Motion &m, double s);
     void finishActive(Outcome o);
     void abortAllLocked(Outcome o);
     pyjson::Value dispatch(std::unique_lock<std::mutex> &lk, int session, int cmd, const pyjson::Value &p);

@@ -360,6 +360,20 @@ TEST(SimMotion, IoctrlWritesUnmaskedBitsAndReadsWithAllOnes) {
     for (auto &s : steps)
         EXPECT_EQ(rb.call(15, s.params), arr({true, s.lo, s.hi})) << pyjson::dumps(s.params);
     EXPECT_EQ(sim.controlOk("io 1"), "2");
+
+    // Motion-dependent outputs switch during the next motions.
+    acquire(rb, false);
+    struct Output {
+        int id, address, value, kind;
+        double distance;
+    } outputs[] = {{0, 40, 1, 1, 0.0}, {1, 41, 1, 0, 0.001}, {2, 42, 1, 0, 5.0}, {3, 1, 0, 0, 0.0}};
+    for (const auto &o : outputs)
+        ASSERT_EQ(rb.call(26, arr({o.id, o.address, o.value, o.kind, o.distance})), arr({true}));
+    ASSERT_EQ(rb.call(27, arr({0b1111})), arr({true}));
+    ASSERT_EQ(rb.call(5, jointMove({5, 0, 90, 0, 90, 0}, 100.0)), arr({true}));
+    // Bits 8 and 9 of word 1 set (bit 10's distance is never reached), bit 1 of word 0 cleared.
+    EXPECT_EQ(sim.controlOk("io 1"), std::to_string(2 | 256 | 512));
+    EXPECT_EQ(rb.call(15, arr({0, ones, ones, ones, ones}))[1], Value(1073741824ll));
 }
 
 } // namespace
