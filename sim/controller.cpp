@@ -742,10 +742,10 @@ Value Controller::dispatch(std::unique_lock<std::mutex> &lk, int session, int cm
     }
     case 59:
     case 60: { // arcmove, cirmove
-        const auto &a = list(p, 5);
+        const auto &a = list(p, 6);
         PoseArg first = poseArg(a[0], false), second = poseArg(a[1], false);
         Tail t = tail(a, 2);
-        long long orientation = integer(a[4]);
+        long long orientation = integer(a[5]);
         auto path = cmd == 59 ? arc(first.pose, second.pose, false, orientation)
                               : arc(first.pose, second.pose, true, orientation);
         if (!path) return fail(3, 10);

@@ -6,7 +6,13 @@
 
 #include <cmath>
 #include <initializer_list>
+#include <ostream>
 #include <vector>
+
+namespace pyjson {
+// Failure messages show values as their JSON text.
+inline void PrintTo(const Value &v, std::ostream *os) { *os << dumps(v); }
+} // namespace pyjson
 
 namespace simtest {
 

@@ -210,6 +210,50 @@ TEST(SimMotion, CartesianMovesRunOnAStraightLineAndToolsShiftThePose) {
     EXPECT_NEAR(moved[1].asDouble(), x1, 1e-9);
 }
 
+TEST(SimMotion, ArcsFollowTheirCircleAndPlansDoNotMove) {
+    SimProcess sim({"--speedup", "4"});
+    SimConnection rb(sim.commandPort());
+    acquire(rb);
+    Value m = rb.call(13);
+    double x = m[1].asDouble(), y = m[2].asDouble(), z = m[3].asDouble();
+    auto at = [&](double dy, double dz) { return arr({x, y + dy, z + dz, m[4], m[5], m[6], m[7], -1}); };
+
+    // Plans answer a duration and leave the arm where it is.
+    std::vector<double> before = jointsDeg(rb.call(14));
+    Value plan = rb.call(37, arr({at(0.1, 0), 0.05, 0.0, 0.0}));
+    ASSERT_TRUE(plan[0].asBool());
+    EXPECT_NEAR(plan[1].asDouble(), 2.0, 1e-9) << "100 mm at 50 mm/s";
+    EXPECT_EQ(rb.call(36, arr({pose(2.0, 0, 0.5, 180, 0, 180), 50.0, 0.0, 0.0})), refusal(3, 12));
+    EXPECT_EQ(buffered(rb), 0);
+    EXPECT_EQ(jointsDeg(rb.call(14)), before);
+
+    // A half circle of radius 50 mm about (y + 50, z) through the top point,
+    // then the whole circle back to where it started.
+    struct Case {
+        int cmd;
+        Value first, second;
+        double endDy;
+    } cases[] = {{59, at(0.05, 0.05), at(0.1, 0), 0.1}, {60, at(0.05, 0.05), at(0.0, 0.0), 0.1}};
+    for (const auto &c : cases) {
+        Value start = rb.call(13);
+        double cy = start[2].asDouble() + (c.cmd == 59 ? 0.05 : -0.05), cz = z;
+        ASSERT_EQ(rb.call(c.cmd, arr({c.first, c.second, 0.1, 0.0, 0.0, 0})), arr({true})) << c.cmd;
+        int samples = 0;
+        while (buffered(rb) > 0) {
+            Value p = rb.call(13);
+            EXPECT_NEAR(p[1].asDouble(), x, 1e-9);
+            EXPECT_NEAR(std::hypot(p[2].asDouble() - cy, p[3].asDouble() - cz), 0.05, 1e-9) << c.cmd;
+            ++samples;
+        }
+        EXPECT_GT(samples, 0);
+        Value end = rb.call(13);
+        EXPECT_NEAR(end[2].asDouble(), y + c.endDy, 1e-9) << c.cmd;
+        EXPECT_NEAR(end[3].asDouble(), z, 1e-9) << c.cmd;
+    }
+    EXPECT_EQ(rb.call(59, arr({at(0.1, 0), at(0.2, 0), 0.1, 0.0, 0.0, 0})), refusal(3, 10))
+        << "points in a line";
+}
+
 // The pendant's continuous jog: short absolute segments streamed while fewer
 // than four are buffered, ended by abortm.
 TEST(SimMotion, StreamedJogSegmentsMoveOneAxisAndStopOnAbort) {
