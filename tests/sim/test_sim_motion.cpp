@@ -387,6 +387,39 @@ TEST(SimMotion, EmergencyStopEndsASynchronousMotion) {
     EXPECT_EQ(sim.controlOk("buffered"), "0");
 }
 
+// With the wrist axes in line (J5 = 0) the pose does not fix J4 and J6. A line
+// in the arm's plane leaves on the wrist branch that bends smoothly; a sideways
+// line would need J4 to swing a quarter turn at once and is refused.
+TEST(SimMotion, LinesLeavingAWristSingularPose) {
+    SimProcess sim({"--speedup", "10"});
+    SimConnection rb(sim.commandPort());
+    acquire(rb, false);
+    struct Case {
+        double dx, dy, dz;
+        bool runs;
+    } cases[] = {{0.02, 0, 0, true},
+                 {-0.02, 0, 0, true},
+                 {0, 0, 0.02, true},
+                 {0, 0, -0.02, true},
+                 {0, 0.02, 0, false}};
+    for (const auto &c : cases) {
+        sim.controlOk("place 0 10 60 0 0 0");
+        Value m = rb.call(13);
+        Value target = arr({m[1].asDouble() + c.dx, m[2].asDouble() + c.dy, m[3].asDouble() + c.dz, m[4],
+                            m[5], m[6], m[7], -1});
+        Value r = rb.call(7, arr({target, 0.05, 0.0, 0.0}));
+        if (!c.runs) {
+            EXPECT_EQ(r, refusal(3, 10)) << c.dx << " " << c.dy << " " << c.dz;
+            continue;
+        }
+        ASSERT_EQ(r, arr({true})) << c.dx << " " << c.dy << " " << c.dz;
+        Value end = rb.call(13);
+        for (int i = 1; i <= 3; ++i)
+            EXPECT_NEAR(end[i].asDouble(), target[i - 1].asDouble(), 1e-9);
+        EXPECT_LT(std::fabs(jointsDeg(rb.call(14))[3]), 1e-6) << "J4 stays";
+    }
+}
+
 TEST(SimMotion, IoctrlWritesUnmaskedBitsAndReadsWithAllOnes) {
     SimProcess sim;
     SimConnection rb(sim.commandPort());
