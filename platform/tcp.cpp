@@ -162,21 +162,6 @@ std::string TcpStream::readSome(std::size_t maxBytes, double timeoutSeconds) {
     }
 }
 
-std::string TcpStream::readPending(std::size_t maxBytes) {
-    if (fd_ < 0) return {};
-    std::string buf(maxBytes, '\0');
-    ssize_t n;
-    do
-        n = ::recv(fd_, buf.data(), maxBytes, MSG_DONTWAIT);
-    while (n < 0 && errno == EINTR);
-    if (n < 0) {
-        if (errno == EAGAIN || errno == EWOULDBLOCK) return {};
-        fail("recv");
-    }
-    buf.resize(static_cast<std::size_t>(n));
-    return buf;
-}
-
 void TcpStream::shutdownWrite() {
     if (fd_ >= 0) ::shutdown(fd_, SHUT_WR);
 }

@@ -48,9 +48,6 @@ public:
     // long with nothing to read raises SocketTimeout.
     std::string readSome(std::size_t maxBytes, double timeoutSeconds = 0);
 
-    // Returns what is already waiting to be read (up to maxBytes), without blocking.
-    std::string readPending(std::size_t maxBytes);
-
     // Stops further sends; the peer reads end-of-stream.
     void shutdownWrite();
     // Shuts both directions down: a read blocked in another thread returns "".

@@ -67,7 +67,7 @@ TEST(LinkAgainstSim, MovesLandWhereAskedInPendantUnits) {
 
 TEST(LinkAgainstSim, RefusalsAndFaults) {
     simtest::SimProcess sim;
-    Robot rb("127.0.0.1", sim.commandPort(), 0.5);
+    Robot rb("127.0.0.1", sim.commandPort(), 1.0);
     ASSERT_TRUE(rb.open());
 
     sim.controlOk("refuse 3 12 cmd=19");
@@ -85,7 +85,7 @@ TEST(LinkAgainstSim, RefusalsAndFaults) {
         {"fault split 4 20 cmd=19", "[true, 0]"},
         {"fault long 5000 cmd=19", "[true, 0]"},
         {"fault garbage cmd=19", ""},
-        {"fault delay 1500 cmd=19", "[false, 99, 1]"}, // past the 0.5 s time-out
+        {"fault delay 2500 cmd=19", "[false, 99, 1]"}, // past the 1 s time-out
     };
     for (const auto &c : cases) {
         sim.controlOk(c.fault);

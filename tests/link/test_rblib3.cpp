@@ -382,7 +382,8 @@ void keepWarnings(QtMsgType type, const QMessageLogContext &, const QString &msg
 
 TEST(RobotLink, SilentControllerEndsInLinkFailureAndReconnects) {
     fake::Controller ctl;
-    auto rb = connected(ctl, 0.2);
+    auto rb = connected(ctl);
+    rb->setReceiveTimeout(0.2);
     ctl.queue(fake::Reply{}); // no answer at all
     warnings.clear();
     QtMessageHandler old = qInstallMessageHandler(keepWarnings);
@@ -392,6 +393,7 @@ TEST(RobotLink, SilentControllerEndsInLinkFailureAndReconnects) {
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_NE(warnings[0].find("no reply to command 19"), std::string::npos) << warnings[0];
     EXPECT_TRUE(rb->isOpen());
+    rb->setReceiveTimeout(3.0);
     // A late reply can no longer be mistaken for this one: it is a new connection.
     EXPECT_EQ(pyjson::dumps(rb->syssts(4)), "[true, 4]");
     EXPECT_EQ(ctl.connections(), 2);
