@@ -178,6 +178,9 @@ public:
     pyjson::Value call(const Command &c, const std::vector<pyjson::Value> &args);
     pyjson::Value call(const std::string &name, const std::vector<pyjson::Value> &args);
 
+    // One method per command, values in the caller's order and units. A client
+    // that is not connected (never opened, or closed) cannot write the request:
+    // "tx error" is printed and plain false returned.
     pyjson::Value nop() { return run(_NOP, {}); }
     pyjson::Value svctrl(long long sw) { return run(_SVCTRL, {sw}); }
     pyjson::Value plsmove(long long ax1, long long ax2, long long ax3, long long ax4, long long ax5,
