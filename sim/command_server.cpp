@@ -207,7 +207,7 @@ void CommandServer::serve(Conn *c) {
             case Fault::WrongCmd:
                 for (int i = 0; i < fault.count && open; ++i) {
                     open = sendAll(c->fd, replyText(cmd % 61 + 1 + i, results));
-                    platform::sleep(0.05);
+                    platform::sleep(fault.b / 1000.0);
                 }
                 if (!fault.drop && open) open = sendAll(c->fd, reply);
                 break;

@@ -16,7 +16,7 @@ namespace sim {
 struct Fault {
     enum Kind {
         Refuse,   // reply [false, a, b] without running the command
-        WrongCmd, // `count` replies with another "cmd" before the right one (none if `drop`)
+        WrongCmd, // `count` replies with another "cmd", `b` ms apart, before the right one (none if `drop`)
         Empty,    // no reply; the sending side of the connection is shut
         Close,    // no reply; the connection is closed
         Long,     // the reply padded to `a` bytes

@@ -13,12 +13,13 @@ namespace sim {
 
 namespace {
 
-const char *kHelp = "commands: status | estop on|off | key teach|auto|0-3 | servo on|off | enable on|off | "
-                    "alarm singular|speed|angle on|off|auto | refuse GROUP CODE [cmd=N] [count=K] | "
-                    "fault wrongcmd [COUNT] [drop] | fault empty | fault close | fault long [BYTES] | "
-                    "fault split [PIECES] [GAP_MS] | fault delay MS | fault garbage (each fault [cmd=N]) | "
-                    "faults clear | close | joints | place J1 .. J6 | io WORD [VALUE] | teachmode TEXT | "
-                    "set NAME VALUE | buffered | permission | connections | quit";
+const char *kHelp =
+    "commands: status | estop on|off | key teach|auto|0-3 | servo on|off | enable on|off | "
+    "alarm singular|speed|angle on|off|auto | refuse GROUP CODE [cmd=N] [count=K] | "
+    "fault wrongcmd [COUNT] [drop] [gap=MS] | fault empty | fault close | fault long [BYTES] | "
+    "fault split [PIECES] [GAP_MS] | fault delay MS | fault garbage (each fault [cmd=N]) | "
+    "faults clear | close | joints | place J1 .. J6 | io WORD [VALUE] | teachmode TEXT | "
+    "set NAME VALUE | buffered | permission | connections | quit";
 
 bool toInt(const std::string &s, long long *v) {
     if (s.empty()) return false;
@@ -131,12 +132,15 @@ std::string ControlChannel::handle(const std::string &line) {
     std::vector<std::string> words;
     int cmdFilter = -1;
     int count = 1;
+    int gap = 100; // ms between the replies of a wrongcmd fault
     for (std::string w; in >> w;) {
         long long v;
         if (w.rfind("cmd=", 0) == 0 && toInt(w.substr(4), &v))
             cmdFilter = static_cast<int>(v);
         else if (w.rfind("count=", 0) == 0 && toInt(w.substr(6), &v) && v > 0)
             count = static_cast<int>(v);
+        else if (w.rfind("gap=", 0) == 0 && toInt(w.substr(4), &v) && v >= 0)
+            gap = static_cast<int>(v);
         else
             words.push_back(w);
     }
@@ -206,6 +210,7 @@ std::string ControlChannel::handle(const std::string &line) {
             f.kind = Fault::WrongCmd;
             f.count = hasA && a > 0 ? static_cast<int>(a) : 1;
             f.drop = arg(2) == "drop" || arg(3) == "drop";
+            f.b = gap;
         } else if (kind == "empty") {
             f.kind = Fault::Empty;
         } else if (kind == "close") {

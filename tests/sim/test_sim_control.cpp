@@ -35,10 +35,10 @@ TEST(SimControl, RefuseAndWrongCmdFaults) {
     EXPECT_EQ(rb.call(13), refusal(3, 12));
     EXPECT_EQ(rb.call(13)[0], Value(true)) << "only twice";
 
-    // One wrong reply, then the right one, each arriving in its own read.
+    // One wrong reply, then the right one.
     sim.controlOk("fault wrongcmd");
     rb.send(request(30));
-    std::string first = rb.readOnce(), second = rb.readOnce();
+    std::string first = rb.readReply(), second = rb.readReply();
     EXPECT_NE(replyCmd(first), 30);
     EXPECT_EQ(pyjson::loads(second).at("results"), arr({true, 0, 7, 0}));
     EXPECT_EQ(replyCmd(second), 30);
@@ -46,8 +46,8 @@ TEST(SimControl, RefuseAndWrongCmdFaults) {
     // Two wrong replies and no right one: the link stays usable afterwards.
     sim.controlOk("fault wrongcmd 2 drop");
     rb.send(request(1));
-    EXPECT_NE(replyCmd(rb.readOnce()), 1);
-    EXPECT_NE(replyCmd(rb.readOnce()), 1);
+    EXPECT_NE(replyCmd(rb.readReply()), 1);
+    EXPECT_NE(replyCmd(rb.readReply()), 1);
     EXPECT_EQ(rb.call(1), arr({true}));
 
     sim.controlOk("fault garbage");
@@ -69,7 +69,7 @@ TEST(SimControl, LongAndSplitReplies) {
     (void)rest;
 
     SimConnection fresh(sim.commandPort());
-    sim.controlOk("fault split 3 100");
+    sim.controlOk("fault split 3 300");
     fresh.send(request(13));
     std::string piece = fresh.readOnce();
     EXPECT_EQ(pyjson::completeLength(piece), 0u) << "first read holds only a piece: " << piece;

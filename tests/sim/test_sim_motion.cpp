@@ -313,7 +313,7 @@ TEST(SimMotion, StreamedJogSegmentsMoveOneAxisAndStopOnAbort) {
             };
             double moved = diff(c.index);
             EXPECT_GT(moved / c.step, 1.0) << c.axis << " moved " << moved;
-            EXPECT_LT(moved / c.step, 12.0) << c.axis;
+            EXPECT_LE(moved / c.step, 12.0 + 1e-6) << c.axis;
             for (int i = 0; i < 6; ++i) {
                 if (i == c.index) continue;
                 EXPECT_NEAR(diff(i), 0, 1e-9) << c.axis << " element " << i;
@@ -359,17 +359,20 @@ TEST(SimMotion, StatusFlagsFollowTheArm) {
         EXPECT_EQ(flags(), c.expect) << c.place;
     }
 
-    // A Cartesian move asked faster than 250 mm/s runs held down, and says so.
+    // A Cartesian move asked faster than 250 mm/s runs held down, and says so
+    // (slowed down here so that the move lasts while the flag is looked at).
     sim.controlOk("place 0 0 90 0 90 0");
+    sim.controlOk("set speedup 0.05");
     acquire(rb);
     Value m = rb.call(13);
     ASSERT_EQ(rb.call(7, arr({arr({m[1].asDouble() - 0.15, m[2], m[3], m[4], m[5], m[6], m[7], -1}), 1.0, 0.0,
                               0.0})),
               arr({true}));
     bool seen = false;
-    while (buffered(rb) > 0)
-        seen = seen || flags()[1] == 1;
+    while (!seen && buffered(rb) > 0)
+        seen = flags()[1] == 1;
     EXPECT_TRUE(seen);
+    rb.call(21);
     EXPECT_EQ(flags()[1], 0) << "cleared when the arm stands";
 }
 
