@@ -9,6 +9,7 @@
 #include "device/device.h"
 #include "motion/jog_state.h"
 #include "platform/clock.h"
+#include "teach/teach_clock.h"
 #include "ui/fonts.h"
 #include "ui/mainwindow.h"
 
@@ -32,6 +33,7 @@ int main(int argc, char *argv[]) {
     touch("memo.txt");
     installLogger(".");
     device::load();
+    teachclock::setTextSource([] { return device::RTC1307_TimeRead().toStdString(); });
 
     QApplication app(argc, argv);
     app.setWindowIcon(QIcon("../image/Main/menubar.png"));

@@ -1,14 +1,26 @@
 #include "wiring.h"
 
+#include "app/identification.h"
+#include "app/watch.h"
 #include "device/device.h"
+#include "motion/environment.h"
 #include "motion/jog_state.h"
 #include "platform/clock.h"
+#include "teach/teaching.h"
 #include "teach/temp_teach_data.h"
 #include "ui/mainwindow.h"
+#include "ui/style.h"
 
 #include <QDebug>
 #include <QLabel>
 #include <QTreeWidget>
+
+struct PendantWatches {
+    std::unique_ptr<Identification> identification;
+    std::unique_ptr<Alarm_Checker> alarm;
+    std::unique_ptr<Socket_Checker> socket;
+    std::unique_ptr<IO_Checker> io;
+};
 
 namespace {
 
@@ -44,13 +56,30 @@ void shutdownLink() {
     }
 }
 
-Pendant::Pendant(const Settings &settings) : settings_(settings) {
+Pendant::Pendant(const Settings &settings)
+    : settings_(settings), watches_(std::make_unique<PendantWatches>()) {
     window_ = std::make_unique<MainWindow>();
-    vexo_ = std::make_unique<VEXO>(userSession(settings_), VEXO::Hooks{});
+    try {
+        platform::ftp::FtpSettings ftp;
+        ftp.host = settings_.controllerAddress.toStdString();
+        ftp.port = settings_.ftpPort;
+        ftp.user = settings_.userName.toStdString();
+        ftp.password = settings_.userPassword.toStdString();
+        teachData_ = std::make_unique<Teaching_data>(userSession(settings_), ftp);
+        Teaching_data *link = teachData_.get();
+        window_->hooks.teachModeOff = [link] { link->TeachMode_off(); };
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "Error From mainwindow :" << e.what();
+    }
     wireStatusReader();
 }
 
-Pendant::~Pendant() { shutdown(); }
+Pendant::~Pendant() {
+    shutdown();
+    // Sessions end before the window and before the crypto library's exit handlers.
+    teachData_.reset();
+    vexo_.reset();
+}
 
 void Pendant::show() { window_->show(); }
 
@@ -65,7 +94,7 @@ void Pendant::wireStatusReader() {
     h.livePosition = [mw](const std::array<double, 14> &v) {
         // The window replaces its working copy on every file choice: take the
         // one it holds now.
-        tempTeachData *td = mw->td.get();
+        std::shared_ptr<tempTeachData> td = std::atomic_load(&mw->td);
         if (!td) return;
         LivePosition live;
         std::copy(v.begin(), v.begin() + 6, live.pose.begin());
@@ -75,6 +104,13 @@ void Pendant::wireStatusReader() {
         td->setCurPositionList(live);
     };
     h.notice = [mw](const QString &title, const QString &text) { mw->msgbox.Popup_MsgBox_show(title, text); };
+    watches_->identification =
+        std::make_unique<Identification>(mw, mw->style ? mw->style->modelEnv.get() : nullptr);
+    Identification *ident = watches_->identification.get();
+    h.identify = [ident](const StatusRecord &r) { ident->identify(r); };
+    h.firstRecordDone = [] { style::ServoFlag = 0; };
+    h.setServo = [](bool on) { style::setServo(on); };
+    h.printDateTime = [ident] { ident->print_dateTime(); };
     vexo_ = std::make_unique<VEXO>(userSession(settings_), h);
 
     static const char *kLabels[] = {"Tch_Cur_X",  "Tch_Cur_Y",       "Tch_Cur_Z",  "Tch_Cur_RZ", "Tch_Cur_RY",
@@ -106,14 +142,30 @@ void Pendant::startThreads() {
     vexo_->connect();
     vexo_->start();
     platform::sleep(1.0);
+    watches_->alarm = std::make_unique<Alarm_Checker>(*vexo_);
+    watches_->alarm->start();
+    // The controller's link watcher pings the pendant back at this address.
+    const QString pendant =
+        device::devices().pendantHardware() ? settings_.pendantAddress : Socket_Checker::hostAddress();
+    watches_->socket = std::make_unique<Socket_Checker>(rootSession(settings_), pendant, window_.get());
+    watches_->socket->connect();
+    watches_->socket->start();
+    watches_->io = std::make_unique<IO_Checker>(*vexo_);
+    watches_->io->start();
 }
 
 void Pendant::shutdown() {
     if (shutDown_) return;
     shutDown_ = true;
     shutdownLink();
+    if (watches_->alarm) watches_->alarm->stop();
+    if (watches_->io) watches_->io->stop();
     if (vexo_) {
         vexo_->stop();
         if (vexo_->disconnect()) qInfo() << "ssh disconnected well.";
+    }
+    if (watches_->socket) {
+        watches_->socket->stop();
+        if (watches_->socket->disconnect()) qInfo() << "socket_checker disconnected well.";
     }
 }

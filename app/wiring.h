@@ -10,6 +10,8 @@
 #include <memory>
 
 class MainWindow;
+class Teaching_data;
+struct PendantWatches;
 
 platform::ssh::SshSettings userSession(const Settings &s);
 platform::ssh::SshSettings rootSession(const Settings &s);
@@ -31,12 +33,15 @@ public:
 
     MainWindow *window() const { return window_.get(); }
     VEXO *statusReader() const { return vexo_.get(); }
+    Teaching_data *teachData() const { return teachData_.get(); }
 
 private:
     void wireStatusReader();
 
     const Settings &settings_;
     std::unique_ptr<MainWindow> window_;
+    std::unique_ptr<Teaching_data> teachData_;
     std::unique_ptr<VEXO> vexo_;
+    std::unique_ptr<PendantWatches> watches_; // identification and the watch threads
     bool shutDown_ = false;
 };

@@ -3,6 +3,8 @@
 #include "teach/temp_teach_data.h"
 
 #include "app/history.h"
+#include "motion/jog.h"
+#include "device/device.h"
 #include "ui/forms.h"
 #include "ui/style.h"
 
@@ -49,7 +51,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent) {
     move(0, 0);
     TOOLBAR_INDEX = 100;
     try {
-        td = std::make_unique<tempTeachData>("org");
+        std::atomic_store(&td, std::make_shared<tempTeachData>("org"));
     } catch (const std::exception &e) {
         qWarning().noquote() << "Error From mainwindow :" << e.what();
     }
@@ -74,13 +76,12 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent) {
         ToolBar_init();
         // The teaching page, jog engine, I/O page and setting page wire their
         // widgets here, in that order, before the home page is set up.
+        if (jog_) jog_->JOG_init(style.get());
         Main_init();
 
         setWindowTitle(QStringLiteral("Teaching Pendant"));
-#ifdef Q_OS_LINUX
         // The pendant's screen is the whole window; a development PC keeps its frame.
-        setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
-#endif
+        if (device::devices().pendantHardware()) setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
         ui::showPanel(this, QStringLiteral("pageList"), QStringLiteral("mainPage"));
         if (QAction *program = action(QStringLiteral("actionProgram"))) program->setVisible(false);
     } catch (const std::exception &e) {
@@ -90,6 +91,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent) {
 
 MainWindow::~MainWindow() {
     style.reset();
+    jog_.reset();
     history.reset();
 }
 
@@ -144,12 +146,13 @@ void MainWindow::createControllers() {
     // order: operation history, jog engine, style object, I/O page, teach
     // file link, help viewer, keypad and keyboards, message box.
     history = std::make_unique<History>(this);
-    style = std::make_unique<Style_sheet>(
-        this, statusLbl,
-        [this] {
-            if (hooks.rollbackTeachTargetWidget) hooks.rollbackTeachTargetWidget();
-        },
-        this, nullptr, history.get());
+    auto rollback = [this] {
+        if (hooks.rollbackTeachTargetWidget) hooks.rollbackTeachTargetWidget();
+    };
+    // The jog engine takes the robot permission as it is made, so it needs an open link.
+    if (jog_state::rb() && jog_state::rb_opened)
+        jog_ = std::make_unique<jog>(this, statusLbl, rollback, this, td.get());
+    style = std::make_unique<Style_sheet>(this, statusLbl, rollback, this, jog_.get(), history.get());
 }
 
 void MainWindow::addPages() {

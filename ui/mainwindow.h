@@ -21,6 +21,7 @@ class QTableWidgetItem;
 class QToolBar;
 class History;
 class Style_sheet;
+class jog;
 class tempTeachData;
 
 // Which side toolbar is showing: 0 home, 1 teaching, 2 program, 3 none
@@ -65,8 +66,10 @@ public:
     Hooks hooks;
 
     // The working teach data, made from the template file "org" before
-    // anything else and replaced on every file choice.
-    std::unique_ptr<tempTeachData> td;
+    // anything else and replaced on every file choice. The status reader
+    // writes the live position into it from its own thread, so replace and
+    // read it with std::atomic_store / std::atomic_load.
+    std::shared_ptr<tempTeachData> td;
 
     // Navigation state
     bool flag = false;
@@ -95,6 +98,8 @@ public:
     QLabel *logoLbl = nullptr;
     QMovie *loadingMovie = nullptr;
     std::unique_ptr<History> history;
+    // The jog engine; made only when the command link is open.
+    std::unique_ptr<jog> jog_;
     std::unique_ptr<Style_sheet> style;
     MsgBox msgbox;
     // Choosers, loaded anew on every touch

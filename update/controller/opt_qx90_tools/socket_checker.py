@@ -5,6 +5,7 @@
 # one replaces an older one. Prints one line once it is watching, then detaches.
 import os
 import signal
+import socket
 import subprocess
 import sys
 import time
@@ -22,6 +23,17 @@ def answers(addr):
         with open(os.devnull, "w") as null:
             return subprocess.call(["ping", "-c", "1", "-W", "1", addr], stdout=null, stderr=null) == 0
     except OSError:
+        return False
+
+
+def controller_up():
+    # The watcher belongs to a running controller; once its command server is
+    # gone (a stopped virtual controller) there is nothing left to protect.
+    try:
+        s = socket.create_connection(("127.0.0.1", qx90sys.CMD_PORT), 2.0)
+        s.close()
+        return True
+    except (IOError, OSError):
         return False
 
 
@@ -60,7 +72,7 @@ def main():
     detach()
     replace_older_watcher()
     misses = 0
-    while True:
+    while controller_up():
         if answers(addr):
             misses = 0
         else:
@@ -72,6 +84,7 @@ def main():
                     pass
                 return 0
         time.sleep(PERIOD)
+    return 0
 
 
 if __name__ == "__main__":

@@ -1,0 +1,97 @@
+#include "teaching.h"
+
+#include "platform/clock.h"
+
+#include <QDebug>
+#include <QFile>
+#include <cstdio>
+
+namespace ssh = platform::ssh;
+
+namespace {
+
+void printError(const char *what, const std::exception &e) {
+    std::printf("%s: %s\n", what, e.what());
+    std::fflush(stdout);
+}
+
+} // namespace
+
+Teaching_data::Teaching_data(const ssh::SshSettings &sshSettings,
+                             const platform::ftp::FtpSettings &ftpSettings) {
+    ssh_.connect(sshSettings);
+    ftp_.connect(ftpSettings);
+    ftp_.cd(kHome);
+}
+
+int Teaching_data::pre_processor(const QString &name) {
+    qInfo().noquote() << QString("Teaching Data-%1").arg(name);
+    QString field;
+    try {
+        std::unique_ptr<ssh::SshCommand> cmd =
+            ssh_.start(kPreprocessor + ssh::shellQuote(name.toStdString()));
+        std::string line;
+        if (cmd->readLine(line)) field = QString::fromStdString(line).section(',', 0, 0);
+    } catch (const std::exception &e) {
+        qInfo().noquote() << e.what();
+    }
+    field.remove('\n');
+    field.remove('\t');
+    platform::sleep(1.0);
+    bool ok = false;
+    const int code = field.toInt(&ok, 10);
+    if (!ok) throw TeachTransferError(("the preprocessor gave no result code for " + name).toStdString());
+    return code;
+}
+
+pyjson::Value Teaching_data::Json_Store(const QString &name) {
+    lastFile_ = name;
+    const std::string local = QFile::encodeName(name).toStdString();
+    try {
+        // The download lands in a temporary file first: a failed transfer
+        // must not cost the operator the copy already on the pendant.
+        ftp_.retrieve(name.toStdString(), local);
+        platform::sleep(1.0);
+        QFile f(name);
+        if (!f.open(QIODevice::ReadOnly)) throw TeachTransferError(("cannot read " + name).toStdString());
+        return pyjson::loads(f.readAll().toStdString());
+    } catch (const std::exception &e) {
+        printError("Json_Store", e);
+        throw TeachTransferError(std::string("cannot download ") + name.toStdString() + ": " + e.what());
+    }
+}
+
+void Teaching_data::Json_Update(const QString &name) {
+    try {
+        ftp_.cd(kUploadFolder);
+        qInfo().noquote() << QString("TeachingData %1").arg(name);
+        if (!QFile::exists(name)) throw TeachTransferError(("no local file " + name).toStdString());
+        ftp_.store(QFile::encodeName(name).toStdString(), name.toStdString());
+    } catch (const std::exception &e) {
+        printError("Json_Update", e);
+    }
+}
+
+void Teaching_data::runMarkerCommand(const std::string &command) {
+    try {
+        // Waiting for the command to end is short and makes sure the marker is
+        // in place before the operator's next step.
+        ssh_.run(command);
+    } catch (const std::exception &e) {
+        printError("teach mode", e);
+    }
+    platform::sleep(1.0);
+}
+
+void Teaching_data::TeachMode_on() { runMarkerCommand(std::string("touch ") + kMarker); }
+
+void Teaching_data::TeachMode_off() {
+    qInfo() << "TeachMode_off() entry";
+    try {
+        ssh_.run(std::string("rm -f ") + kMarker);
+    } catch (const std::exception &e) {
+        printError("teach mode", e);
+    }
+    qInfo() << "TeachMode_off() finish";
+    platform::sleep(1.0);
+}

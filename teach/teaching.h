@@ -1,0 +1,49 @@
+// The pendant's link for teach files: one secure-shell session and one FTP
+// session to the controller (user account), kept for the life of the
+// application. Runs the controller's preprocessor for a program, downloads
+// and uploads teach files, and sets or clears the teach-mode marker.
+#pragma once
+
+#include "platform/ftp/ftp.h"
+#include "platform/pyjson.h"
+#include "platform/ssh/ssh.h"
+
+#include <QString>
+#include <stdexcept>
+
+class TeachTransferError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class Teaching_data {
+public:
+    static constexpr const char *kHome = "/home/qx90usr";
+    static constexpr const char *kUploadFolder = "/home/qx90usr/";
+    static constexpr const char *kPreprocessor = "python /opt/qx90/tools/preprocessor.py ";
+    static constexpr const char *kMarker = "/tmp/tolvar_teach";
+
+    // Opens both sessions; throws platform::ssh::SshError or
+    // platform::ftp::FtpError when either cannot be opened.
+    Teaching_data(const platform::ssh::SshSettings &ssh, const platform::ftp::FtpSettings &ftp);
+
+    // The preprocessor's result code for `name` (3001 ready; 3002-3004 refused).
+    // Throws TeachTransferError when no code can be read.
+    int pre_processor(const QString &name);
+    // Downloads `name` into the working directory and returns it parsed. A
+    // failed download leaves an existing local copy as it was.
+    pyjson::Value Json_Store(const QString &name);
+    // Uploads the local file `name`; failures are printed, nothing else.
+    void Json_Update(const QString &name);
+    void TeachMode_on();
+    void TeachMode_off();
+
+    const QString &lastFile() const { return lastFile_; }
+
+private:
+    void runMarkerCommand(const std::string &command);
+
+    platform::ssh::SshSession ssh_;
+    platform::ftp::FtpSession ftp_;
+    QString lastFile_;
+};
