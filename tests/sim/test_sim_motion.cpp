@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <thread>
 
@@ -218,11 +219,36 @@ TEST(SimMotion, ArcsFollowTheirCircleAndPlansDoNotMove) {
     double x = m[1].asDouble(), y = m[2].asDouble(), z = m[3].asDouble();
     auto at = [&](double dy, double dz) { return arr({x, y + dy, z + dz, m[4], m[5], m[6], m[7], -1}); };
 
-    // Plans answer a duration and leave the arm where it is.
+    // Plans answer a duration and leave the arm where it is; their durations
+    // show the speed units.
     std::vector<double> before = jointsDeg(rb.call(14));
-    Value plan = rb.call(37, arr({at(0.1, 0), 0.05, 0.0, 0.0}));
-    ASSERT_TRUE(plan[0].asBool());
-    EXPECT_NEAR(plan[1].asDouble(), 2.0, 1e-9) << "100 mm at 50 mm/s";
+    ASSERT_EQ(rb.call(23, arr({45.0})), arr({true}));
+    Value turned = at(0, 0);
+    turned[3] = m[4].asDouble() + 90 * kDeg;
+    Value r2j = rb.call(18, arr({x, y + 0.1, z, m[4], m[5], m[6], m[7], -1}));
+    double longest = 0;
+    for (int i = 0; i < 6; ++i)
+        longest = std::max(longest, std::fabs(jointsDeg(r2j)[i] - before[i]));
+    struct Plan {
+        const char *what;
+        int cmd;
+        Value params;
+        double seconds;
+    } plans[] = {
+        {"100 mm at 50 mm/s", 37, arr({at(0.1, 0), 0.05, 0.0, 0.0}), 2.0},
+        {"with 0.4 s ramps", 37, arr({at(0.1, 0), 0.05, 0.4, 0.4}), 2.4},
+        {"held to 250 mm/s", 37, arr({at(0.1, 0), 1.0, 0.0, 0.0}), 0.4},
+        {"held to at least 1 mm/s", 37, arr({at(0.1, 0), 1e-7, 0.0, 0.0}), 100.0},
+        {"optcpplan speed in mm/s", 42, arr({at(0.1, 0), 50.0, 0.0, 0.0}), 2.0},
+        {"90 degrees of rz at slspeed 45", 37, arr({turned, 0.05, 0.0, 0.0}), 2.0},
+        {"joint space: degrees per second of the longest way", 36, arr({at(0.1, 0), 10.0, 0.0, 0.0}),
+         longest / 10.0},
+    };
+    for (const auto &pl : plans) {
+        Value plan = rb.call(pl.cmd, pl.params);
+        ASSERT_TRUE(plan[0].asBool()) << pl.what;
+        EXPECT_NEAR(plan[1].asDouble(), pl.seconds, 1e-9) << pl.what;
+    }
     EXPECT_EQ(rb.call(36, arr({pose(2.0, 0, 0.5, 180, 0, 180), 50.0, 0.0, 0.0})), refusal(3, 12));
     EXPECT_EQ(buffered(rb), 0);
     EXPECT_EQ(jointsDeg(rb.call(14)), before);
