@@ -79,8 +79,6 @@ Pose deltaArg(const Value &v) {
     return d;
 }
 
-Frame frameFromDelta(const Pose &d) { return poseToFrame(d); }
-
 std::string fmt(double v) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.6f", v);
@@ -520,7 +518,6 @@ Value Controller::dispatch(std::unique_lock<std::mutex> &lk, int session, int cm
         for (int i = 0; i < 6; ++i)
             off[i] = real(a[i + 1]);
         tools_[tid] = poseToFrame(off);
-        planEnd_ = active_ || !queue_.empty() ? planEnd_ : q_;
         return ok();
     }
     case 9: { // changetool
@@ -590,7 +587,7 @@ Value Controller::dispatch(std::unique_lock<std::mutex> &lk, int session, int cm
         Tail t = tail(a, 1);
         Frame start = tcp(planEnd_), to;
         if (cmd == 20) {
-            to = start * frameFromDelta(d);
+            to = start * poseToFrame(d);
         } else {
             Pose s = frameToPose(start);
             for (int i = 0; i < 6; ++i)
