@@ -449,6 +449,37 @@ TEST(SimMotion, LinesLeavingAWristSingularPose) {
     }
 }
 
+// Several clients at once, as the pendant's threads, rbcli and tests are:
+// every connection gets its own replies while the arm moves.
+TEST(SimMotion, ConcurrentClientsEachGetTheirOwnReplies) {
+    SimProcess sim;
+    SimConnection mover(sim.commandPort());
+    acquire(mover);
+    ASSERT_EQ(mover.call(5, jointMove({20, 0, 90, 0, 90, 0}, 5.0)), arr({true}));
+    std::vector<std::thread> threads;
+    std::vector<int> good(4, 0);
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            SimConnection c(sim.commandPort());
+            const int cmds[] = {13, 14, 19, 44};
+            for (int i = 0; i < 150; ++i) {
+                int cmd = cmds[(i + t) % 4];
+                Value r = c.call(cmd, cmd == 19 ? arr({5}) : arr({}));
+                if (r[0] == Value(true)) ++good[t];
+            }
+        });
+    }
+    for (auto &th : threads)
+        th.join();
+    for (int t = 0; t < 4; ++t)
+        EXPECT_EQ(good[t], 150) << "client " << t;
+    // Closed connections are let go of (each when its thread sees the close).
+    std::string open;
+    for (int i = 0; i < 400 && (open = sim.controlOk("connections")) != "1"; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(open, "1");
+}
+
 TEST(SimMotion, IoctrlWritesUnmaskedBitsAndReadsWithAllOnes) {
     SimProcess sim;
     SimConnection rb(sim.commandPort());
