@@ -8,6 +8,8 @@
 // The process is stopped when the object goes out of scope. Extra command-line
 // options go to the constructor, e.g. SimProcess sim({"--model", "QMJ0600A"}).
 // A test using it should depend on the program: add_dependencies(<test> qx90-sim).
+// The program is also ended when the thread that started it ends, so make the
+// object on the test's own thread.
 //
 // SimConnection is a bare command connection for tests that look at the wire
 // itself: it sends request text and returns whole replies.
