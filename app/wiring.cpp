@@ -24,16 +24,6 @@ struct PendantWatches {
 
 namespace {
 
-platform::ssh::SshSettings session(const Settings &s, const QString &user, const QString &password) {
-    platform::ssh::SshSettings out;
-    out.host = s.controllerAddress.toStdString();
-    out.port = s.sshPort;
-    out.user = user.toStdString();
-    out.password = password.toStdString();
-    out.knownHostsFile = s.knownHosts.toStdString();
-    return out;
-}
-
 void fillTree(QTreeWidget *tree, const QList<QStringList> &rows) {
     if (!tree) return;
     for (const QStringList &row : rows)
@@ -42,9 +32,6 @@ void fillTree(QTreeWidget *tree, const QList<QStringList> &rows) {
 }
 
 } // namespace
-
-platform::ssh::SshSettings userSession(const Settings &s) { return session(s, s.userName, s.userPassword); }
-platform::ssh::SshSettings rootSession(const Settings &s) { return session(s, s.rootName, s.rootPassword); }
 
 void shutdownLink() {
     if (auto rb = jog_state::rb()) {

@@ -3,6 +3,7 @@
 // link is open.
 #pragma once
 
+#include "app/sessions.h"
 #include "app/settings.h"
 #include "app/vexo.h"
 #include "platform/ssh/ssh.h"
@@ -12,9 +13,6 @@
 class MainWindow;
 class Teaching_data;
 struct PendantWatches;
-
-platform::ssh::SshSettings userSession(const Settings &s);
-platform::ssh::SshSettings rootSession(const Settings &s);
 
 // Releases the robot permission if the command client exists.
 void shutdownLink();

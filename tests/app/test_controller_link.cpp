@@ -1,0 +1,242 @@
+// Start-up, the version check, the teach-file link and the status reader
+// against the virtual controller over real TCP, SSH, SCP and FTP.
+#include "app/sessions.h"
+#include "app/startup.h"
+#include "app/vexo.h"
+#include "controller_env.h"
+#include "motion/jog_state.h"
+#include "platform/clock.h"
+#include "teach/teaching.h"
+#include "update/version.h"
+
+#include <QCoreApplication>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+#include <mutex>
+
+namespace {
+
+const QString kStageWd = PENDANT_STAGE_DIR "/wd/";
+
+VersionUpdate::Paths stagedPaths(const QString &localCopy) {
+    VersionUpdate::Paths p = VersionUpdate::Paths::developmentHost();
+    p.localCopy = localCopy;
+    p.libDir = kStageWd + p.libDir;
+    p.toolsDir = kStageWd + p.toolsDir;
+    p.siteDir = kStageWd + p.siteDir;
+    return p;
+}
+
+// Waits take a thousandth of their time, and are recorded.
+struct RecordingClock : platform::ScaledClock {
+    RecordingClock() : ScaledClock(0.001) {}
+    void sleep(double s) override {
+        {
+            std::lock_guard<std::mutex> lock(m);
+            sleeps.push_back(s);
+        }
+        ScaledClock::sleep(s);
+    }
+    std::mutex m;
+    std::vector<double> sleeps;
+};
+
+struct ClockGuard {
+    explicit ClockGuard(platform::Clock *c) { platform::setClock(c); }
+    ~ClockGuard() { platform::setClock(nullptr); }
+};
+
+int freePort() {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len);
+    ::close(fd);
+    return ntohs(a.sin_port);
+}
+
+} // namespace
+
+TEST(VersionCheck, ComparesAndUpdatesTheControllerSet) {
+    struct Case {
+        const char *controllerFile; // nullptr: no version file on the controller
+        bool same;
+        const char *shown;
+    };
+    const Case cases[] = {
+        {"1.0.3.7", true, "1.0.3.7"},
+        {"1.0.3.6", false, "1.0.3.6"},
+        {"1.0.3.7\n", false, "1.0.3.7\n"}, // the line break makes the fourth parts differ
+        {nullptr, false, "1.0.0.0"},
+    };
+    ControllerEnv env;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.controllerFile ? c.controllerFile : "(none)");
+        const QString remote = env.path(VersionUpdate::kRemoteVersion);
+        QFile::remove(remote);
+        QFile::remove(env.path("/opt/qx90/tools/read_position.py"));
+        if (c.controllerFile) ControllerEnv::writeFile(remote, c.controllerFile);
+        VersionUpdate vu(rootSession(env.settings), stagedPaths(env.dir.filePath("TP_version")));
+        const VersionUpdate::Check check = vu.version_check();
+        EXPECT_EQ(check.same, c.same);
+        EXPECT_EQ(check.controllerText, c.shown);
+        EXPECT_EQ(check.pendantVersion, "1.0.3.7");
+        if (!check.same) {
+            vu.version_update();
+            EXPECT_EQ(ControllerEnv::readFile(remote), "1.0.3.7");
+            EXPECT_TRUE(QFileInfo(env.path("/opt/qx90/tools/read_position.py")).isExecutable());
+            EXPECT_TRUE(QFile::exists(env.path("/opt/qx90/lib/libqx90shm.so")));
+        } else {
+            EXPECT_FALSE(QFile::exists(env.path("/opt/qx90/tools/read_position.py")));
+        }
+        EXPECT_TRUE(vu.disconnect());
+    }
+}
+
+TEST(Startup, RetriesUntilTheControllerAcceptsThenChecksTheVersion) {
+    RecordingClock clock;
+    ClockGuard guard(&clock);
+    const int port = freePort();
+    std::unique_ptr<ControllerEnv> env;
+    QStringList lines;
+    std::mutex linesMutex;
+    StartupContext ctx;
+    ctx.address = "127.0.0.1";
+    ctx.port = port;
+    ctx.append = [&](const QString &t) {
+        std::lock_guard<std::mutex> lock(linesMutex);
+        lines << t;
+    };
+    ctx.beforeAttempt = [&](int attempt) {
+        if (attempt == 25)
+            env = std::make_unique<ControllerEnv>(std::vector<std::string>{"--port", std::to_string(port)});
+    };
+    QTemporaryDir local;
+    ctx.makeVersionUpdate = [&] {
+        return std::make_unique<VersionUpdate>(rootSession(env->settings),
+                                               stagedPaths(local.filePath("TP_version")));
+    };
+    thread_init(ctx);
+
+    EXPECT_EQ(lines, (QStringList{"Opening Robot... 127.0.0.1", "Keep Trying to Open Robot..",
+                                  "Keep Trying to Open Robot..", "Keep Trying to Open Robot..",
+                                  "Robot is Opened Successfully.", "Checking Version : 1.0.0.0",
+                                  "Updating Version : 1.0.3.7", "HRK will start soon.. Please Wait!"}));
+    EXPECT_TRUE(jog_state::rb_opened);
+    // 25 retries each followed by 1 s, then 5 s before the success line, 1 s
+    // after the version check and 3 s before the window closes.
+    std::vector<double> expected(25, 1.0);
+    expected.insert(expected.end(), {5.0, 1.0, 3.0});
+    EXPECT_EQ(clock.sleeps, expected);
+    jog_state::set_rb(nullptr);
+    jog_state::rb_opened = false;
+}
+
+class TeachLink : public ::testing::Test {
+protected:
+    void SetUp() override {
+        env.installControllerSet();
+        ASSERT_TRUE(work.isValid());
+        previous = QDir::currentPath();
+        QDir::setCurrent(work.path());
+        platform::ftp::FtpSettings ftp;
+        ftp.host = "127.0.0.1";
+        ftp.port = env.settings.ftpPort;
+        ftp.user = "qx90usr";
+        ftp.password = "user-pw";
+        link = std::make_unique<Teaching_data>(userSession(env.settings), ftp);
+    }
+    void TearDown() override {
+        link.reset();
+        QDir::setCurrent(previous);
+    }
+    QString home(const QString &name) const { return env.path("/home/qx90usr/" + name); }
+
+    ControllerEnv env;
+    QTemporaryDir work;
+    QString previous;
+    RecordingClock clock;
+    ClockGuard guard{&clock};
+    std::unique_ptr<Teaching_data> link;
+};
+
+TEST_F(TeachLink, PreprocessorCodes) {
+    ControllerEnv::writeFile(home("my prog; rm -rf x.py"),
+                             "from tolvarteach import TeachData\n"
+                             "td = TeachData(__file__)\np = td.position('p', 2)\n");
+    EXPECT_EQ(link->pre_processor("my prog; rm -rf x"), 3001); // one argument, nothing run by a shell
+    EXPECT_TRUE(QFile::exists(home("my prog; rm -rf x")));
+
+    struct Case {
+        const char *output;
+        int code; // 0: no code, an error
+    };
+    const Case cases[] = {{"3001,ready and more", 3001}, {"3002\\t\\n", 3002}, {"", 0}, {"oops", 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.output);
+        ControllerEnv::writeFile(env.path("/opt/qx90/tools/preprocessor.py"),
+                                 QByteArray("import sys\nsys.stdout.write(\"") + c.output + "\")\n");
+        if (c.code)
+            EXPECT_EQ(link->pre_processor("pick"), c.code);
+        else
+            EXPECT_THROW(link->pre_processor("pick"), TeachTransferError);
+    }
+}
+
+TEST_F(TeachLink, DownloadUploadAndTeachMode) {
+    ControllerEnv::writeFile(home("pick"), R"({"version": "100", "teach_data": []})");
+    EXPECT_EQ(link->Json_Store("pick").at("version").asString(), "100");
+
+    // A failed download keeps the copy the pendant already has.
+    ControllerEnv::writeFile("gone", "local copy");
+    EXPECT_THROW(link->Json_Store("gone"), TeachTransferError);
+    EXPECT_EQ(ControllerEnv::readFile("gone"), "local copy");
+
+    ControllerEnv::writeFile("pick", R"({"version": "101"})");
+    link->Json_Update("pick");
+    EXPECT_EQ(ControllerEnv::readFile(home("pick")), R"({"version": "101"})");
+    link->Json_Update("missing"); // printed, nothing changes
+    EXPECT_FALSE(QFile::exists(home("missing")));
+
+    const QString marker = env.path("/tmp/tolvar_teach");
+    link->TeachMode_on();
+    EXPECT_TRUE(QFile::exists(marker));
+    link->TeachMode_off();
+    EXPECT_FALSE(QFile::exists(marker));
+    link->TeachMode_off(); // no marker: still quiet
+    EXPECT_FALSE(QFile::exists(marker));
+}
+
+TEST(StatusReader, ReadsTheVirtualControllersRecord) {
+    ControllerEnv env;
+    env.installControllerSet();
+    ControllerEnv::writeFile(env.path("/home/qx90usr/a.py"), "");
+    ControllerEnv::writeFile(env.path("/home/qx90usr/b.txt"), "");
+    ControllerEnv::writeFile(env.path("/home/qx90usr/c.py"), "");
+
+    std::vector<bool> lamp;
+    VEXO::Hooks hooks;
+    hooks.servoLamp = [&](bool on) { lamp.push_back(on); };
+    VEXO reader(userSession(env.settings), hooks);
+    QSignalSpy programs(&reader, &VEXO::programList);
+    QSignalSpy texts(&reader, &VEXO::positionTexts);
+    reader.connect();
+    ASSERT_EQ(programs.count(), 1);
+    EXPECT_EQ(programs[0][0].value<QList<QStringList>>(), (QList<QStringList>{{"01.", "a"}, {"02.", "c"}}));
+
+    reader.round();
+    ASSERT_EQ(texts.count(), 1);
+    EXPECT_EQ(texts[0][0].toStringList().size(), 14);
+    EXPECT_EQ(reader.modelname().left(3), "QMH");
+    EXPECT_EQ(reader.mcsVersion(), "V131");
+    EXPECT_EQ(lamp, std::vector<bool>{true});
+
+    env.sim->controlOk("servo off");
+    for (int i = 0; i < 50 && lamp.size() < 2; ++i)
+        reader.round();
+    EXPECT_EQ(lamp, (std::vector<bool>{true, false}));
+    reader.disconnect();
+}
