@@ -18,7 +18,7 @@ class QLabel;
 class QWidget;
 class MainWindow;
 class History;
-class Jog;
+class jog;
 
 namespace style {
 // 1 while somebody is logged in (or the compatibility gate has let the top bar
@@ -41,7 +41,7 @@ void setActionIcon(QAction *action, const QIcon &icon, const QString &label);
 class Style_sheet {
 public:
     Style_sheet(QWidget *ow, QLabel *statusLbl, std::function<void()> rollbackTeachTargetWidget,
-                MainWindow *mw, Jog *jog, History *history);
+                MainWindow *mw, ::jog *jog, History *history);
     ~Style_sheet();
     Style_sheet(const Style_sheet &) = delete;
     Style_sheet &operator=(const Style_sheet &) = delete;
@@ -54,7 +54,7 @@ public:
     QLabel *statusLbl;
     std::function<void()> rollbackTeachTargetWidget;
     MainWindow *mw;
-    Jog *jog;
+    ::jog *jog;
     History *history;
     int last_radiobtn = 1;
     QIcon viewerIcon;

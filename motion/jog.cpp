@@ -1,0 +1,349 @@
+// The jog engine's life, its workers, the speed and pitch settings, the
+// move-kind radio buttons, position reading, the history hook and the wiring
+// of the jog page.
+#include "motion/jog.h"
+
+#include "app/history.h"
+#include "device/device.h"
+#include "link/err.h"
+#include "platform/clock.h"
+#include "platform/pyjson.h"
+#include "ui/mainwindow.h"
+#include "ui/style.h"
+
+#include <QAbstractButton>
+#include <QDateTime>
+#include <QDebug>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QTabWidget>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+
+namespace {
+
+bool accepted(const pyjson::Value &r) { return r.isArray() && r.size() > 0 && r[0].truthy(); }
+
+} // namespace
+
+jog::jog(QWidget *ui_, QLabel *statusLbl_, std::function<void()> rollback, MainWindow *mw_, tempTeachData *td_)
+    : ui(ui_), statusLbl(statusLbl_), rollbackTeachTargetWidget(std::move(rollback)), mw(mw_), td(td_) {
+    for (auto &c : button_cnt)
+        c = 0;
+    if (auto rb = jog_state::rb()) {
+        while (!accepted(rb->acq_permission())) {
+            qWarning("Fail to acquire permission!");
+            platform::sleep(1.0);
+        }
+        qInfo("Success Acquire Permission");
+        rb->asyncm(1);
+        rb->passm(1);
+        rb->changetool(0);
+        rb->slspeed(move_pose_spd);
+        rb->rel_permission();
+    } else {
+        qWarning("jog engine made without a command client");
+    }
+    jogThread_ = std::thread(&jog::thread_jog, this);
+    pathThread_ = std::thread(&jog::thread_pathcheck, this);
+    buttonThread_ = std::thread(&jog::thread_button_reset, this);
+}
+
+jog::~jog() {
+    quit_ = true;
+    const bool streaming = !STOP.exchange(true);
+    for (std::thread *t : {&jogThread_, &pathThread_, &buttonThread_})
+        if (t->joinable()) t->join();
+    if (auto rb = jog_state::rb()) {
+        try {
+            // Segments still queued must not run on after the engine is gone.
+            if (streaming) rb->abortm();
+            rb->close();
+        } catch (const std::exception &e) {
+            qWarning("jog engine shutdown: %s", e.what());
+        }
+    }
+}
+
+bool jog::pause(double seconds) {
+    constexpr double slice = 0.05;
+    while (seconds > 0 && !quit_) {
+        platform::sleep(seconds < slice ? seconds : slice);
+        seconds -= slice;
+    }
+    return !quit_;
+}
+
+// --- Workers -------------------------------------------------------------------
+
+void jog::thread_jog() {
+    try {
+        while (!quit_) {
+            if (thread_flag == 0) rbmotion();
+            platform::sleep(0.003);
+        }
+    } catch (const std::exception &e) {
+        // A link failure ends the worker; the link watch ends the program.
+        qWarning("jog worker ended: %s", e.what());
+    }
+}
+
+void jog::thread_pathcheck() {
+    try {
+        while (pause(0.05))
+            if (thread_flag == 1 || thread_flag == 2) pathcheckPass();
+    } catch (const std::exception &e) {
+        qWarning("path worker ended: %s", e.what());
+    }
+}
+
+void jog::thread_button_reset() {
+    try {
+        while (pause(1.0))
+            buttonResetPass();
+    } catch (const std::exception &e) {
+        qWarning("arming ticker ended: %s", e.what());
+    }
+}
+
+// --- Status label ----------------------------------------------------------------
+
+void jog::showStatus(const QString &text) {
+    QPointer<QLabel> label = statusLbl;
+    if (!label) return;
+    // Queued even from the GUI thread, so that texts keep their order.
+    QMetaObject::invokeMethod(
+        label, [label, text] { label->setText(text); }, Qt::QueuedConnection);
+}
+
+// --- Position and history ----------------------------------------------------------
+
+bool jog::get_position() {
+    auto rb = jog_state::rb();
+    if (!rb) {
+        curpos = CartPosition{};
+        curjnt = JointPosition{};
+        return false;
+    }
+    CartPosition p;
+    pyjson::Value r = rb->mark_mt();
+    const bool withMt = accepted(r) && r.size() >= 10;
+    if (!withMt) r = rb->mark();
+    if (accepted(r) && r.size() >= 9) {
+        p.accepted = true;
+        for (std::size_t i = 0; i < 6; ++i)
+            p.pose[i] = r[i + 1].asDouble();
+        p.posture = r[7].asInt();
+        p.coord = r[8].asInt();
+        if (withMt) p.multiturn = r[9].asInt();
+    }
+    curpos = p;
+
+    JointPosition j;
+    pyjson::Value rj = rb->jmark();
+    if (accepted(rj) && rj.size() >= 7) {
+        j.accepted = true;
+        for (std::size_t i = 0; i < 6; ++i)
+            j.joints[i] = rj[i + 1].asDouble();
+    }
+    curjnt = j;
+    if (!p.accepted) showStatus(QString::fromStdString(err::message(r)));
+    else if (!j.accepted) showStatus(QString::fromStdString(err::message(rj)));
+    return p.accepted && j.accepted;
+}
+
+void jog::set_jog_History(const QString &keyword1, const QString &keyword2, const QString &keyword3) {
+    if (!mw || !mw->history) return;
+    QString time;
+    try {
+        time = device::RTC1307_TimeRead();
+    } catch (const std::exception &e) {
+        // The event is still recorded, stamped with the system clock.
+        qWarning("pendant clock unreadable: %s", e.what());
+        time = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    }
+    const QString text = History::eventText(keyword1, keyword2, keyword3);
+    mw->history->set_historyFile(text, time);
+    mw->history->save_historyFile(text, time);
+}
+
+// --- Speed and pitch ------------------------------------------------------------------
+
+double jog::roundTo(double value, int digits) {
+    if (!std::isfinite(value)) return value;
+    // printf works from the exact binary value and breaks exact ties to even.
+    char buf[512];
+    std::snprintf(buf, sizeof buf, "%.*f", digits, value);
+    return std::strtod(buf, nullptr);
+}
+
+QString jog::pitchText(double pitch) { return QString::fromStdString(pyjson::formatReal(pitch)); }
+
+void jog::Change_Jog_Speed() {
+    auto *slider = widget<QSlider>("tchPosSpd");
+    auto *label = widget<QLabel>("tchPchValue");
+    if (!slider) return;
+    const int v = slider->value();
+    if (!pitch_mode) {
+        speed_percent = v;
+        jog_cp_spd = JOG_CP_SPD * v / 100;
+        jog_cp_spd_rot = JOG_CP_SPD_ROT * v / 100;
+        move_cp_spd = MOVE_CP_SPD * v / 100;
+        move_pose_spd = MOVE_POSE_SPD * v / 100;
+        if (auto rb = jog_state::rb()) {
+            rb->acq_permission();
+            rb->slspeed(move_pose_spd);
+            rb->rel_permission();
+        }
+        jnt_spd = JNT_SPD * v / 100;
+        if (label) label->setText(QString::number(v));
+    } else if (mode == MODE_CPMOVE) {
+        pitch_cp = 0.01 * std::pow(10.0, v);
+        if (label) label->setText(pitchText(pitch_cp));
+    } else {
+        pitch_jnt = 0.001 * std::pow(10.0, v);
+        if (label) label->setText(pitchText(pitch_jnt));
+    }
+}
+
+void jog::applyValueLabelLook(bool pitch) {
+    if (valueLabelLook) {
+        valueLabelLook(pitch);
+        return;
+    }
+    if (auto *label = widget<QLabel>("tchPchValue"))
+        label->setStyleSheet(
+            QStringLiteral("QLabel { font: bold 14pt \"esamanru\"; background-color: transparent; }"));
+}
+
+void jog::Teach_spdradiobutton_clicked(Style_sheet * /*style*/) {
+    auto *pitchBtn = widget<QAbstractButton>("tchPchBtn");
+    auto *speedBtn = widget<QAbstractButton>("tchSpdBtn");
+    auto *slider = widget<QSlider>("tchPosSpd");
+    auto *label = widget<QLabel>("tchPchValue");
+    auto *tabs = widget<QTabWidget>("tabWidget_3");
+    const bool jogTab = tabs && (tabs->currentIndex() == 0 || tabs->currentIndex() == 1);
+    if (pitchBtn && pitchBtn->isChecked()) {
+        if (jogTab) last_pitch_mode = true;
+        pitch_mode = true;
+        applyValueLabelLook(true);
+        const bool cartesian = mode == MODE_CPMOVE;
+        const double pitch = cartesian ? pitch_cp : pitch_jnt;
+        const int value =
+            static_cast<int>(std::lround(roundTo(std::log10(pitch / (cartesian ? 0.01 : 0.001)), 3)));
+        if (slider) {
+            // The range goes first so that the value is never clamped by the
+            // other kind's range; the value change then sets the pitch.
+            slider->setRange(1, cartesian ? 3 : 4);
+            slider->setSingleStep(1);
+            slider->setPageStep(1);
+            slider->setValue(value);
+        }
+        if (label) label->setText(pitchText(cartesian ? pitch_cp : pitch_jnt));
+    } else if (speedBtn && speedBtn->isChecked()) {
+        if (jogTab) last_pitch_mode = false;
+        pitch_mode = false;
+        applyValueLabelLook(false);
+        if (slider) {
+            slider->setRange(1, 100);
+            slider->setSingleStep(1);
+            slider->setPageStep(10);
+            slider->setValue(speed_percent);
+        }
+        if (label) label->setText(QString::number(speed_percent));
+    }
+}
+
+void jog::Teach_dialradiobutton_clicked() {
+    auto *lin = widget<QAbstractButton>("tchLnrBtn");
+    auto *ptp = widget<QAbstractButton>("tchPTPBtn");
+    if (lin && lin->isChecked()) {
+        if (auto *b = widget<QAbstractButton>("tchLnrBtn_2")) b->setChecked(true);
+        moveto_mode = MOVETO_LIN;
+    } else if (ptp && ptp->isChecked()) {
+        if (auto *b = widget<QAbstractButton>("tchPTPBtn_2")) b->setChecked(true);
+        moveto_mode = MOVETO_PTP;
+    }
+}
+
+void jog::Teach_dialradiobutton_clicked_2() {
+    auto *lin = widget<QAbstractButton>("tchLnrBtn_2");
+    auto *ptp = widget<QAbstractButton>("tchPTPBtn_2");
+    if (lin && lin->isChecked()) {
+        if (auto *b = widget<QAbstractButton>("tchLnrBtn")) b->setChecked(true);
+        moveto_mode = MOVETO_LIN;
+    } else if (ptp && ptp->isChecked()) {
+        if (auto *b = widget<QAbstractButton>("tchPTPBtn")) b->setChecked(true);
+        moveto_mode = MOVETO_PTP;
+    }
+}
+
+void jog::activateAsyncm() {
+    auto rb = jog_state::rb();
+    if (!rb) return;
+    try {
+        rb->acq_permission();
+        rb->asyncm(1);
+        rb->rel_permission();
+    } catch (const std::exception &e) {
+        qWarning("activateAsyncm: %s", e.what());
+    }
+}
+
+// --- Wiring ------------------------------------------------------------------------
+
+void jog::JOG_init(Style_sheet *style) {
+    struct Wire {
+        const char *button;
+        void (jog::*pressed)();
+    };
+    static const Wire wires[] = {
+        {"tchXHighBtn", &jog::Teach_x_high_pressed},   {"tchXLowBtn", &jog::Teach_x_low_pressed},
+        {"tchYHighBtn", &jog::Teach_y_high_pressed},   {"tchYLowBtn", &jog::Teach_y_low_pressed},
+        {"tchZHighBtn", &jog::Teach_z_high_pressed},   {"tchZLowBtn", &jog::Teach_z_low_pressed},
+        {"tchRzHighBtn", &jog::Teach_rz_high_pressed}, {"tchRzLowBtn", &jog::Teach_rz_low_pressed},
+        {"tchRyHighBtn", &jog::Teach_ry_high_pressed}, {"tchRyLowBtn", &jog::Teach_ry_low_pressed},
+        {"tchRxHighBtn", &jog::Teach_rx_high_pressed}, {"tchRxLowBtn", &jog::Teach_rx_low_pressed},
+        {"tchJ1HighBtn", &jog::Teach_j1_high_pressed}, {"tchJ1LowBtn", &jog::Teach_j1_low_pressed},
+        {"tchJ2HighBtn", &jog::Teach_j2_high_pressed}, {"tchJ2LowBtn", &jog::Teach_j2_low_pressed},
+        {"tchJ3HighBtn", &jog::Teach_j3_high_pressed}, {"tchJ3LowBtn", &jog::Teach_j3_low_pressed},
+        {"tchJ4HighBtn", &jog::Teach_j4_high_pressed}, {"tchJ4LowBtn", &jog::Teach_j4_low_pressed},
+        {"tchJ5HighBtn", &jog::Teach_j5_high_pressed}, {"tchJ5LowBtn", &jog::Teach_j5_low_pressed},
+        {"tchJ6HighBtn", &jog::Teach_j6_high_pressed}, {"tchJ6LowBtn", &jog::Teach_j6_low_pressed},
+    };
+    for (const Wire &w : wires) {
+        auto *b = widget<QAbstractButton>(w.button);
+        if (!b) {
+            qWarning("jog button %s missing from the form", w.button);
+            continue;
+        }
+        connect(b, &QAbstractButton::pressed, this, w.pressed);
+        connect(b, &QAbstractButton::released, this, &jog::Teach_jog_released);
+    }
+    if (auto *slider = widget<QSlider>("tchPosSpd")) {
+        slider->setRange(1, 100);
+        connect(slider, &QSlider::valueChanged, this, [this] {
+            try {
+                Change_Jog_Speed();
+            } catch (const std::exception &e) {
+                qWarning("Change_Jog_Speed: %s", e.what());
+            }
+        });
+    }
+    for (const char *name : {"tchPchBtn", "tchSpdBtn"})
+        if (auto *b = widget<QAbstractButton>(name))
+            connect(b, &QAbstractButton::clicked, this, [this, style] { Teach_spdradiobutton_clicked(style); });
+    Teach_spdradiobutton_clicked(style);
+    Teach_dialradiobutton_clicked();
+    for (const char *name : {"tchLnrBtn", "tchPTPBtn"})
+        if (auto *b = widget<QAbstractButton>(name))
+            connect(b, &QAbstractButton::clicked, this, &jog::Teach_dialradiobutton_clicked);
+    for (const char *name : {"tchLnrBtn_2", "tchPTPBtn_2"})
+        if (auto *b = widget<QAbstractButton>(name))
+            connect(b, &QAbstractButton::clicked, this, &jog::Teach_dialradiobutton_clicked_2);
+}

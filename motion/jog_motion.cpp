@@ -1,0 +1,281 @@
+// The jog itself: the 24 press slots, the continuous jog streamed by the jog
+// worker, the release, and pitch (inching) moves.
+#include "motion/jog.h"
+
+#include "device/device.h"
+#include "link/err.h"
+#include "platform/clock.h"
+
+#include <QDebug>
+#include <QLineEdit>
+
+#include <exception>
+
+namespace {
+
+bool accepted(const pyjson::Value &r) { return r.isArray() && r.size() > 0 && r[0].truthy(); }
+
+bool refusedWith(const pyjson::Value &r, int group, int code) {
+    return r.isArray() && r.size() >= 3 && !r[0].truthy() && r[1].isNumber() && r[2].isNumber() &&
+           r[1].asInt() == group && r[2].asInt() == code;
+}
+
+struct Axis {
+    const char *label; // as the history shows it
+    int index;         // place in the offset vector
+    double step;       // per segment: mm, degrees
+    int kind;
+};
+
+// In the order of the press slots: High then Low for each axis.
+const Axis kAxes[] = {
+    {"+X", 0, 2.0, jog::MODE_CPMOVE},   {"-X", 0, -2.0, jog::MODE_CPMOVE},  {"+Y", 1, 2.0, jog::MODE_CPMOVE},
+    {"-Y", 1, -2.0, jog::MODE_CPMOVE},  {"+Z", 2, 2.0, jog::MODE_CPMOVE},   {"-Z", 2, -2.0, jog::MODE_CPMOVE},
+    {"+Rz", 3, 0.5, jog::MODE_CPMOVE},  {"-Rz", 3, -0.5, jog::MODE_CPMOVE}, {"+Ry", 4, 0.5, jog::MODE_CPMOVE},
+    {"-Ry", 4, -0.5, jog::MODE_CPMOVE}, {"+Rx", 5, 0.5, jog::MODE_CPMOVE},  {"-Rx", 5, -0.5, jog::MODE_CPMOVE},
+    {"+J1", 0, 0.2, jog::MODE_JNTMOVE}, {"-J1", 0, -0.2, jog::MODE_JNTMOVE}, {"+J2", 1, 0.2, jog::MODE_JNTMOVE},
+    {"-J2", 1, -0.2, jog::MODE_JNTMOVE}, {"+J3", 2, 0.2, jog::MODE_JNTMOVE}, {"-J3", 2, -0.2, jog::MODE_JNTMOVE},
+    {"+J4", 3, 0.2, jog::MODE_JNTMOVE}, {"-J4", 3, -0.2, jog::MODE_JNTMOVE}, {"+J5", 4, 0.2, jog::MODE_JNTMOVE},
+    {"-J5", 4, -0.2, jog::MODE_JNTMOVE}, {"+J6", 5, 0.2, jog::MODE_JNTMOVE}, {"-J6", 5, -0.2, jog::MODE_JNTMOVE},
+};
+
+} // namespace
+
+void jog::Teach_x_high_pressed() { pressAxis(0); }
+void jog::Teach_x_low_pressed() { pressAxis(1); }
+void jog::Teach_y_high_pressed() { pressAxis(2); }
+void jog::Teach_y_low_pressed() { pressAxis(3); }
+void jog::Teach_z_high_pressed() { pressAxis(4); }
+void jog::Teach_z_low_pressed() { pressAxis(5); }
+void jog::Teach_rz_high_pressed() { pressAxis(6); }
+void jog::Teach_rz_low_pressed() { pressAxis(7); }
+void jog::Teach_ry_high_pressed() { pressAxis(8); }
+void jog::Teach_ry_low_pressed() { pressAxis(9); }
+void jog::Teach_rx_high_pressed() { pressAxis(10); }
+void jog::Teach_rx_low_pressed() { pressAxis(11); }
+void jog::Teach_j1_high_pressed() { pressAxis(12); }
+void jog::Teach_j1_low_pressed() { pressAxis(13); }
+void jog::Teach_j2_high_pressed() { pressAxis(14); }
+void jog::Teach_j2_low_pressed() { pressAxis(15); }
+void jog::Teach_j3_high_pressed() { pressAxis(16); }
+void jog::Teach_j3_low_pressed() { pressAxis(17); }
+void jog::Teach_j4_high_pressed() { pressAxis(18); }
+void jog::Teach_j4_low_pressed() { pressAxis(19); }
+void jog::Teach_j5_high_pressed() { pressAxis(20); }
+void jog::Teach_j5_low_pressed() { pressAxis(21); }
+void jog::Teach_j6_high_pressed() { pressAxis(22); }
+void jog::Teach_j6_low_pressed() { pressAxis(23); }
+
+void jog::pressAxis(int index) {
+    const Axis &a = kAxes[index];
+    thread_flag = 0;
+    std::array<double, 6> offset{};
+    offset[static_cast<std::size_t>(a.index)] = a.step;
+    try {
+        Teach_jog_ready(offset, a.kind);
+    } catch (const std::exception &e) {
+        qWarning("jog press %s: %s", a.label, e.what());
+    }
+    set_jog_History(QStringLiteral("jog"), QLatin1String(a.label), QStringLiteral("Button Pressed"));
+}
+
+bool jog::toolSelected() const {
+    auto *field = widget<QLineEdit>("Tch_Select_Tool");
+    return field && field->text() != QLatin1String("No Tool");
+}
+
+void jog::Teach_jog_ready(const std::array<double, 6> &offset, int kind) {
+    last_mode = mode;
+    mode = kind;
+    const bool positionRead = get_position();
+    Change_Jog_Speed();
+    // Without a valid reading there is no base to move from; get_position
+    // has shown why.
+    if (!positionRead) return;
+    if (pitch_mode)
+        pitchMove(offset, kind);
+    else
+        startContinuous(offset, kind);
+}
+
+void jog::startContinuous(const std::array<double, 6> &offset, int kind) {
+    std::lock_guard<std::mutex> lock(segmentMutex_);
+    if (kind == MODE_JNTMOVE)
+        jogjnt = offset;
+    else
+        jogpos = offset;
+    plan_.kind = kind;
+    plan_.base = curpos;
+    plan_.baseJoints = curjnt;
+    plan_.offset = offset;
+    plan_.tool = toolSelected();
+    // Every segment counts from the position read at this press.
+    jog_cnt = 0;
+    jog_mode = MODE_JOG;
+    flag_jog = JOG_MID;
+    STOP = false;
+}
+
+void jog::rbmotion() {
+    auto rb = jog_state::rb();
+    if (!rb) {
+        platform::sleep(0.01);
+        return;
+    }
+    if (STOP) {
+        if (permission_flag == 0) {
+            rb->rel_permission();
+            permission_flag = 1;
+        }
+        platform::sleep(0.01);
+        return;
+    }
+    if (permission_flag == 1) {
+        rb->acq_permission();
+        rb->asyncm(1);
+        rb->passm(1);
+        permission_flag = 0;
+    }
+    const pyjson::Value sts = rb->syssts(5);
+    const long long waiting = accepted(sts) && sts.size() >= 2 && sts[1].isNumber() ? sts[1].asInt() : -1;
+    if (waiting < 0 || waiting >= kQueueLimit) {
+        platform::sleep(0.01);
+        return;
+    }
+
+    std::unique_lock<std::mutex> lock(segmentMutex_);
+    if (STOP) return; // released while the queue was being asked
+    const int cnt = ++jog_cnt;
+    const bool low = !jog_state::ret_singular || !jog_state::ret_anglimit || !jog_state::ret_spdlimit;
+    const double f = low ? 0.4 : 1.0;
+    const JogPlan &p = plan_;
+    pyjson::Value r;
+    if (p.kind == MODE_JNTMOVE) {
+        std::array<double, 6> j{};
+        for (std::size_t i = 0; i < 6; ++i)
+            j[i] = p.baseJoints.joints[i] + p.offset[i] * cnt;
+        r = rb->jntmove(j[0], j[1], j[2], j[3], j[4], j[5], jnt_spd * f, 0.0, 0.0);
+    } else {
+        const bool rotation = p.offset[3] != 0 || p.offset[4] != 0 || p.offset[5] != 0;
+        const double s = (rotation ? jog_cp_spd_rot.load() : jog_cp_spd.load()) * f;
+        if (!p.tool) {
+            std::array<double, 6> x{};
+            for (std::size_t i = 0; i < 6; ++i)
+                x[i] = p.base.pose[i] + p.offset[i] * cnt;
+            r = rb->cpmove(x[0], x[1], x[2], x[3], x[4], x[5], p.base.posture, p.base.coord, s, 0.0, 0.0);
+        } else {
+            // In the tool frame each segment is one offset on from the last.
+            const auto &o = p.offset;
+            r = rb->trmove(o[0], o[1], o[2], o[3], o[4], o[5], s, 0.0, 0.0);
+        }
+    }
+    jog_state::flag_stsmsg = true;
+    if (accepted(r)) {
+        lock.unlock();
+        if (!jog_state::ret_singular)
+            showStatus(QStringLiteral("Close to Singular Point\n(low speed mode)"));
+        else if (!jog_state::ret_anglimit)
+            showStatus(QStringLiteral("Close to Angle Limit\n(low speed mode)"));
+        else if (!jog_state::ret_spdlimit)
+            showStatus(QStringLiteral("Speed Limit\n(low speed mode)"));
+        else {
+            jog_state::ret_moving = true;
+            if (p.kind == MODE_JNTMOVE) jog_state::ret_jnt_moving = true;
+            showStatus(QStringLiteral("JOG MOVE"));
+        }
+        return;
+    }
+    rb->abortm();
+    // Nothing more until the operator presses again, even with the button still held.
+    STOP = true;
+    lock.unlock();
+    if (refusedWith(r, 3, 12)) device::Device_Toggle();
+    showStatus(QString::fromStdString(err::message(r)));
+}
+
+void jog::stopContinuous(const std::shared_ptr<rblib3::Robot> &rb) {
+    STOP = true;
+    // A segment being sent finishes first, so that abortm is the last word.
+    std::lock_guard<std::mutex> lock(segmentMutex_);
+    if (rb) rb->abortm();
+}
+
+void jog::Teach_jog_released() {
+    auto rb = jog_state::rb();
+    // A jog that is streaming stops whatever mode the slider shows now.
+    const bool streaming = !pitch_mode || flag_jog == JOG_MID;
+    try {
+        if (streaming) stopContinuous(rb);
+        Change_Jog_Speed();
+    } catch (const std::exception &e) {
+        qWarning("jog release: %s", e.what());
+    }
+    if (streaming) {
+        mode = last_mode;
+        jog_cnt = 0;
+        flag_jog = JOG_FIRST;
+    }
+    platform::sleep(0.05);
+    jog_state::flag_stsmsg = false;
+    set_jog_History(QStringLiteral("jog"), QStringLiteral("Button"), QStringLiteral("Released"));
+}
+
+void jog::pitchMove(const std::array<double, 6> &offset, int kind) {
+    auto rb = jog_state::rb();
+    if (!rb) return;
+    rb->acq_permission();
+    pyjson::Value r;
+    if (kind == MODE_JNTMOVE) {
+        std::array<double, 6> j{};
+        for (std::size_t i = 0; i < 6; ++i)
+            j[i] = curjnt.joints[i] + roundTo(offset[i] * pitch_jnt * 5, 2);
+        r = rb->jntmove(j[0], j[1], j[2], j[3], j[4], j[5], pitch_jnt_spd, 0.2, 0.2);
+        jog_state::flag_stsmsg = true;
+        if (accepted(r)) {
+            if (!jog_state::ret_singular)
+                showStatus(QStringLiteral("Singular Point"));
+            else if (!jog_state::ret_anglimit)
+                showStatus(QStringLiteral("Angle Limit"));
+            else if (!jog_state::ret_spdlimit)
+                showStatus(QStringLiteral("Speed Limit"));
+            else {
+                jog_state::ret_moving = true;
+                jog_state::ret_jnt_moving = true;
+                showStatus(QStringLiteral("MOVE"));
+            }
+        }
+    } else {
+        std::array<double, 6> step{};
+        for (std::size_t i = 0; i < 6; ++i)
+            step[i] = offset[i] * pitch_cp * (i < 3 ? 0.5 : 2.0);
+        const bool rotation = step[3] != 0 || step[4] != 0 || step[5] != 0;
+        double speed = rotation ? pitch_cp_spd_rot : pitch_cp_spd;
+        if (!jog_state::near_singular) speed *= 0.4;
+        if (!toolSelected()) {
+            std::array<double, 6> x{};
+            for (std::size_t i = 0; i < 6; ++i)
+                x[i] = roundTo(curpos.pose[i] + step[i], 2);
+            r = rb->cpmove(x[0], x[1], x[2], x[3], x[4], x[5], curpos.posture, -1, speed, 0.2, 0.2);
+        } else {
+            r = rb->trmove(step[0], step[1], step[2], step[3], step[4], step[5], speed, 0.2, 0.2);
+        }
+        jog_state::flag_stsmsg = true;
+        if (accepted(r)) {
+            if (!jog_state::ret_singular)
+                showStatus(QStringLiteral("Close to Singular Point"));
+            else if (!jog_state::ret_anglimit)
+                showStatus(QStringLiteral("Angle Limit"));
+            else if (!jog_state::ret_spdlimit)
+                showStatus(QStringLiteral("Speed Limit"));
+            else {
+                jog_state::ret_moving = true;
+                showStatus(QStringLiteral("MOVE"));
+            }
+        }
+    }
+    if (!accepted(r)) {
+        rb->abortm();
+        MsgBox.Popup_MsgBox(QStringLiteral("ERR!"), QString::fromStdString(err::message(r)));
+    }
+    rb->rel_permission();
+}
