@@ -1,5 +1,6 @@
 #include "ui/style.h"
 
+#include "motion/environment.h"
 #include "ui/forms.h"
 #include "ui/mainwindow.h"
 
@@ -118,15 +119,26 @@ Style_sheet::Style_sheet(QWidget *ow_, QLabel *statusLbl_, std::function<void()>
     setInitialIndexes();
     timer.setSingleShot(false);
     QObject::connect(&timer, &QTimer::timeout, [this] { deferredFill(); });
-    // The servo-state availability refresh of the jog page starts here once
-    // the model environments are in place.
+    modelEnv = std::make_unique<environment::ModelEnvironment>(ow);
+    modelEnv->thread_check_servo();
 }
 
 Style_sheet::~Style_sheet() {
+    modelEnv.reset();
     timer.stop();
     for (QWidget *w : {toolw.data(), login.data(), Loading.data()})
         delete w;
     delete MsgBoxLogin.data();
+}
+
+void Style_sheet::Teach_Activate_Spd_RadioBtn() { environment::Teach_Activate_Spd_RadioBtn(ow); }
+void Style_sheet::Teach_Activate_Pch_RadioBtn() { environment::Teach_Activate_Pch_RadioBtn(ow); }
+void Style_sheet::Teach_Activate_Moveto_RadioBtn() {
+    environment::Teach_Activate_Moveto_RadioBtn(ow, last_radiobtn);
+}
+void Style_sheet::Teach_Deactivate_RadioBtn() { environment::Teach_Deactivate_RadioBtn(ow, last_radiobtn); }
+void Style_sheet::Teach_Deactivate_RadioBtn_2() {
+    environment::Teach_Deactivate_RadioBtn_2(ow, last_radiobtn);
 }
 
 void Style_sheet::setMenuIcons() {

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 
 class QAction;
 class QLabel;
@@ -19,6 +20,9 @@ class QWidget;
 class MainWindow;
 class History;
 class jog;
+namespace environment {
+class ModelEnvironment;
+}
 
 namespace style {
 // 1 while somebody is logged in (or the compatibility gate has let the top bar
@@ -63,6 +67,14 @@ public:
     QPointer<QMessageBox> MsgBoxLogin;
     QPointer<QWidget> Loading;
     QTimer timer;
+
+    // Model environments and the servo-state availability refresh.
+    std::unique_ptr<environment::ModelEnvironment> modelEnv;
+    void Teach_Activate_Spd_RadioBtn();
+    void Teach_Activate_Pch_RadioBtn();
+    void Teach_Activate_Moveto_RadioBtn();
+    void Teach_Deactivate_RadioBtn();
+    void Teach_Deactivate_RadioBtn_2();
 
     // Tool-setting box buttons; the tool-offset module assigns these.
     std::function<void()> onToolSetOK;
