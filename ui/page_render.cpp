@@ -154,6 +154,12 @@ void fillSamples(QWidget *root, bool loggedIn) {
         setText(root, "tchFilePosName", "pick [0]");
         setText(root, "label_27", "pick [0]");
         setText(root, "label_29", "pick [0]");
+        // What a successful load and a chosen record leave enabled.
+        for (const char *on :
+             {"tchPosSelectBtn", "tchPosEditBtn", "tchNameEditBtn", "tchFilePosName", "viewerEditBtn"})
+            if (auto *w = child<QWidget>(root, on)) w->setEnabled(true);
+        for (const char *name : {"tchFileNameEdit", "tchFilePosName"})
+            if (auto *w = child<QWidget>(root, name)) w->setStyleSheet(QStringLiteral("color: #000000;"));
     }
     QStringList withRow = kDisplayColumns;
     withRow << "i";
