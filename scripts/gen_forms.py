@@ -725,11 +725,11 @@ def io_page():
     css.append("QLabel#DIOImgLbl { border-image: url(../image/IO/DIO_img.png); }")
     at = {}
     for k in range(8):
-        at[(0, k)] = "ARM IN %d" % (k + 1)
+        at[(0, k)] = "IN %d" % (k + 1)
         at[(1, k)] = "AI %d" % (k + 1)
         if k < 4:
             at[(2, k)] = "AO %d" % (k + 1)
-            at[(3, k)] = "ARM OUT %d" % (k + 1)
+            at[(3, k)] = "OUT %d" % (k + 1)
     arm_ws = []
     for k in range(8):
         x = 15 + k * 100
