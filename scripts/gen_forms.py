@@ -6,10 +6,14 @@ The screen is a fixed 1280 x 800 touch panel, so the forms use absolute
 geometry: every widget keeps its place and the cover labels can lie exactly
 over the panels they block.
 
-Run:  python3 scripts/gen_forms.py   (rewrites every form in _uiFiles/)
+Run:  python3 scripts/gen_forms.py           (rewrites every form in _uiFiles/)
+      python3 scripts/gen_forms.py --check   (fails when the committed forms differ)
 """
+import filecmp
+import glob
 import os
 import sys
+import tempfile
 from xml.sax.saxutils import escape
 
 OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "_uiFiles")
@@ -1142,7 +1146,33 @@ def keyboard_forms():
     write_form("keyboard_memo.ui", dialog("Memo_Keyboard", (1010, 720), ws, "Keyboard - Memo", css=KEYBOARD_CSS))
 
 
+def check_committed():
+    """Writes the forms into a scratch folder and compares them with the committed ones."""
+    global OUT
+    committed = OUT
+    with tempfile.TemporaryDirectory() as scratch:
+        OUT = scratch
+        generate()
+        OUT = committed
+        made = sorted(os.path.basename(f) for f in glob.glob(os.path.join(scratch, "*.ui")))
+        kept = sorted(os.path.basename(f) for f in glob.glob(os.path.join(committed, "*.ui")))
+        bad = sorted(set(made) ^ set(kept))
+        bad += [f for f in made if f in kept and not filecmp.cmp(os.path.join(scratch, f),
+                                                                  os.path.join(committed, f), shallow=False)]
+    for f in bad:
+        print("form out of date: _uiFiles/%s (run python3 scripts/gen_forms.py)" % f)
+    print("%d forms checked, %d differ" % (len(made), len(bad)))
+    return 1 if bad else 0
+
+
 def main():
+    if sys.argv[1:] == ["--check"]:
+        return check_committed()
+    generate()
+    return 0
+
+
+def generate():
     os.makedirs(OUT, exist_ok=True)
     tp9()
     init_form()
@@ -1157,7 +1187,6 @@ def main():
     help_form()
     keypad_form()
     keyboard_forms()
-    return 0
 
 
 if __name__ == "__main__":

@@ -8,11 +8,13 @@ picture turned a twelfth of a full turn per frame). Variants of one drawing
 (pressed, disabled, selected) come from the same function with other colours,
 so they stay consistent.
 
-Run:  python3 scripts/gen_pictures.py
+Run:  python3 scripts/gen_pictures.py           (rewrites image/src/)
+      python3 scripts/gen_pictures.py --check   (fails when the committed sources differ)
 """
 import math
 import os
 import shutil
+import sys
 
 SRC = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "image", "src")
 
@@ -568,6 +570,21 @@ def main():
     io()
     general()
     brand()
+    if sys.argv[1:] == ["--check"]:
+        bad = []
+        for path, content in sorted(FILES.items()):
+            full = os.path.join(SRC, path)
+            if not os.path.isfile(full) or open(full, encoding="utf-8").read() != content:
+                bad.append(path)
+        for root, _, files in os.walk(SRC):
+            for f in files:
+                rel = os.path.relpath(os.path.join(root, f), SRC)
+                if rel not in FILES:
+                    bad.append(rel)
+        for path in bad:
+            print("picture source out of date: image/src/%s (run python3 scripts/gen_pictures.py)" % path)
+        print("%d picture sources checked, %d differ" % (len(FILES), len(bad)))
+        sys.exit(1 if bad else 0)
     if os.path.isdir(SRC):
         shutil.rmtree(SRC)
     for path, content in sorted(FILES.items()):
