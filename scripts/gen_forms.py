@@ -308,7 +308,7 @@ QLabel[role="title"] { font: bold 18pt "esamanru"; color: #FFFFFF; background-co
     border-radius: 5px; padding-left: 12px; }
 QLabel[role="value"] { font: bold 14pt "esamanru"; background-color: #FFFFFF; border: 2px solid #2E5599;
     border-radius: 5px; padding: 0px 8px; }
-QLabel[role="cover"] { font: bold 20pt "esamanru"; color: #000000; background-color: rgba(255, 255, 255, 225);
+QLabel[role="cover"] { font: bold 20pt "esamanru"; color: #000000; background-color: rgba(255, 255, 255, 240);
     border: 2px dashed #6E6E6E; border-radius: 8px; }
 QLabel[role="help"] { font: 14pt "esamanru"; background-color: #FFFFFF; padding: 16px; }
 QFrame[role="panel"] { background-color: rgba(255, 255, 255, 235); border: 2px solid #2E5599; border-radius: 8px; }
@@ -933,7 +933,9 @@ def set_posture_form():
         ws.append(button("Sel_Posture_%d" % n, (8 + c * 59, 42 + r * 62, 55, 58), "%d" % n))
     ws.append(button("CancelBtn", (8, 168, 233, 42), "Cancel"))
     write_form("setPosture.ui", dialog("setPosture", (249, 217), ws, "Posture",
-                                       css=["QDialog { border: 3px solid #2E5599; }"]))
+                                       css=["QDialog { border: 3px solid #2E5599; }",
+                                            "QPushButton { font: bold 22pt \"esamanru\"; }",
+                                            "QPushButton#CancelBtn { font: bold 14pt \"esamanru\"; }"]))
 
 
 def cc_form(filename, name, with_box):
