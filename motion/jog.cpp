@@ -31,7 +31,8 @@ bool accepted(const pyjson::Value &r) { return r.isArray() && r.size() > 0 && r[
 
 } // namespace
 
-jog::jog(QWidget *ui_, QLabel *statusLbl_, std::function<void()> rollback, MainWindow *mw_, tempTeachData *td_)
+jog::jog(QWidget *ui_, QLabel *statusLbl_, std::function<void()> rollback, MainWindow *mw_,
+         tempTeachData *td_)
     : ui(ui_), statusLbl(statusLbl_), rollbackTeachTargetWidget(std::move(rollback)), mw(mw_), td(td_) {
     for (auto &c : button_cnt)
         c = 0;
@@ -55,8 +56,13 @@ jog::jog(QWidget *ui_, QLabel *statusLbl_, std::function<void()> rollback, MainW
 }
 
 jog::~jog() {
-    quit_ = true;
-    const bool streaming = !STOP.exchange(true);
+    bool streaming;
+    {
+        std::lock_guard<std::mutex> lock(segmentMutex_);
+        quit_ = true;
+        streaming = !STOP.exchange(true);
+    }
+    wake_.notify_all();
     for (std::thread *t : {&jogThread_, &pathThread_, &buttonThread_})
         if (t->joinable()) t->join();
     if (auto rb = jog_state::rb()) {
@@ -84,7 +90,16 @@ bool jog::pause(double seconds) {
 void jog::thread_jog() {
     try {
         while (!quit_) {
-            if (thread_flag == 0) rbmotion();
+            if (thread_flag == 0) {
+                if (STOP && permission_flag == 1) {
+                    // Nothing to stream and the permission is back: sleep until
+                    // a press, so that the first segment follows it at once.
+                    std::unique_lock<std::mutex> lock(segmentMutex_);
+                    wake_.wait(lock, [this] { return quit_ || !STOP; });
+                    continue;
+                }
+                rbmotion();
+            }
             platform::sleep(0.003);
         }
     } catch (const std::exception &e) {
@@ -152,8 +167,10 @@ bool jog::get_position() {
             j.joints[i] = rj[i + 1].asDouble();
     }
     curjnt = j;
-    if (!p.accepted) showStatus(QString::fromStdString(err::message(r)));
-    else if (!j.accepted) showStatus(QString::fromStdString(err::message(rj)));
+    if (!p.accepted)
+        showStatus(QString::fromStdString(err::message(r)));
+    else if (!j.accepted)
+        showStatus(QString::fromStdString(err::message(rj)));
     return p.accepted && j.accepted;
 }
 
@@ -337,7 +354,8 @@ void jog::JOG_init(Style_sheet *style) {
     }
     for (const char *name : {"tchPchBtn", "tchSpdBtn"})
         if (auto *b = widget<QAbstractButton>(name))
-            connect(b, &QAbstractButton::clicked, this, [this, style] { Teach_spdradiobutton_clicked(style); });
+            connect(b, &QAbstractButton::clicked, this,
+                    [this, style] { Teach_spdradiobutton_clicked(style); });
     Teach_spdradiobutton_clicked(style);
     Teach_dialradiobutton_clicked();
     for (const char *name : {"tchLnrBtn", "tchPTPBtn"})

@@ -25,9 +25,12 @@
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -46,15 +49,15 @@ class jog : public QMainWindow {
 
 public:
     // --- Module constants ---------------------------------------------------
-    static constexpr int MODE_IDLE = 0, MODE_JOG = 1;        // jog_mode
-    static constexpr int MODE_JNTMOVE = 0, MODE_CPMOVE = 1;  // mode
+    static constexpr int MODE_IDLE = 0, MODE_JOG = 1;       // jog_mode
+    static constexpr int MODE_JNTMOVE = 0, MODE_CPMOVE = 1; // mode
     static constexpr int MOVETO_HND = 0, MOVETO_LIN = 1, MOVETO_PTP = 2;
-    static constexpr int JOG_FIRST = 0, JOG_MID = 1;         // flag_jog
-    static constexpr double MOVE_CP_SPD = 100;   // linear moves, mm/s at 100 %
-    static constexpr double JNT_SPD = 6;         // joint speed at 100 %
-    static constexpr double JOG_CP_SPD = 50;     // translating Cartesian jog, mm/s at 100 %
-    static constexpr double JOG_CP_SPD_ROT = 0.05; // Cartesian jog with a rotation, at 100 %
-    static constexpr double MOVE_POSE_SPD = 50.0;  // slspeed at 100 %
+    static constexpr int JOG_FIRST = 0, JOG_MID = 1; // flag_jog
+    static constexpr double MOVE_CP_SPD = 100;       // linear moves, mm/s at 100 %
+    static constexpr double JNT_SPD = 6;             // joint speed at 100 %
+    static constexpr double JOG_CP_SPD = 50;         // translating Cartesian jog, mm/s at 100 %
+    static constexpr double JOG_CP_SPD_ROT = 0.05;   // Cartesian jog with a rotation, at 100 %
+    static constexpr double MOVE_POSE_SPD = 50.0;    // slspeed at 100 %
     // Columns of the target list.
     static constexpr int RECORD_NAME_IDX = 0, RECORD_TYPE_IDX = 1, RECORD_PATH_IDX = 2, RECORD_X_J1_IDX = 3,
                          RECORD_Y_J2_IDX = 4, RECORD_Z_J3_IDX = 5, RECORD_RZ_J4_IDX = 6, RECORD_RY_J5_IDX = 7,
@@ -213,11 +216,16 @@ private:
         bool tool = false;
     };
 
+    // A widget of the form by name, found once (the form is large and a
+    // press must not walk it). GUI thread only.
     template <class T> T *widget(const char *name) const {
-        return ui ? ui->findChild<T *>(QLatin1String(name)) : nullptr;
+        QPointer<QObject> &slot = widgets_[name];
+        if (!slot && ui) slot = ui->findChild<T *>(QLatin1String(name));
+        return qobject_cast<T *>(slot.data());
     }
     void pressAxis(int index);
     void startContinuous(const std::array<double, 6> &offset, int kind);
+    void setPlan(const std::array<double, 6> &offset, int kind); // under segmentMutex_
     void pitchMove(const std::array<double, 6> &offset, int kind);
     void stopContinuous(const std::shared_ptr<rblib3::Robot> &rb);
     bool toolSelected() const;
@@ -233,8 +241,10 @@ private:
     // platform::sleep in short slices, so that destruction need not wait long.
     bool pause(double seconds);
 
+    mutable std::map<std::string, QPointer<QObject>> widgets_;
     std::mutex segmentMutex_; // a segment is decided and sent under it; the release takes it before abortm
     JogPlan plan_;            // guarded by segmentMutex_
+    std::condition_variable wake_; // an idle jog worker waits here for the next press
     std::atomic<bool> quit_{false};
     std::thread jogThread_, pathThread_, buttonThread_;
 };

@@ -29,14 +29,18 @@ struct Axis {
 
 // In the order of the press slots: High then Low for each axis.
 const Axis kAxes[] = {
-    {"+X", 0, 2.0, jog::MODE_CPMOVE},   {"-X", 0, -2.0, jog::MODE_CPMOVE},  {"+Y", 1, 2.0, jog::MODE_CPMOVE},
-    {"-Y", 1, -2.0, jog::MODE_CPMOVE},  {"+Z", 2, 2.0, jog::MODE_CPMOVE},   {"-Z", 2, -2.0, jog::MODE_CPMOVE},
-    {"+Rz", 3, 0.5, jog::MODE_CPMOVE},  {"-Rz", 3, -0.5, jog::MODE_CPMOVE}, {"+Ry", 4, 0.5, jog::MODE_CPMOVE},
-    {"-Ry", 4, -0.5, jog::MODE_CPMOVE}, {"+Rx", 5, 0.5, jog::MODE_CPMOVE},  {"-Rx", 5, -0.5, jog::MODE_CPMOVE},
-    {"+J1", 0, 0.2, jog::MODE_JNTMOVE}, {"-J1", 0, -0.2, jog::MODE_JNTMOVE}, {"+J2", 1, 0.2, jog::MODE_JNTMOVE},
-    {"-J2", 1, -0.2, jog::MODE_JNTMOVE}, {"+J3", 2, 0.2, jog::MODE_JNTMOVE}, {"-J3", 2, -0.2, jog::MODE_JNTMOVE},
-    {"+J4", 3, 0.2, jog::MODE_JNTMOVE}, {"-J4", 3, -0.2, jog::MODE_JNTMOVE}, {"+J5", 4, 0.2, jog::MODE_JNTMOVE},
-    {"-J5", 4, -0.2, jog::MODE_JNTMOVE}, {"+J6", 5, 0.2, jog::MODE_JNTMOVE}, {"-J6", 5, -0.2, jog::MODE_JNTMOVE},
+    {"+X", 0, 2.0, jog::MODE_CPMOVE},   {"-X", 0, -2.0, jog::MODE_CPMOVE},
+    {"+Y", 1, 2.0, jog::MODE_CPMOVE},   {"-Y", 1, -2.0, jog::MODE_CPMOVE},
+    {"+Z", 2, 2.0, jog::MODE_CPMOVE},   {"-Z", 2, -2.0, jog::MODE_CPMOVE},
+    {"+Rz", 3, 0.5, jog::MODE_CPMOVE},  {"-Rz", 3, -0.5, jog::MODE_CPMOVE},
+    {"+Ry", 4, 0.5, jog::MODE_CPMOVE},  {"-Ry", 4, -0.5, jog::MODE_CPMOVE},
+    {"+Rx", 5, 0.5, jog::MODE_CPMOVE},  {"-Rx", 5, -0.5, jog::MODE_CPMOVE},
+    {"+J1", 0, 0.2, jog::MODE_JNTMOVE}, {"-J1", 0, -0.2, jog::MODE_JNTMOVE},
+    {"+J2", 1, 0.2, jog::MODE_JNTMOVE}, {"-J2", 1, -0.2, jog::MODE_JNTMOVE},
+    {"+J3", 2, 0.2, jog::MODE_JNTMOVE}, {"-J3", 2, -0.2, jog::MODE_JNTMOVE},
+    {"+J4", 3, 0.2, jog::MODE_JNTMOVE}, {"-J4", 3, -0.2, jog::MODE_JNTMOVE},
+    {"+J5", 4, 0.2, jog::MODE_JNTMOVE}, {"-J5", 4, -0.2, jog::MODE_JNTMOVE},
+    {"+J6", 5, 0.2, jog::MODE_JNTMOVE}, {"-J6", 5, -0.2, jog::MODE_JNTMOVE},
 };
 
 } // namespace
@@ -99,7 +103,14 @@ void jog::Teach_jog_ready(const std::array<double, 6> &offset, int kind) {
 }
 
 void jog::startContinuous(const std::array<double, 6> &offset, int kind) {
-    std::lock_guard<std::mutex> lock(segmentMutex_);
+    {
+        std::lock_guard<std::mutex> lock(segmentMutex_);
+        setPlan(offset, kind);
+    }
+    wake_.notify_all();
+}
+
+void jog::setPlan(const std::array<double, 6> &offset, int kind) {
     if (kind == MODE_JNTMOVE)
         jogjnt = offset;
     else

@@ -217,7 +217,8 @@ TEST_P(JogStream, HeldButtonStreamsAbsoluteSegmentsAndReleaseStopsThem) {
             if (c.kind == jog::MODE_JNTMOVE)
                 expected = wireAngle(engine->curjnt.joints[a] + step);
             else
-                expected = a < 3 ? (engine->curpos.pose[a] + step) / 1000 : wireAngle(engine->curpos.pose[a] + step);
+                expected =
+                    a < 3 ? (engine->curpos.pose[a] + step) / 1000 : wireAngle(engine->curpos.pose[a] + step);
             EXPECT_NEAR(target[a].asDouble(), expected, 1e-9) << "segment " << k << " axis " << a;
         }
         if (c.kind == jog::MODE_CPMOVE) {
@@ -239,10 +240,11 @@ TEST_P(JogStream, HeldButtonStreamsAbsoluteSegmentsAndReleaseStopsThem) {
     EXPECT_EQ(history.count(QStringLiteral("\tjog Button Released\n")), 1) << history.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, JogStream,
-                         ::testing::Values(StreamCase{"tchXHighBtn", "+X", jog::MODE_CPMOVE, 0, 2.0, 0.02},
-                                           StreamCase{"tchRzLowBtn", "-Rz", jog::MODE_CPMOVE, 3, -0.5, 0.02 / 1000},
-                                           StreamCase{"tchJ2HighBtn", "+J2", jog::MODE_JNTMOVE, 1, 0.2, 2.4}));
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, JogStream,
+    ::testing::Values(StreamCase{"tchXHighBtn", "+X", jog::MODE_CPMOVE, 0, 2.0, 0.02},
+                      StreamCase{"tchRzLowBtn", "-Rz", jog::MODE_CPMOVE, 3, -0.5, 0.02 / 1000},
+                      StreamCase{"tchJ2HighBtn", "+J2", jog::MODE_JNTMOVE, 1, 0.2, 2.4}));
 
 TEST_F(JogTest, PressAndReleaseAreRecordedInTheHistory) {
     openWindow();
@@ -292,7 +294,8 @@ TEST_P(JogGates, AlarmGateSlowsTheJogAndSaysWhy) {
 
 INSTANTIATE_TEST_SUITE_P(Texts, JogGates,
                          ::testing::Values(GateCase{true, false, "Speed Limit\n(low speed mode)"},
-                                           GateCase{false, false, "Close to Singular Point\n(low speed mode)"}));
+                                           GateCase{false, false,
+                                                    "Close to Singular Point\n(low speed mode)"}));
 
 TEST_F(JogTest, NormalJogSaysJogMoveAndArmsTheAlarms) {
     openWindow();
@@ -392,10 +395,10 @@ TEST_F(JogTest, PitchSliderGivesThePitchOfEachKind) {
         int kind, value;
         const char *text;
     };
-    for (const Row &r : {Row{jog::MODE_CPMOVE, 1, "0.1"}, Row{jog::MODE_CPMOVE, 2, "1.0"},
-                         Row{jog::MODE_CPMOVE, 3, "10.0"}, Row{jog::MODE_JNTMOVE, 1, "0.01"},
-                         Row{jog::MODE_JNTMOVE, 2, "0.1"}, Row{jog::MODE_JNTMOVE, 3, "1.0"},
-                         Row{jog::MODE_JNTMOVE, 4, "10.0"}}) {
+    for (const Row &r :
+         {Row{jog::MODE_CPMOVE, 1, "0.1"}, Row{jog::MODE_CPMOVE, 2, "1.0"}, Row{jog::MODE_CPMOVE, 3, "10.0"},
+          Row{jog::MODE_JNTMOVE, 1, "0.01"}, Row{jog::MODE_JNTMOVE, 2, "0.1"},
+          Row{jog::MODE_JNTMOVE, 3, "1.0"}, Row{jog::MODE_JNTMOVE, 4, "10.0"}}) {
         engine->mode = r.kind;
         engine->Teach_spdradiobutton_clicked();
         EXPECT_EQ(slider->maximum(), r.kind == jog::MODE_CPMOVE ? 3 : 4);

@@ -209,7 +209,8 @@ private:
                     ssize_t n = ::recv(request ? l.client : l.server, buf.data(), buf.size(), 0);
                     if (n < 0 && errno == EINTR) continue;
                     const auto at = Clock::now();
-                    if (n <= 0 || !sendAll(request ? l.server : l.client, buf.data(), static_cast<std::size_t>(n))) {
+                    if (n <= 0 ||
+                        !sendAll(request ? l.server : l.client, buf.data(), static_cast<std::size_t>(n))) {
                         closed = true;
                         break;
                     }
