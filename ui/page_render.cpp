@@ -304,7 +304,7 @@ Bar barFor(QWidget *main) {
     return Bar::Teaching;
 }
 
-QImage shootMain(const ShotSpec &spec, const std::function<void(QWidget *)> &prepare, QString *error) {
+QImage shootMain(const Screen &screen, const std::function<void(QWidget *)> &prepare, QString *error) {
     auto form = loadForm(QStringLiteral("TP_9.ui"), error);
     auto *main = qobject_cast<QMainWindow *>(form.get());
     if (!main) {
@@ -314,31 +314,31 @@ QImage shootMain(const ShotSpec &spec, const std::function<void(QWidget *)> &pre
     if (prepare) prepare(main);
     const bool loggedIn = main->property("loggedIn").toBool();
     dressMainWindow(main, barFor(main), loggedIn);
-    (void)spec;
+    (void)screen;
     return grabShown(main, QSize(1280, 800));
 }
 
 } // namespace
 
-QImage takeShot(const ShotSpec &spec, QString *error) {
-    if (spec.form == QLatin1String("TP_9.ui") && spec.overForm.isEmpty())
-        return shootMain(spec, spec.prepare, error);
-    if (!spec.overForm.isEmpty()) {
-        QImage back = shootMain(spec, spec.prepareBack, error);
-        auto sub = loadForm(spec.overForm, error);
+QImage takeShot(const Screen &screen, QString *error) {
+    if (screen.form == QLatin1String("TP_9.ui") && screen.overForm.isEmpty())
+        return shootMain(screen, screen.prepare, error);
+    if (!screen.overForm.isEmpty()) {
+        QImage back = shootMain(screen, screen.prepareBack, error);
+        auto sub = loadForm(screen.overForm, error);
         if (back.isNull() || !sub) return {};
-        if (spec.prepare) spec.prepare(sub.get());
+        if (screen.prepare) screen.prepare(sub.get());
         const QImage front = grabShown(sub.get(), sub->size());
         QPainter p(&back);
         p.fillRect(back.rect(), QColor(0, 0, 0, 90));
-        const int x = spec.overX >= 0 ? spec.overX : (back.width() - front.width()) / 2;
-        const int y = spec.overY >= 0 ? spec.overY : (back.height() - front.height()) / 2;
+        const int x = screen.overX >= 0 ? screen.overX : (back.width() - front.width()) / 2;
+        const int y = screen.overY >= 0 ? screen.overY : (back.height() - front.height()) / 2;
         p.drawImage(x, y, front);
         return back;
     }
-    auto sub = loadForm(spec.form, error);
+    auto sub = loadForm(screen.form, error);
     if (!sub) return {};
-    if (spec.prepare) spec.prepare(sub.get());
+    if (screen.prepare) screen.prepare(sub.get());
     return grabShown(sub.get(), sub->size());
 }
 
@@ -370,8 +370,8 @@ const char *const kSubForms[] = {"init.ui",
 
 } // namespace
 
-std::vector<ShotSpec> reviewShots() {
-    std::vector<ShotSpec> shots;
+std::vector<Screen> reviewShots() {
+    std::vector<Screen> shots;
     for (const char *p : {"mainPage", "teachingPage", "IOPage", "viewerPage", "programPage", "settingPage"})
         shots.push_back({QLatin1String(p), "TP_9.ui", page(p), {}, {}});
     // The teaching page's other panels and tabs, as the form leaves them.
@@ -429,7 +429,7 @@ std::vector<ShotSpec> reviewShots() {
     return shots;
 }
 
-std::vector<ShotSpec> helpShots() {
+std::vector<Screen> helpShots() {
     auto filled = [](const char *p, bool loggedIn, std::function<void(QWidget *)> more = nullptr) {
         return page(p, loggedIn, [loggedIn, more](QWidget *r) {
             fillSamples(r, loggedIn);
@@ -437,11 +437,11 @@ std::vector<ShotSpec> helpShots() {
             if (more) more(r);
         });
     };
-    std::vector<ShotSpec> shots;
+    std::vector<Screen> shots;
     shots.push_back({"mainPage1", "TP_9.ui", filled("mainPage", false), {}, {}});
     shots.push_back({"mainPage2", "TP_9.ui", filled("mainPage", true), {}, {}});
-    ShotSpec login{"login", "TP_9.ui", [](QWidget *w) { setText(w, "ID_QLine", "eng01"); }, "Login.ui",
-                   filled("mainPage", false)};
+    Screen login{"login", "TP_9.ui", [](QWidget *w) { setText(w, "ID_QLine", "eng01"); }, "Login.ui",
+                 filled("mainPage", false)};
     login.overX = 417;
     login.overY = 30;
     shots.push_back(login);
@@ -481,16 +481,16 @@ std::vector<ShotSpec> helpShots() {
                             }),
                      {},
                      {}});
-    ShotSpec tool{"toolOffset", "TP_9.ui",
-                  [](QWidget *w) {
-                      setText(w, "TchToolNoLbl", "Tool 2 Offset");
-                      setText(w, "TchToolZ", "125.0");
-                  },
-                  "Tool_Setting_Box.ui", filled("teachingPage", true, [](QWidget *r) {
-                      showPanel(r, "tchPosBox", "tchReplacePage");
-                      showPanel(r, "tchRightBox", "tchRbMotionPage");
-                      setText(r, "Tch_Select_Tool", "Tool 2");
-                  })};
+    Screen tool{"toolOffset", "TP_9.ui",
+                [](QWidget *w) {
+                    setText(w, "TchToolNoLbl", "Tool 2 Offset");
+                    setText(w, "TchToolZ", "125.0");
+                },
+                "Tool_Setting_Box.ui", filled("teachingPage", true, [](QWidget *r) {
+                    showPanel(r, "tchPosBox", "tchReplacePage");
+                    showPanel(r, "tchRightBox", "tchRbMotionPage");
+                    setText(r, "Tch_Select_Tool", "Tool 2");
+                })};
     tool.overX = 510;
     tool.overY = 270;
     shots.push_back(tool);
@@ -505,16 +505,16 @@ std::vector<ShotSpec> helpShots() {
     return shots;
 }
 
-int writeShots(const std::vector<ShotSpec> &specs, const QString &folder) {
+int writeShots(const std::vector<Screen> &screens, const QString &folder) {
     QDir().mkpath(folder);
     int failures = 0;
-    for (const ShotSpec &spec : specs) {
+    for (const Screen &screen : screens) {
         QString error;
-        const QImage image = takeShot(spec, &error);
-        QSaveFile file(QDir(folder).filePath(spec.name + ".png"));
+        const QImage image = takeShot(screen, &error);
+        QSaveFile file(QDir(folder).filePath(screen.name + ".png"));
         if (image.isNull() || !file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") ||
             !file.commit()) {
-            std::fprintf(stderr, "%s: %s\n", qPrintable(spec.name),
+            std::fprintf(stderr, "%s: %s\n", qPrintable(screen.name),
                          qPrintable(error.isEmpty() ? QStringLiteral("cannot write") : error));
             ++failures;
         }

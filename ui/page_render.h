@@ -15,14 +15,9 @@ class QWidget;
 
 namespace ui {
 
-struct Shot {
-    QString name; // file name without extension, e.g. "teachingPage" or "Login"
-    QImage image;
-};
-
 // A screen to take: the main form set up by `prepare` (show a page, a panel,
 // some sample rows), or a sub-form file shown alone or over a page.
-struct ShotSpec {
+struct Screen {
     QString name;
     QString form;                               // file in the form folder, e.g. "TP_9.ui"
     std::function<void(QWidget *)> prepare;     // may be empty
@@ -32,16 +27,16 @@ struct ShotSpec {
 };
 
 // Every page of the main form and every sub-form, plain as the forms make them.
-std::vector<ShotSpec> reviewShots();
+std::vector<Screen> reviewShots();
 // The screens the help pages show, named after their picture files.
-std::vector<ShotSpec> helpShots();
+std::vector<Screen> helpShots();
 
 // Takes one screen; on failure the image is null and `error` says why.
-QImage takeShot(const ShotSpec &spec, QString *error = nullptr);
+QImage takeShot(const Screen &screen, QString *error = nullptr);
 
 // Writes every shot as <folder>/<name>.png (whole file, renamed into place);
 // returns the number of failures, each printed on standard error.
-int writeShots(const std::vector<ShotSpec> &specs, const QString &folder);
+int writeShots(const std::vector<Screen> &screens, const QString &folder);
 
 // One sheet with every picture under `imageDir` on a grey ground, for looking over them.
 QImage pictureSheet(const QString &imageDir);

@@ -615,26 +615,26 @@ TEST_F(Forms, EveryPageAndSubFormRenders) {
     const auto help = ui::helpShots();
     shots.insert(shots.end(), help.begin(), help.end());
     int mainShots = 0;
-    for (const ui::ShotSpec &spec : shots) {
+    for (const ui::Screen &screen : shots) {
         QString error;
-        const QImage image = ui::takeShot(spec, &error);
-        ASSERT_FALSE(image.isNull()) << spec.name.toStdString() << ": " << error.toStdString();
-        if (spec.form == QLatin1String("TP_9.ui")) {
+        const QImage image = ui::takeShot(screen, &error);
+        ASSERT_FALSE(image.isNull()) << screen.name.toStdString() << ": " << error.toStdString();
+        if (screen.form == QLatin1String("TP_9.ui")) {
             ++mainShots;
-            EXPECT_EQ(image.size(), QSize(1280, 800)) << spec.name.toStdString();
+            EXPECT_EQ(image.size(), QSize(1280, 800)) << screen.name.toStdString();
         } else {
-            auto form = load(spec.form);
-            EXPECT_EQ(image.size(), form->size()) << spec.name.toStdString();
+            auto form = load(screen.form);
+            EXPECT_EQ(image.size(), form->size()) << screen.name.toStdString();
         }
         // A failed style or missing picture tends to leave a flat or near-flat image.
         std::set<QRgb> colours;
         for (int y = 0; y < image.height(); y += 7)
             for (int x = 0; x < image.width(); x += 7)
                 colours.insert(image.pixel(x, y));
-        if (spec.name != QLatin1String("Loading") && spec.name != QLatin1String("programPage")) {
-            EXPECT_GT(colours.size(), 8u) << spec.name.toStdString();
+        if (screen.name != QLatin1String("Loading") && screen.name != QLatin1String("programPage")) {
+            EXPECT_GT(colours.size(), 8u) << screen.name.toStdString();
         }
-        image.save(outDir + "/" + spec.name + ".png");
+        image.save(outDir + "/" + screen.name + ".png");
     }
     EXPECT_GE(mainShots, 6);
 }
