@@ -1,0 +1,103 @@
+// The whole pendant against the virtual controller: the main window built on
+// the real forms (offscreen), the status reader over real SSH, and a move
+// commanded through the command link showing up in the position labels.
+#include "app/wiring.h"
+#include "controller_env.h"
+#include "motion/jog_state.h"
+#include "ui/mainwindow.h"
+#include "ui/msgbox.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Processes events until `done` holds or `seconds` have passed.
+template <class F> bool waitFor(F done, double seconds) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > seconds * 1000) return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+QString labelText(MainWindow *mw, const char *name) {
+    auto *l = mw->findChild<QLabel *>(name);
+    return l ? l->text() : QString();
+}
+
+// A working directory with the forms, pictures and fonts beside it, as on the pendant.
+struct WorkDir {
+    QTemporaryDir dir;
+    QString previous = QDir::currentPath();
+    WorkDir() {
+        const QString stage = PENDANT_STAGE_DIR;
+        QDir(dir.path()).mkdir("wd");
+        for (const char *res : {"_uiFiles", "image", "Font"})
+            QFile::link(stage + "/" + res, dir.filePath(res));
+        QFile::copy(stage + "/wd/org", dir.filePath("wd/org"));
+        QDir::setCurrent(dir.filePath("wd"));
+    }
+    ~WorkDir() { QDir::setCurrent(previous); }
+};
+
+} // namespace
+
+TEST(PendantEndToEnd, PositionLabelsFollowAMove) {
+    ControllerEnv env;
+    env.installControllerSet();
+    ControllerEnv::writeFile(env.path("/home/qx90usr/pick.py"), "");
+    WorkDir wd;
+    MsgBox::setDismissUnanswered(true);
+
+    auto rb = std::make_shared<rblib3::Robot>("127.0.0.1", env.settings.commandPort);
+    ASSERT_TRUE(rb->open());
+    jog_state::set_rb(rb);
+    jog_state::rb_opened = true;
+    {
+        Pendant pendant(env.settings);
+        MainWindow *mw = pendant.window();
+        pendant.show();
+        pendant.startThreads();
+
+        ASSERT_TRUE(waitFor([&] { return !labelText(mw, "Tch_Cur_J1").isEmpty(); }, 30));
+        auto *programs = mw->findChild<QTreeWidget *>("treeWidget");
+        ASSERT_NE(programs, nullptr);
+        ASSERT_EQ(programs->topLevelItemCount(), 1);
+        EXPECT_EQ(programs->topLevelItem(0)->text(1), "pick");
+
+        const pyjson::Value joints = rb->jmark();
+        ASSERT_TRUE(joints[0].asBool());
+        const double target = joints[1].asDouble() + 10.0;
+        ASSERT_TRUE(rb->acq_permission()[0].asBool());
+        const pyjson::Value moved =
+            rb->jntmove(target, joints[2].asDouble(), joints[3].asDouble(), joints[4].asDouble(),
+                        joints[5].asDouble(), joints[6].asDouble(), 30.0, 0.2, 0.2);
+        EXPECT_TRUE(moved[0].asBool()) << pyjson::dumps(moved);
+        rb->rel_permission();
+        const QString want = QString::asprintf("%0.3f", target);
+        EXPECT_TRUE(waitFor([&] { return labelText(mw, "Tch_Cur_J1") == want; }, 30))
+            << labelText(mw, "Tch_Cur_J1").toStdString() << " != " << want.toStdString();
+
+        // Keep a picture of the running pendant for a reviewer.
+        const QByteArray out = qgetenv("PENDANT_TEST_OUTPUT");
+        if (!out.isEmpty()) {
+            QDir().mkpath(QString::fromLocal8Bit(out));
+            mw->grab().save(QString::fromLocal8Bit(out) + "/e2e-running.png");
+            if (QAction *tch = mw->action("actionTeaching")) tch->setEnabled(true);
+            mw->Action_teaching();
+            QApplication::processEvents();
+            mw->grab().save(QString::fromLocal8Bit(out) + "/e2e-teaching.png");
+        }
+        pendant.shutdown();
+    }
+    jog_state::set_rb(nullptr);
+    jog_state::rb_opened = false;
+    MsgBox::setDismissUnanswered(false);
+}
