@@ -4,6 +4,7 @@
 #include "app/watch.h"
 #include "device/device.h"
 #include "motion/environment.h"
+#include "motion/jog.h"
 #include "motion/jog_state.h"
 #include "platform/clock.h"
 #include "teach/teaching.h"
@@ -91,8 +92,14 @@ void Pendant::wireStatusReader() {
         td->setCurPositionList(live);
     };
     h.notice = [mw](const QString &title, const QString &text) { mw->msgbox.Popup_MsgBox_show(title, text); };
+    Identification::Hooks ih;
+    ih.encoderReset = [mw](const std::array<double, 6> &joints) {
+        environment::onGui(mw, [mw, joints] {
+            if (mw->jog_) mw->jog_->encreset_position = joints;
+        });
+    };
     watches_->identification =
-        std::make_unique<Identification>(mw, mw->style ? mw->style->modelEnv.get() : nullptr);
+        std::make_unique<Identification>(mw, mw->style ? mw->style->modelEnv.get() : nullptr, ih);
     Identification *ident = watches_->identification.get();
     h.identify = [ident](const StatusRecord &r) { ident->identify(r); };
     h.firstRecordDone = [] { style::ServoFlag = 0; };
