@@ -87,6 +87,7 @@ struct ModelCase {
     QStringList on;   // enabled with the servo on, disabled with it off
     QStringList grey; // disabled in both states, with a grey look
     const char *diagram;
+    QStringList kept = {}; // enabled in both states (their panel is covered instead)
 };
 
 TEST_F(EnvironmentTest, ModelsEnableAndGreyTheirButtonsAndFollowTheServo) {
@@ -108,6 +109,12 @@ TEST_F(EnvironmentTest, ModelsEnableAndGreyTheirButtonsAndFollowTheServo) {
          environment::jogButtons() + QStringList{"tchMoveToHome", "tchMoveToHandAlign", "tchMoveToEncReset"},
          {},
          "Joint_6AXIS.png"},
+        {"QMN",
+         {"tchRzHighBtn", "tchRzLowBtn", "tchJ1HighBtn", "tchJ4LowBtn", "tchMoveToBtn", "tchRunTarget_Step"},
+         {"tchRyHighBtn", "tchRxLowBtn", "tchJ5HighBtn", "tchJ6LowBtn", "tchMoveToHome", "tchMoveToHandAlign",
+          "tchMoveToEncReset"},
+         "Joint_Dravo.png",
+         {"tchXHighBtn", "tchYLowBtn", "tchZHighBtn"}},
     };
     for (const ModelCase &c : cases) {
         SCOPED_TRACE(c.code);
@@ -125,9 +132,14 @@ TEST_F(EnvironmentTest, ModelsEnableAndGreyTheirButtonsAndFollowTheServo) {
         }
         EXPECT_TRUE(widget("tchJntPicture")->styleSheet().contains(c.diagram));
 
+        for (const QString &n : c.kept)
+            EXPECT_TRUE(enabled(n)) << n.toStdString();
+
         servo(false);
         for (const QString &n : c.on + c.grey)
             EXPECT_FALSE(enabled(n)) << n.toStdString();
+        for (const QString &n : c.kept)
+            EXPECT_TRUE(enabled(n)) << n.toStdString();
         servo(true);
         for (const QString &n : c.on)
             EXPECT_TRUE(enabled(n)) << n.toStdString();
