@@ -206,6 +206,21 @@ TEST_F(WatchTest, LinkLossShowsTheTerminationMessageAndClosesTheWindow) {
     if (watcher > 0) ::kill(watcher, SIGTERM);
 }
 
+TEST_F(WatchTest, FailureToStartTheLinkWatcherEndsTheProgramToo) {
+    const std::string script = controller->root + "/opt/qx90/tools/socket_checker.sh";
+    std::rename(script.c_str(), (script + ".away").c_str());
+    Socket_Checker socket(controller->rootSettings(), "127.0.0.1", nullptr);
+    std::atomic<int> terminated{0};
+    socket.onTerminate = [&terminated] { ++terminated; };
+    socket.connect();
+    socket.start();
+    const bool ended = simtest::waitFor([&] { return terminated == 1; });
+    std::rename((script + ".away").c_str(), script.c_str());
+    EXPECT_TRUE(ended);
+    socket.stop();
+    EXPECT_EQ(terminated.load(), 1);
+}
+
 TEST_F(WatchTest, IoWatchWaitsForTheFirstRecordThenRefreshes) {
     std::atomic<int> rounds{0};
     QString model;
