@@ -199,6 +199,7 @@ void Socket_Checker::loop() {
             if (!pause(probePeriod)) break;
     } catch (const std::exception &e) {
         std::cout << e.what() << std::endl;
+        qWarning().noquote() << "Socket_Checker " + QString::fromUtf8(e.what());
     }
     if (!stopRequested()) terminate();
 }
