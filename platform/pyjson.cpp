@@ -1,9 +1,11 @@
 #include "pyjson.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include <rapidjson/error/en.h>
 #include <rapidjson/reader.h>
@@ -279,7 +281,8 @@ struct Builder : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Builder> {
         } else if (stack.back().isArray()) {
             stack.back().items().push_back(std::move(v));
         } else {
-            stack.back().set(keys.back(), std::move(v));
+            // Appended as read; a repeated key is resolved once the object ends.
+            stack.back().members().emplace_back(std::move(keys.back()), std::move(v));
             keys.pop_back();
         }
         return true;
@@ -303,7 +306,34 @@ struct Builder : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Builder> {
         keys.emplace_back(s, len);
         return true;
     }
-    bool EndObject(rapidjson::SizeType) { return finish(); }
+    bool EndObject(rapidjson::SizeType) {
+        dropRepeatedKeys(stack.back().members());
+        return finish();
+    }
+    // As Python does, the last of repeated keys wins, at the place of the first.
+    static void dropRepeatedKeys(Value::Object &o) {
+        if (o.size() < 2) return;
+        bool repeated = false;
+        {
+            std::vector<std::string_view> names;
+            names.reserve(o.size());
+            for (const auto &m : o)
+                names.emplace_back(m.first);
+            std::sort(names.begin(), names.end());
+            repeated = std::adjacent_find(names.begin(), names.end()) != names.end();
+        }
+        if (!repeated) return;
+        Value::Object out;
+        for (auto &m : o) {
+            auto it = std::find_if(out.begin(), out.end(),
+                                   [&](const Value::Member &x) { return x.first == m.first; });
+            if (it == out.end())
+                out.push_back(std::move(m));
+            else
+                it->second = std::move(m.second);
+        }
+        o = std::move(out);
+    }
     bool StartArray() {
         stack.emplace_back(Value::array());
         return true;
@@ -340,7 +370,8 @@ Value loads(const std::string &text) {
 
 std::size_t completeLength(const std::string &text) {
     std::size_t i = 0;
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
+        ++i;
     if (i == text.size()) return 0;
     if (text[i] != '{' && text[i] != '[') return text.size(); // a scalar: let the parser judge it whole
     int depth = 0;
@@ -348,13 +379,18 @@ std::size_t completeLength(const std::string &text) {
     for (; i < text.size(); ++i) {
         char c = text[i];
         if (inString) {
-            if (c == '\\') ++i;
-            else if (c == '"') inString = false;
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
             continue;
         }
-        if (c == '"') inString = true;
-        else if (c == '{' || c == '[') ++depth;
-        else if ((c == '}' || c == ']') && --depth == 0) return i + 1;
+        if (c == '"')
+            inString = true;
+        else if (c == '{' || c == '[')
+            ++depth;
+        else if ((c == '}' || c == ']') && --depth == 0)
+            return i + 1;
     }
     return 0;
 }

@@ -8,16 +8,30 @@ using pyjson::Value;
 
 TEST(PyJson, RealsMatchPythonRepr) {
     const std::pair<double, const char *> cases[] = {
-        {0.0, "0.0"},         {-0.0, "-0.0"},       {1.0, "1.0"},
-        {5.0, "5.0"},         {0.5, "0.5"},         {1e-05, "1e-05"},
-        {0.0001, "0.0001"},   {0.00012, "0.00012"}, {1e16, "1e+16"},
-        {1e15, "1000000000000000.0"}, {1.5e16, "1.5e+16"},
+        {0.0, "0.0"},
+        {-0.0, "-0.0"},
+        {1.0, "1.0"},
+        {5.0, "5.0"},
+        {0.5, "0.5"},
+        {1e-05, "1e-05"},
+        {0.0001, "0.0001"},
+        {0.00012, "0.00012"},
+        {1e16, "1e+16"},
+        {1e15, "1000000000000000.0"},
+        {1.5e16, "1.5e+16"},
         {123456789012345678.0, "1.2345678901234568e+17"},
-        {0.1, "0.1"},         {1.0 / 3, "0.3333333333333333"}, {-2.5e-7, "-2.5e-07"},
-        {1e22, "1e+22"},      {1e-300, "1e-300"},   {12.345678901234567, "12.345678901234567"},
-        {NAN, "NaN"},         {INFINITY, "Infinity"}, {-INFINITY, "-Infinity"},
+        {0.1, "0.1"},
+        {1.0 / 3, "0.3333333333333333"},
+        {-2.5e-7, "-2.5e-07"},
+        {1e22, "1e+22"},
+        {1e-300, "1e-300"},
+        {12.345678901234567, "12.345678901234567"},
+        {NAN, "NaN"},
+        {INFINITY, "Infinity"},
+        {-INFINITY, "-Infinity"},
     };
-    for (const auto &c : cases) EXPECT_EQ(pyjson::formatReal(c.first), c.second) << c.second;
+    for (const auto &c : cases)
+        EXPECT_EQ(pyjson::formatReal(c.first), c.second) << c.second;
 }
 
 TEST(PyJson, DumpsCompactAndIndented) {
@@ -54,4 +68,8 @@ TEST(PyJson, CompleteLengthFindsTheEndOfOneValue) {
     EXPECT_EQ(pyjson::completeLength(R"({"cmd": 1, "results": [tr)"), 0u);
     EXPECT_EQ(pyjson::completeLength(R"({"s": "}\"{"})"), 13u);
     EXPECT_EQ(pyjson::completeLength("  "), 0u);
+}
+
+TEST(PyJson, RepeatedKeysKeepTheLastValueAtTheFirstPlace) {
+    EXPECT_EQ(pyjson::dumps(pyjson::loads(R"({"a": 1, "b": 2, "a": 3})")), R"({"a": 3, "b": 2})");
 }
