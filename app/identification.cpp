@@ -46,6 +46,7 @@ void Identification::identify(const StatusRecord &r) {
                                 .arg(r.modelname, r.mcsVersionText);
     lockTopBar();
     setStatus(message);
+    failure_ = message;
 }
 
 void Identification::set_manipSerial(const QString &serial) {

@@ -50,6 +50,8 @@ public:
     // and reported in the status label; the robot is then treated as not
     // supported. Never throws.
     void identify(const StatusRecord &r);
+    // Why the last identification failed; empty when it succeeded.
+    QString failure() const { return failure_; }
 
     void set_manipSerial(const QString &serial);
     // Throws IdentificationError for a QMH model string shorter than 8 characters.
@@ -88,4 +90,5 @@ private:
     Hooks hooks_;
     mutable std::mutex mutex_;
     std::optional<std::array<double, 6>> encreset_;
+    QString failure_;
 };

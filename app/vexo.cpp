@@ -43,6 +43,11 @@ void VEXO::stop() {
     if (thread_.joinable()) thread_.join();
 }
 
+void VEXO::setStandingMessage(const QString &text) {
+    std::lock_guard<std::mutex> lock(textMutex_);
+    standing_ = text;
+}
+
 QString VEXO::modelname() const {
     std::lock_guard<std::mutex> lock(textMutex_);
     return modelname_;
@@ -120,8 +125,13 @@ void VEXO::round() {
     }
     if (!jog_state::flag_stsmsg) {
         if (clearCounter_ > 4) {
-            jog_state::set_stsmsg(QString());
-            emit statusText(QString());
+            QString standing;
+            {
+                std::lock_guard<std::mutex> lock(textMutex_);
+                standing = standing_;
+            }
+            jog_state::set_stsmsg(standing);
+            emit statusText(standing);
             clearCounter_ = 0;
         }
         ++clearCounter_;

@@ -55,6 +55,9 @@ public:
     std::array<std::atomic<int>, 3> check_list{};
     std::atomic<int> svon{0}, emo{0};
     std::atomic<bool> firstRecordSeen{false};
+    // A notice that must stay in view (an unidentified robot): the periodic
+    // clearing shows it again instead of an empty label.
+    void setStandingMessage(const QString &text);
     QString modelname() const;
     QString mcsVersion() const;
     IoBits ioBits() const;
@@ -78,7 +81,7 @@ private:
     int clearCounter_ = 0;
     int loadCounter_ = 0;
     mutable std::mutex textMutex_;
-    QString modelname_, mcsVersion_;
+    QString modelname_, mcsVersion_, standing_;
     IoBits bits_;
     std::atomic<bool> stop_{false}, running_{false};
     std::thread thread_;

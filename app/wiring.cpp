@@ -101,7 +101,10 @@ void Pendant::wireStatusReader() {
     watches_->identification =
         std::make_unique<Identification>(mw, mw->style ? mw->style->modelEnv.get() : nullptr, ih);
     Identification *ident = watches_->identification.get();
-    h.identify = [ident](const StatusRecord &r) { ident->identify(r); };
+    h.identify = [this, ident](const StatusRecord &r) {
+        ident->identify(r);
+        if (vexo_) vexo_->setStandingMessage(ident->failure());
+    };
     h.firstRecordDone = [] { style::ServoFlag = 0; };
     h.setServo = [](bool on) { style::setServo(on); };
     h.printDateTime = [ident] { ident->print_dateTime(); };

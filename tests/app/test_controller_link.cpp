@@ -238,5 +238,13 @@ TEST(StatusReader, ReadsTheVirtualControllersRecord) {
     for (int i = 0; i < 50 && lamp.size() < 2; ++i)
         reader.round();
     EXPECT_EQ(lamp, (std::vector<bool>{true, false}));
+
+    // A standing notice survives the periodic clearing of the status label.
+    QSignalSpy status(&reader, &VEXO::statusText);
+    reader.setStandingMessage("Robot identification failed!");
+    for (int i = 0; i < 6; ++i)
+        reader.round();
+    ASSERT_GE(status.count(), 1);
+    EXPECT_EQ(status.last()[0].toString(), "Robot identification failed!");
     reader.disconnect();
 }
