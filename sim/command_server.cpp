@@ -71,19 +71,7 @@ void CommandServer::acceptLoop() {
     }
 }
 
-void CommandServer::reap(bool all) {
-    std::list<Conn> finished;
-    {
-        std::lock_guard<std::mutex> lk(mu_);
-        for (auto it = conns_.begin(); it != conns_.end();) {
-            auto next = std::next(it);
-            if (all || it->done) finished.splice(finished.end(), conns_, it);
-            it = next;
-        }
-    }
-    for (auto &c : finished)
-        if (c.thread.joinable()) c.thread.join();
-}
+void CommandServer::reap(bool all) { reapConnections(mu_, conns_, all); }
 
 void CommandServer::addFault(const Fault &f) {
     std::lock_guard<std::mutex> lk(mu_);

@@ -74,19 +74,7 @@ void ControlChannel::stop() {
     reap(true);
 }
 
-void ControlChannel::reap(bool all) {
-    std::list<Conn> finished;
-    {
-        std::lock_guard<std::mutex> lk(mu_);
-        for (auto it = conns_.begin(); it != conns_.end();) {
-            auto next = std::next(it);
-            if (all || it->done) finished.splice(finished.end(), conns_, it);
-            it = next;
-        }
-    }
-    for (auto &c : finished)
-        if (c.thread.joinable()) c.thread.join();
-}
+void ControlChannel::reap(bool all) { reapConnections(mu_, conns_, all); }
 
 void ControlChannel::acceptLoop() {
     while (!stopping_) {

@@ -33,7 +33,7 @@ private:
     struct Conn {
         int fd = -1;
         std::thread thread;
-        bool done = false;
+        std::atomic<bool> done{false};
     };
     void serve(Conn *c);
     void reap(bool all);

@@ -1,6 +1,9 @@
 // Plain POSIX TCP helpers for the virtual controller's servers.
 #pragma once
 
+#include <iterator>
+#include <list>
+#include <mutex>
 #include <string>
 
 namespace sim {
@@ -11,5 +14,21 @@ int listenTcp(const std::string &host, int port, std::string *error);
 int localPort(int fd);
 // Writes all bytes; false when the peer is gone.
 bool sendAll(int fd, const std::string &data);
+
+// Joins the threads of finished connections (of all with `all`), taking them
+// out of `conns` under `mu` and joining outside it. Conn has `done` and `thread`.
+template <class Conn> void reapConnections(std::mutex &mu, std::list<Conn> &conns, bool all) {
+    std::list<Conn> finished;
+    {
+        std::lock_guard<std::mutex> lk(mu);
+        for (auto it = conns.begin(); it != conns.end();) {
+            auto next = std::next(it);
+            if (all || it->done) finished.splice(finished.end(), conns, it);
+            it = next;
+        }
+    }
+    for (auto &c : finished)
+        if (c.thread.joinable()) c.thread.join();
+}
 
 } // namespace sim
