@@ -3,6 +3,7 @@
 // commanded through the command link showing up in the position labels.
 #include "app/wiring.h"
 #include "controller_env.h"
+#include "gui_wait.h"
 #include "motion/jog_state.h"
 #include "ui/mainwindow.h"
 #include "ui/msgbox.h"
@@ -16,16 +17,7 @@
 
 namespace {
 
-// Processes events until `done` holds or `seconds` have passed.
-template <class F> bool waitFor(F done, double seconds) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > seconds * 1000) return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+using simtest::waitFor;
 
 QString labelText(MainWindow *mw, const char *name) {
     auto *l = mw->findChild<QLabel *>(name);

@@ -1,6 +1,7 @@
 // Model environments on the real main form: which jog-page buttons a model
 // enables and greys, the servo-state refresh with its covers, the TWU's I/O
 // labels and the move-kind radio buttons.
+#include "gui_wait.h"
 #include "motion/environment.h"
 #include "tests/shell/stage_dir.h"
 #include "ui/mainwindow.h"
@@ -21,13 +22,7 @@ QStringList logged;
 void collect(QtMsgType, const QMessageLogContext &, const QString &msg) { logged << msg; }
 
 bool waitFor(const std::function<bool()> &done, double seconds = 10) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > seconds * 1000) return done();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
+    return simtest::waitFor(done, seconds);
 }
 
 class EnvironmentTest : public ::testing::Test {
