@@ -474,6 +474,31 @@ TEST_F(JogTest, RefusedPitchMoveAbortsAndShowsTheErrorBox) {
     EXPECT_EQ(sim->controlOk("permission"), "0");
 }
 
+TEST_F(JogTest, MoveKindPairsFollowEachOtherAndAsyncModeIsBracketed) {
+    openWindow();
+    struct Row {
+        const char *checked, *follower;
+        bool second;
+        int moveto;
+    };
+    for (const Row &r : {Row{"tchLnrBtn", "tchLnrBtn_2", false, jog::MOVETO_LIN},
+                         Row{"tchPTPBtn", "tchPTPBtn_2", false, jog::MOVETO_PTP},
+                         Row{"tchLnrBtn_2", "tchLnrBtn", true, jog::MOVETO_LIN},
+                         Row{"tchPTPBtn_2", "tchPTPBtn", true, jog::MOVETO_PTP}}) {
+        find(r.checked)->setChecked(true);
+        r.second ? engine->Teach_dialradiobutton_clicked_2() : engine->Teach_dialradiobutton_clicked();
+        EXPECT_TRUE(find(r.follower)->isChecked()) << r.checked;
+        EXPECT_EQ(engine->moveto_mode, r.moveto) << r.checked;
+    }
+    engine->activateAsyncm();
+    const auto reqs = tap->requests();
+    ASSERT_EQ(reqs.size(), 3u);
+    EXPECT_EQ(reqs[0].cmd, 24);
+    EXPECT_EQ(reqs[1].cmd, 10);
+    EXPECT_EQ(pyjson::dumps(reqs[1].body), "[1]");
+    EXPECT_EQ(reqs[2].cmd, 25);
+}
+
 TEST(JogRounding, HalfwayValuesGoToTheEvenDigitOfTheStoredValue) {
     struct Row {
         double in;
