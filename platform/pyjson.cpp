@@ -269,22 +269,20 @@ void write(std::string &out, const Value &v, int indent, int level) {
     out += isArr ? ']' : '}';
 }
 
-// SAX handler building Values straight from RapidJSON events.
+// SAX handler building Values straight from RapidJSON events. Elements and
+// members wait on flat scratch stacks and move into an exactly sized container
+// when their array or object ends, so no container grows step by step.
 struct Builder : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Builder> {
-    std::vector<Value> stack;
+    std::vector<std::size_t> starts; // where each open container's items begin
+    std::vector<Value> items;
     std::vector<std::string> keys;
     Value root;
 
     bool add(Value v) {
-        if (stack.empty()) {
+        if (starts.empty())
             root = std::move(v);
-        } else if (stack.back().isArray()) {
-            stack.back().items().push_back(std::move(v));
-        } else {
-            // Appended as read; a repeated key is resolved once the object ends.
-            stack.back().members().emplace_back(std::move(keys.back()), std::move(v));
-            keys.pop_back();
-        }
+        else
+            items.push_back(std::move(v));
         return true;
     }
     bool Null() { return add(Value()); }
@@ -298,30 +296,43 @@ struct Builder : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Builder> {
     }
     bool Double(double d) { return add(Value(d)); }
     bool String(const char *s, rapidjson::SizeType len, bool) { return add(Value(std::string(s, len))); }
-    bool StartObject() {
-        stack.emplace_back(Value::object());
-        return true;
-    }
     bool Key(const char *s, rapidjson::SizeType len, bool) {
         keys.emplace_back(s, len);
         return true;
     }
-    bool EndObject(rapidjson::SizeType) {
-        dropRepeatedKeys(stack.back().members());
-        return finish();
+    bool StartObject() { return open(); }
+    bool StartArray() { return open(); }
+    bool open() {
+        starts.push_back(items.size());
+        return true;
+    }
+    bool EndObject(rapidjson::SizeType n) {
+        const std::size_t start = starts.back();
+        starts.pop_back();
+        const std::size_t k0 = keys.size() - n;
+        Value::Object o;
+        o.reserve(n);
+        for (std::size_t i = 0; i < n; ++i)
+            o.emplace_back(std::move(keys[k0 + i]), std::move(items[start + i]));
+        keys.erase(keys.begin() + static_cast<std::ptrdiff_t>(k0), keys.end());
+        items.erase(items.begin() + static_cast<std::ptrdiff_t>(start), items.end());
+        dropRepeatedKeys(o);
+        return add(Value(std::move(o)));
+    }
+    bool EndArray(rapidjson::SizeType) {
+        const std::size_t start = starts.back();
+        starts.pop_back();
+        const auto first = items.begin() + static_cast<std::ptrdiff_t>(start);
+        Value::Array a(std::make_move_iterator(first), std::make_move_iterator(items.end()));
+        items.erase(first, items.end());
+        return add(Value(std::move(a)));
     }
     // As Python does, the last of repeated keys wins, at the place of the first.
     static void dropRepeatedKeys(Value::Object &o) {
-        if (o.size() < 2) return;
         bool repeated = false;
-        {
-            std::vector<std::string_view> names;
-            names.reserve(o.size());
-            for (const auto &m : o)
-                names.emplace_back(m.first);
-            std::sort(names.begin(), names.end());
-            repeated = std::adjacent_find(names.begin(), names.end()) != names.end();
-        }
+        for (std::size_t i = 1; i < o.size() && !repeated; ++i)
+            for (std::size_t j = 0; j < i && !repeated; ++j)
+                repeated = o[i].first == o[j].first;
         if (!repeated) return;
         Value::Object out;
         for (auto &m : o) {
@@ -333,16 +344,6 @@ struct Builder : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Builder> {
                 it->second = std::move(m.second);
         }
         o = std::move(out);
-    }
-    bool StartArray() {
-        stack.emplace_back(Value::array());
-        return true;
-    }
-    bool EndArray(rapidjson::SizeType) { return finish(); }
-    bool finish() {
-        Value v = std::move(stack.back());
-        stack.pop_back();
-        return add(std::move(v));
     }
 };
 
