@@ -401,19 +401,17 @@ def main_page():
         label("linearModelName_4", (362, 54, 170, 44), "None", role="value"),
     ]))
 
-    info_rows = [("Serial No.", "serialNum", "-"), ("MCS Version", "MCSVersion", "-"),
-                 ("HW Version", "HWVersion", "-"), ("Axes", "axisNum", "-"),
-                 ("Date / Time", "dateTimeEdit", "----.--.--   --:--:--"), ("TP Version", "versionNumber", "")]
+    # Two columns of short values, with the longer texts (controller software
+    # version and build, date and time) on rows of their own.
     info = [label(None, (0, 0, 560, 40), "ROBOT INFORMATION", role="title", align="Qt::AlignLeft|Qt::AlignVCenter")]
-    for i, (cap, name, txt) in enumerate(info_rows[:4]):
-        x = 10 + (i % 2) * 275
-        y = 50 + (i // 2) * 54
-        info.append(caption((x, y, 110, 46), cap))
-        info.append(label(name, (x + 112, y, 150, 46), txt, role="value"))
-    info.append(caption((10, 158, 110, 46), "Date / Time"))
-    info.append(label("dateTimeEdit", (122, 158, 250, 46), "----.--.--   --:--:--", role="value"))
-    info.append(caption((385, 158, 60, 46), "TP Ver."))
-    info.append(label("versionNumber", (447, 158, 103, 46), "", role="value"))
+    for cap, name, txt, x, y, w in [("Serial No.", "serialNum", "-", 10, 48, 150),
+                                    ("Axes", "axisNum", "-", 285, 48, 150),
+                                    ("MCS Version", "MCSVersion", "-", 10, 94, 426),
+                                    ("HW Version", "HWVersion", "-", 10, 140, 150),
+                                    ("TP Ver.", "versionNumber", "", 285, 140, 150),
+                                    ("Date / Time", "dateTimeEdit", "----.--.--   --:--:--", 10, 186, 250)]:
+        info.append(caption((x, y, 110, 40), cap))
+        info.append(label(name, (x + 112, y, w, 40), txt, role="value"))
 
     return page("mainPage", [
         frame("mainModelFrame", (20, 20, 560, 420), [
