@@ -230,6 +230,9 @@ private:
     void stopContinuous(const std::shared_ptr<rblib3::Robot> &rb);
     bool toolSelected() const;
     void showStatus(const QString &text);
+    // Status text after an accepted pitch move: the first alarm gate that is
+    // down, or "MOVE" (then the moving flags are set).
+    void showPitchStatus(const QString &singularText, bool jointMotion);
     void applyValueLabelLook(bool pitch);
 
     void thread_jog();

@@ -242,19 +242,7 @@ void jog::pitchMove(const std::array<double, 6> &offset, int kind) {
             j[i] = curjnt.joints[i] + roundTo(offset[i] * pitch_jnt * 5, 2);
         r = rb->jntmove(j[0], j[1], j[2], j[3], j[4], j[5], pitch_jnt_spd, 0.2, 0.2);
         jog_state::flag_stsmsg = true;
-        if (accepted(r)) {
-            if (!jog_state::ret_singular)
-                showStatus(QStringLiteral("Singular Point"));
-            else if (!jog_state::ret_anglimit)
-                showStatus(QStringLiteral("Angle Limit"));
-            else if (!jog_state::ret_spdlimit)
-                showStatus(QStringLiteral("Speed Limit"));
-            else {
-                jog_state::ret_moving = true;
-                jog_state::ret_jnt_moving = true;
-                showStatus(QStringLiteral("MOVE"));
-            }
-        }
+        if (accepted(r)) showPitchStatus(QStringLiteral("Singular Point"), true);
     } else {
         std::array<double, 6> step{};
         for (std::size_t i = 0; i < 6; ++i)
@@ -271,22 +259,25 @@ void jog::pitchMove(const std::array<double, 6> &offset, int kind) {
             r = rb->trmove(step[0], step[1], step[2], step[3], step[4], step[5], speed, 0.2, 0.2);
         }
         jog_state::flag_stsmsg = true;
-        if (accepted(r)) {
-            if (!jog_state::ret_singular)
-                showStatus(QStringLiteral("Close to Singular Point"));
-            else if (!jog_state::ret_anglimit)
-                showStatus(QStringLiteral("Angle Limit"));
-            else if (!jog_state::ret_spdlimit)
-                showStatus(QStringLiteral("Speed Limit"));
-            else {
-                jog_state::ret_moving = true;
-                showStatus(QStringLiteral("MOVE"));
-            }
-        }
+        if (accepted(r)) showPitchStatus(QStringLiteral("Close to Singular Point"), false);
     }
     if (!accepted(r)) {
         rb->abortm();
         MsgBox.Popup_MsgBox(QStringLiteral("ERR!"), QString::fromStdString(err::message(r)));
     }
     rb->rel_permission();
+}
+
+void jog::showPitchStatus(const QString &singularText, bool jointMotion) {
+    if (!jog_state::ret_singular) {
+        showStatus(singularText);
+    } else if (!jog_state::ret_anglimit) {
+        showStatus(QStringLiteral("Angle Limit"));
+    } else if (!jog_state::ret_spdlimit) {
+        showStatus(QStringLiteral("Speed Limit"));
+    } else {
+        jog_state::ret_moving = true;
+        if (jointMotion) jog_state::ret_jnt_moving = true;
+        showStatus(QStringLiteral("MOVE"));
+    }
 }
