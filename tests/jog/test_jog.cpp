@@ -30,7 +30,7 @@
 namespace {
 
 constexpr double kPi = 3.141592653589793;
-constexpr int CPMOVE = 7, JNTMOVE = 5, TRMOVE = 20, ABORTM = 21, SLSPEED = 23;
+constexpr int CPMOVE = 7, JNTMOVE = 5, SYSSTS = 19, TRMOVE = 20, ABORTM = 21, SLSPEED = 23;
 
 // Pendant hardware that only counts the alert's parts.
 class AlertDevices : public device::Devices {
@@ -189,12 +189,17 @@ TEST_P(JogStream, HeldButtonStreamsAbsoluteSegmentsAndReleaseStopsThem) {
     press(c.button);
     const int cmd = c.kind == jog::MODE_JNTMOVE ? JNTMOVE : CPMOVE;
     // While held the queue is topped up but never holds more than four.
-    int most = 0;
-    while (tap->requests(cmd).size() < 8) {
-        most = std::max(most, std::stoi(sim->controlOk("buffered")));
-        ASSERT_LE(most, jog::kQueueLimit);
-    }
+    while (tap->requests(cmd).size() < 8)
+        ASSERT_LE(std::stoi(sim->controlOk("buffered")), jog::kQueueLimit);
+    // The worker's own queue queries (syssts 5) show segments waiting: it
+    // streams ahead instead of one move at a time. Read from the wire, so a
+    // loaded machine cannot make the sampling miss them.
+    long long most = 0;
+    for (const auto &f : tap->frames())
+        if (!f.request && f.cmd == SYSSTS && f.body.isArray() && f.body.size() > 1)
+            most = std::max(most, f.body[1].asInt());
     EXPECT_GE(most, 1);
+    EXPECT_LE(most, jog::kQueueLimit);
     release(c.button);
     ASSERT_TRUE(waitRequests(ABORTM, 1));
     // The worker gives the permission back at its next pass.
