@@ -341,6 +341,13 @@ Value Robot::exchange(const Command &c, const std::string &text) {
         qWarning("no reply to command %d (%s) within %g s; link failure, reconnecting at the next command",
                  c.id, c.name, timeout);
         return linkFailure();
+    } catch (const platform::SocketError &e) {
+        // Reset, refused reconnect, broken pipe: the same link failure as a
+        // silent controller, never an exception in the caller's hands.
+        dropConnection();
+        qWarning("command %d (%s): %s; link failure, reconnecting at the next command", c.id, c.name,
+                 e.what());
+        return linkFailure();
     }
 }
 
@@ -355,12 +362,18 @@ Value Robot::chkRes(int cmd, const std::string &buff) {
         dropConnection();
         qWarning("no second reply to command %d within %g s; reporting a link failure", cmd, _timeout.load());
         return linkFailure();
+    } catch (const platform::SocketError &e) {
+        dropConnection();
+        qWarning("second reply to command %d: %s; reporting a link failure", cmd, e.what());
+        return linkFailure();
     }
 }
 
 Value Robot::chkResLocked(int cmd, const std::string &buff) {
     if (buff.empty()) {
         say("chkRes buff is empty");
+        // The controller closed this connection; the next command opens another.
+        dropConnection();
         return linkFailure();
     }
     Value reply = parseReply(buff);
@@ -369,6 +382,7 @@ Value Robot::chkResLocked(int cmd, const std::string &buff) {
         std::string second = readReply(timeout > 0 ? now() + timeout : 0.0);
         if (second.empty()) {
             say("chkRes buff is empty");
+            dropConnection();
             return linkFailure();
         }
         reply = parseReply(second);

@@ -9,15 +9,17 @@
 // Errors raised to the caller:
 //   RobotError          the controller refused the version query in open(), or
 //                       a command was given the wrong number or kind of values;
-//   platform::SocketError  the operating system reported a failure on the socket;
 //   pyjson::JsonError   a reply that is not one JSON object with "cmd" and a
 //                       "results" list, that was cut short, that is longer than
 //                       kMaxReply, or whose result list is too short to convert.
-// A reply that does not come within the receive time-out is not an error: the
-// exchange ends with the link-failure result [false, 99, 1] and a warning.
-// After a time-out, two replies in a row for another command, or a reply that
-// cannot be read, the connection is dropped (what comes next on it could be
-// taken for a later command's reply) and the next command connects again first.
+// A reply that does not come within the receive time-out, and any failure the
+// operating system reports on the socket during an exchange (reset, broken
+// pipe, a reconnect refused), are not errors: the exchange ends with the
+// link-failure result [false, 99, 1] and a warning.
+// After a time-out, a socket failure, two replies in a row for another command,
+// or a reply that cannot be read, the connection is dropped (what comes next on
+// it could be taken for a later command's reply) and the next command connects
+// again first.
 #pragma once
 
 #include "platform/pyjson.h"

@@ -1,5 +1,6 @@
 #include "tcp.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cmath>
@@ -140,10 +141,13 @@ std::string TcpStream::readSome(std::size_t maxBytes, double timeoutSeconds) {
         // The time-out lives in the socket, so a read costs one call, not a poll and a read.
         timeval tv{};
         if (timeoutSeconds > 0) {
-            double whole = std::floor(timeoutSeconds);
-            tv.tv_sec = static_cast<time_t>(whole);
-            tv.tv_usec = static_cast<suseconds_t>(std::ceil((timeoutSeconds - whole) * 1e6));
-            if (tv.tv_sec == 0 && tv.tv_usec == 0) tv.tv_usec = 1;
+            // Whole microseconds split with integer arithmetic: splitting the
+            // double first can round the fraction up to 1 000 000 µs, which
+            // the kernel refuses. A day is more than any exchange waits.
+            const long long us =
+                std::max(1LL, static_cast<long long>(std::ceil(std::min(timeoutSeconds, 86400.0) * 1e6)));
+            tv.tv_sec = static_cast<time_t>(us / 1000000);
+            tv.tv_usec = static_cast<suseconds_t>(us % 1000000);
         }
         if (::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) < 0) fail("setsockopt");
         readTimeout_ = timeoutSeconds;

@@ -11,6 +11,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <sys/socket.h>
 #include <thread>
 #include <vector>
 
@@ -22,6 +23,7 @@ namespace fake {
 struct Reply {
     std::vector<std::string> pieces;
     bool hangUp = false;
+    bool reset = false; // hang up with a TCP reset: the client's read fails
 };
 
 // The reply a controller sends for `cmd` with `results` (a JSON list text).
@@ -122,6 +124,11 @@ private:
                 for (std::size_t i = 0; i < r.pieces.size(); ++i) {
                     if (i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
                     s.writeAll(r.pieces[i]);
+                }
+                if (r.reset) {
+                    linger hard{1, 0};
+                    ::setsockopt(s.fd(), SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+                    return;
                 }
                 if (r.hangUp) return;
             }

@@ -348,15 +348,51 @@ TEST(RobotLink, ControllerHangingUp) {
     Value r = rb->syssts(5);
     EXPECT_EQ(out.take(), "chkRes buff is empty\n");
     EXPECT_EQ(pyjson::dumps(r), "[false, 99, 1]");
-    // Later commands on the dead connection fail one way or the other, never silently.
-    for (int i = 0; i < 3; ++i) {
+    // The dead connection is dropped: the next command connects again.
+    EXPECT_EQ(pyjson::dumps(rb->syssts(5)), "[true, 5]");
+    EXPECT_EQ(ctl.connections(), 2);
+}
+
+// Any failure of the socket during an exchange is a link failure, like a
+// silent controller: never an exception, and the next command reconnects.
+TEST(RobotLink, SocketFailuresEndAsLinkFailures) {
+    fake::Controller ctl;
+    auto rb = connected(ctl);
+    ctl.queue(fake::Reply{{}, false, true});
+    Value r;
+    {
         Stdout out;
-        try {
-            EXPECT_EQ(pyjson::dumps(rb->syssts(5)), "[false, 99, 1]");
-        } catch (const platform::SocketError &) {
-        }
-        out.take();
+        EXPECT_NO_THROW(r = rb->syssts(5));
     }
+    EXPECT_EQ(pyjson::dumps(r), "[false, 99, 1]");
+    EXPECT_EQ(pyjson::dumps(rb->syssts(6)), "[true, 6]");
+    EXPECT_EQ(ctl.connections(), 2);
+
+    // A reconnect that is refused: the controller is gone altogether.
+    auto gone = std::make_unique<fake::Controller>();
+    auto rb2 = connected(*gone);
+    gone->queue(fake::Reply{{}, false, true});
+    {
+        Stdout out;
+        EXPECT_EQ(pyjson::dumps(rb2->syssts(5)), "[false, 99, 1]");
+    }
+    gone.reset();
+    Stdout out;
+    EXPECT_NO_THROW(EXPECT_EQ(pyjson::dumps(rb2->syssts(5)), "[false, 99, 1]"));
+}
+
+// Time-outs whose fraction is a hair under a whole second must reach the
+// socket as a valid setting (the kernel refuses 1 000 000 µs).
+TEST(RobotLink, TimeOutsJustBelowAWholeSecond) {
+    fake::Controller ctl;
+    auto rb = connected(ctl);
+    for (double t : {0.9999999, 0.99999999999}) {
+        rb->setReceiveTimeout(t);
+        ctl.queue(fake::Reply{}); // silent
+        EXPECT_NO_THROW(EXPECT_EQ(pyjson::dumps(rb->syssts(5)), "[false, 99, 1]")) << t;
+    }
+    rb->setReceiveTimeout(3.0);
+    EXPECT_EQ(pyjson::dumps(rb->syssts(4)), "[true, 4]");
 }
 
 TEST(RobotLink, RelativeJointMoveResendsOnEmptyReply) {
@@ -364,11 +400,8 @@ TEST(RobotLink, RelativeJointMoveResendsOnEmptyReply) {
     auto rb = connected(ctl);
     ctl.queue(fake::Reply{{}, true});
     Stdout out;
-    // The connection is gone: the bounded resends end in a link failure or a socket error.
-    try {
-        EXPECT_EQ(pyjson::dumps(rb->jntrmove(1, 0, 0, 0, 0, 0, 10, 0.4, 0.4)), "[false, 99, 1]");
-    } catch (const platform::SocketError &) {
-    }
+    // The connection is gone: the bounded resends end in a link failure.
+    EXPECT_EQ(pyjson::dumps(rb->jntrmove(1, 0, 0, 0, 0, 0, 10, 0.4, 0.4)), "[false, 99, 1]");
     EXPECT_EQ(out.take().rfind("buffer is empty!!!!!\n", 0), 0u);
     EXPECT_EQ(ctl.requests().back(), ctl.requests()[1]) << "the same request was sent";
 }
