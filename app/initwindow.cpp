@@ -9,6 +9,9 @@
 initWindow::initWindow(StartupContext ctx, QWidget *parent) : QDialog(parent) {
     ui = ::ui::loadForm("init.ui", this);
     if (ui) {
+        // The form's top level is a dialog of its own; embedded as a plain
+        // widget it is shown with this window instead of as a hidden window.
+        ui->setWindowFlags(Qt::Widget);
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(ui);
