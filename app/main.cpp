@@ -4,6 +4,7 @@
 #include "app/history.h"
 #include "app/initwindow.h"
 #include "app/settings.h"
+#include "app/stop_signals.h"
 #include "app/wiring.h"
 #include "device/controller_session.h"
 #include "device/device.h"
@@ -17,6 +18,8 @@
 #include <QDebug>
 #include <QFile>
 #include <QIcon>
+
+#include <cstdlib>
 
 namespace {
 
@@ -47,6 +50,12 @@ int main(int argc, char *argv[]) {
 
     int status = 0;
     std::unique_ptr<Pendant> pendant;
+    // Until the main window exists nothing is held on the controller: a stop
+    // request ends the program at once (start-up may be retrying for ever).
+    StopSignals stopSignals([] {
+        qInfo() << "stopped during start-up";
+        std::_Exit(130);
+    });
     try {
         StartupContext ctx;
         ctx.address = cfg.controllerAddress;
@@ -66,8 +75,11 @@ int main(int argc, char *argv[]) {
         while (!jog_state::rb_opened)
             platform::sleep(1.0);
         pendant = std::make_unique<Pendant>(cfg);
+        MainWindow *window = pendant->window();
+        stopSignals.setHandler([window] { window->closeOrderly(); });
         pendant->show();
         pendant->startThreads();
+        qInfo() << "pendant running";
         status = app.exec();
     } catch (const std::exception &e) {
         qWarning().noquote() << "start-up ended:" << e.what();

@@ -3,8 +3,8 @@
 #include "teach/temp_teach_data.h"
 
 #include "app/history.h"
-#include "motion/jog.h"
 #include "device/device.h"
+#include "motion/jog.h"
 #include "ui/forms.h"
 #include "ui/style.h"
 
@@ -422,13 +422,7 @@ void MainWindow::Action_power() {
     QAbstractButton *answer = MsgBox::run(box);
 
     if (answer == yes || answer == reboot) {
-        // The controller must leave teach mode before the pendant goes away;
-        // a failure there must not keep the operator from switching off.
-        try {
-            if (hooks.teachModeOff) hooks.teachModeOff();
-        } catch (const std::exception &e) {
-            qWarning() << "teach mode off failed:" << e.what();
-        }
+        leaveTeachMode();
         if (answer == reboot) {
             if (rebootCommand.isEmpty()) {
                 qWarning() << "no reboot command set";
@@ -442,6 +436,21 @@ void MainWindow::Action_power() {
         close();
     }
     power->setChecked(false);
+}
+
+void MainWindow::leaveTeachMode() {
+    // The controller must leave teach mode before the pendant goes away;
+    // a failure there must not keep the operator from switching off.
+    try {
+        if (hooks.teachModeOff) hooks.teachModeOff();
+    } catch (const std::exception &e) {
+        qWarning() << "teach mode off failed:" << e.what();
+    }
+}
+
+void MainWindow::closeOrderly() {
+    leaveTeachMode();
+    close();
 }
 
 bool MainWindow::eventFilter(QObject *obj, QEvent *event) {

@@ -129,11 +129,14 @@ public slots:
     void Action_program();
     void Action_runPage();
     void Action_power();
+    // What Power -> Yes does, without the question: leave teach mode, close.
+    void closeOrderly();
 
 protected:
     bool eventFilter(QObject *obj, QEvent *event) override;
 
 private:
+    void leaveTeachMode();
     void loadMainForm();
     void createControllers();
     void addPages();
