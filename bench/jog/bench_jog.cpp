@@ -213,6 +213,13 @@ int main(int argc, char **argv) {
                 pathFloor, p.median / pathFloor, p.p99 / pathFloor);
     std::printf("held joint jog %.0f s                 : longest empty queue %.3f ms (%ld samples%s)\n",
                 heldSeconds, longestEmpty, samples, started ? "" : ", queue never filled");
+    const double releaseTrips = a.p99 / floor, pressTrips = p.p99 / floor;
+    std::printf(
+        "figure:   release -> abortm p99 %.1f round trips; press -> first segment p99 %.1f round trips\n",
+        releaseTrips, pressTrips);
+    std::printf("baseline: nop round trip to the same controller, median %.3f ms (this run)\n", floor);
+    std::printf("target:   release p99 <= 6 round trips (%s); press p99 <= 12 round trips (%s)\n",
+                releaseTrips <= 6 ? "met" : "not met", pressTrips <= 12 ? "met" : "not met");
     w.reset();
     jog_state::set_rb(nullptr);
     return 0;

@@ -189,6 +189,10 @@ int main(int argc, char **argv) {
         std::printf("Robot::syssts          %10.0f exchanges/s\n", bestClient);
         std::printf("raw TCP ping-pong      %10.0f exchanges/s\n", bestRaw);
         std::printf("ratio client/raw       %10.3f (target >= 0.9)\n", bestClient / bestRaw);
+        std::printf("figure:   Robot::syssts %.0f exchanges/s\n", bestClient);
+        std::printf("baseline: raw TCP ping-pong with the same texts %.0f exchanges/s (this run)\n", bestRaw);
+        std::printf("target:   client/raw >= 0.9: %.3f (%s)\n", bestClient / bestRaw,
+                    bestClient / bestRaw >= 0.9 ? "met" : "not met");
     } catch (const std::exception &e) {
         std::fprintf(stderr, "bench_link: %s\n", e.what());
         return 1;

@@ -91,5 +91,9 @@ int main() {
     std::printf("  TolvarTeachFile: %.4f s\n", ours);
     std::printf("  python3 json:    %.4f s\n", python);
     std::printf("  ratio:           %.1fx (target >= 10x)\n", python / ours);
+    std::printf("figure:   TolvarTeachFile read+write of %d records %.4f s\n", kRecords, ours);
+    std::printf("baseline: python3 json load + dumps(indent=4) of the same file %.4f s (this run)\n", python);
+    std::printf("target:   >= 10x faster: %.1fx (%s)\n", python / ours,
+                python / ours >= 10 ? "met" : "not met");
     return 0;
 }
