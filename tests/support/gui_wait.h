@@ -7,7 +7,9 @@
 
 namespace simtest {
 
-inline bool waitFor(const std::function<bool()> &done, double seconds = 20) {
+// The default deadline is generous: it only matters when something is wrong, and a
+// loaded machine may take many seconds to start a controller-side script.
+inline bool waitFor(const std::function<bool()> &done, double seconds = 60) {
     QElapsedTimer t;
     t.start();
     while (!done()) {
