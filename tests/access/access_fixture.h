@@ -7,6 +7,7 @@
 #include "ui/msgbox.h"
 #include "ui/operator_access.h"
 #include "ui/style.h"
+#include "screen_shot.h"
 #include "work_dir.h"
 
 #include <QAbstractButton>

@@ -102,6 +102,7 @@ TEST_F(HelpTest, TreeTopicsJumpToTheirPages) {
                           tree->visualItemRect(topic).center());
         EXPECT_EQ(page(), c.page == 17 ? QString("licensePage17") : QString("userGuidePage%1").arg(c.page));
         EXPECT_EQ(counter(), QString::number(c.page));
+        if (c.page == 10) keepScreen(help, {}, "help-page10.png");
     }
     // A group shows the current page again.
     help->go_selectedPage(tree->topLevelItem(0), 0);

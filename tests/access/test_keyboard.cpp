@@ -69,6 +69,7 @@ TEST_F(KeyboardTest, PlainKeyboardTypesIntoTheLoginField) {
     keys(kb, {"a", "caps", "b", "caps", "1", "space", "bs", "symbols", "u", "q", "symbols", "dot", "comma"});
     EXPECT_EQ(pw->text(), "xaB1&!.,");
     EXPECT_EQ(pw->echoMode(), QLineEdit::Password);
+    keepScreen(w.get(), {w->style->login, kb}, "keyboard-plain.png");
     keys(kb, {"ESC"});
     EXPECT_FALSE(kb->isVisible());
     EXPECT_EQ(pw->text(), "xaB1&!.,");
@@ -89,8 +90,10 @@ TEST_F(KeyboardTest, LineKeyboardHandsItsCopyOverOnEnterOnly) {
     ASSERT_TRUE(kb->isVisible());
     EXPECT_EQ(kb->geometry(), QRect(35, 350, 1120, 450));
     EXPECT_EQ(kb->keyboard_qline->text(), "ACME");
-    keys(kb, {"space", "x"});
+    keys(kb, {"space", "x", "symbols"});
     EXPECT_EQ(company->text(), "ACME");
+    keepScreen(w.get(), {kb}, "keyboard-line-symbols.png");
+    keys(kb, {"symbols"});
     keys(kb, {"ESC"});
     EXPECT_FALSE(kb->isVisible());
     EXPECT_EQ(company->text(), "ACME");
@@ -116,6 +119,7 @@ TEST_F(KeyboardTest, MemoKeyboardEditsACopyAndOkReplacesTheMemo) {
     EXPECT_EQ(kb->memoEdit->toPlainText(), "oil");
     keys(kb, {"enter", "x"});
     EXPECT_EQ(kb->memoEdit->toPlainText(), "oil x"); // Enter is a space, not a line break
+    keepScreen(w.get(), {kb}, "keyboard-memo.png");
     keys(kb, {"Cancel"});
     EXPECT_FALSE(kb->isVisible());
     EXPECT_EQ(memo->toPlainText(), "oil");

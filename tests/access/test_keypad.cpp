@@ -66,6 +66,7 @@ TEST_F(KeypadTest, SignChangeAndEnterWriteTheTargetAsOneProgrammaticChange) {
     EXPECT_EQ(line()->text(), "150.000");
     keys({"pm_pushButton"});
     EXPECT_EQ(line()->text(), "-150.0");
+    keepScreen(w.get(), {w->keypad.get()}, "keypad.png");
     EXPECT_EQ(x->text(), "150.000"); // nothing reaches the field before Enter
     keys({"enter_pushButton"});
     EXPECT_EQ(x->text(), "-150.0");

@@ -10,6 +10,7 @@
 #include "ui/mainwindow.h"
 #include "ui/msgbox.h"
 #include "ui/style.h"
+#include "screen_shot.h"
 #include "work_dir.h"
 
 #include <QAbstractButton>
@@ -17,7 +18,6 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QStackedWidget>
 #include <QTest>
 #include <QToolBar>
@@ -49,19 +49,6 @@ void type(Keyboard *kb, const QString &text) {
         for (const QString &k : keys)
             touch(kb->key("keyboard_pushButton_" + k));
     }
-}
-
-// The screen as the operator sees it: the window with the open forms on top.
-void keepScreen(MainWindow *mw, const QList<QWidget *> &over, const char *name) {
-    const QByteArray out = qgetenv("PENDANT_TEST_OUTPUT");
-    if (out.isEmpty()) return;
-    QDir().mkpath(QString::fromLocal8Bit(out));
-    QPixmap screen = mw->grab();
-    QPainter p(&screen);
-    for (QWidget *w : over)
-        if (w && w->isVisible()) p.drawPixmap(w->pos(), w->grab());
-    p.end();
-    screen.save(QString::fromLocal8Bit(out) + "/" + name);
 }
 
 // J1 in degrees as the controller reports it to the pendant.
