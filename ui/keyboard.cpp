@@ -122,10 +122,12 @@ Keyboard::Keyboard(QWidget *main_ui_, MainWindow *mw_)
         connect(esc, &QAbstractButton::clicked, this, &Keyboard::ESC);
 }
 
-void Keyboard::openOnTarget() {
-    // The form is 410 px high, so at (35, 390) it ends on the screen's last line.
-    ui::showInputWidget(this, QPoint(35, 390));
+QPoint Keyboard::place() const {
+    // On the screen's last line, below the login form's password field.
+    return QPoint(35, 800 - height());
 }
+
+void Keyboard::openOnTarget() { ui::showInputWidget(this, place()); }
 
 void Keyboard::Enter() { close(); }
 void Keyboard::ESC() { close(); }

@@ -76,6 +76,7 @@ public:
     // Shows the keyboard over the lower part of the screen; the target field
     // (the window's obj_target) is edited key by key.
     void openOnTarget();
+    QPoint place() const;
     void Enter() override;
     void ESC();
 

@@ -170,7 +170,7 @@ void MainWindow::createInputWidgets() {
     keypad = std::make_unique<KeyPad>(this, this);
     keypad->move(420, 193);
     keyboard = std::make_unique<Keyboard>(this, this);
-    keyboard->move(35, 390);
+    keyboard->move(keyboard->place());
     keyboard_qline = std::make_unique<Keyboard_qline>(this, this);
     keyboard_qline->move(35, 350);
     memo_keyboard = std::make_unique<Memo_Keyboard>(this, this);

@@ -64,7 +64,9 @@ TEST_F(KeyboardTest, PlainKeyboardTypesIntoTheLoginField) {
     Keyboard *kb = w->keyboard.get();
     ASSERT_TRUE(kb->isVisible());
     EXPECT_TRUE(kb->isModal());
-    EXPECT_EQ(kb->geometry(), QRect(35, 390, 1110, 410)); // all keys on the 800-line screen
+    // All keys on the 800-line screen, and the password field above them.
+    EXPECT_EQ(kb->geometry(), QRect(35, 455, 1110, 345));
+    EXPECT_LT(pw->mapToGlobal(QPoint(0, pw->height())).y(), kb->y());
     EXPECT_EQ(w->obj_target, pw);
     keys(kb, {"a", "caps", "b", "caps", "1", "space", "bs", "symbols", "u", "q", "symbols", "dot", "comma"});
     EXPECT_EQ(pw->text(), "xaB1&!.,");

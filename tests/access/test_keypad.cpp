@@ -112,17 +112,17 @@ TEST_F(KeypadTest, ToolOffsetFieldsOpenItFurtherRight) {
 // A viewer cell as target: the table reports the cell as changed, which is
 // how the viewer stores an edit.
 TEST_F(KeypadTest, ViewerCellTargetsAreReportedAsChanged) {
-    qRegisterMetaType<QTableWidgetItem *>();
     QTableWidget table(2, 2);
     auto *cell = new QTableWidgetItem("4.0");
     table.setItem(1, 1, cell);
-    QSignalSpy changed(&table, &QTableWidget::itemChanged);
+    QList<QTableWidgetItem *> changed;
+    QObject::connect(&table, &QTableWidget::itemChanged, [&](QTableWidgetItem *i) { changed << i; });
     w->setTarget(cell);
     w->keypad->openAt({420, 193});
     EXPECT_EQ(line()->text(), "4.0");
     keys({"pm_pushButton", "enter_pushButton"});
     EXPECT_EQ(cell->text(), "-4.0");
-    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed, QList<QTableWidgetItem *>{cell});
 
     // The posture chooser writes its caption into the cell and goes away.
     auto *posture = new KeyPad_Posture(w.get(), w.get());

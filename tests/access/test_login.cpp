@@ -10,6 +10,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStackedWidget>
 #include <QTextEdit>
 
 namespace {

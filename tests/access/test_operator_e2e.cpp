@@ -5,12 +5,12 @@
 #include "app/wiring.h"
 #include "controller_env.h"
 #include "gui_wait.h"
-#include "motion/jog_state.h"
+#include "running_pendant.h"
+#include "screen_shot.h"
 #include "ui/keyboard.h"
 #include "ui/mainwindow.h"
 #include "ui/msgbox.h"
 #include "ui/style.h"
-#include "screen_shot.h"
 #include "work_dir.h"
 
 #include <QAbstractButton>
@@ -68,18 +68,11 @@ TEST(OperatorEndToEnd, LogInJogAndLogOut) {
     env.settings.expert = {"expert", "Green3sun"};
     WorkDir wd;
     QApplication::setQuitOnLastWindowClosed(false);
-    MsgBox::setDismissUnanswered(true);
     style::login_check = 0;
-
-    auto rb = std::make_shared<rblib3::Robot>("127.0.0.1", env.settings.commandPort);
-    ASSERT_TRUE(rb->open());
-    jog_state::set_rb(rb);
-    jog_state::rb_opened = true;
     {
-        Pendant pendant(env.settings);
-        MainWindow *mw = pendant.window();
-        pendant.show();
-        pendant.startThreads();
+        RunningPendant running(env.settings);
+        MainWindow *mw = running.window();
+        rblib3::Robot *rb = running.rb.get();
         ASSERT_TRUE(waitFor([&] { return !mw->findChild<QLabel *>("Tch_Cur_J1")->text().isEmpty(); }, 30));
         EXPECT_FALSE(mw->action("actionTeaching")->isEnabled());
 
@@ -134,10 +127,6 @@ TEST(OperatorEndToEnd, LogInJogAndLogOut) {
         EXPECT_EQ(mw->findChild<QLabel *>("modeName")->text(), "GUEST");
         EXPECT_FALSE(mw->action("actionTeaching")->isEnabled());
         EXPECT_FALSE(QFile::exists(env.path("/tmp/tolvar_teach")));
-        pendant.shutdown();
     }
-    jog_state::set_rb(nullptr);
-    jog_state::rb_opened = false;
-    MsgBox::setDismissUnanswered(false);
     style::login_check = 0;
 }
