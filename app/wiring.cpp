@@ -10,6 +10,7 @@
 #include "teach/teaching.h"
 #include "teach/temp_teach_data.h"
 #include "ui/mainwindow.h"
+#include "ui/operator_access.h"
 #include "ui/style.h"
 
 #include <QDebug>
@@ -47,6 +48,7 @@ void shutdownLink() {
 Pendant::Pendant(const Settings &settings)
     : settings_(settings), watches_(std::make_unique<PendantWatches>()) {
     window_ = std::make_unique<MainWindow>();
+    connectOperatorAccess(*window_, settings_.user, settings_.engineer, settings_.expert);
     try {
         platform::ftp::FtpSettings ftp;
         ftp.host = settings_.controllerAddress.toStdString();
@@ -55,6 +57,7 @@ Pendant::Pendant(const Settings &settings)
         ftp.password = settings_.userPassword.toStdString();
         teachData_ = std::make_unique<Teaching_data>(userSession(settings_), ftp);
         Teaching_data *link = teachData_.get();
+        window_->hooks.teachModeOn = [link] { link->TeachMode_on(); };
         window_->hooks.teachModeOff = [link] { link->TeachMode_off(); };
     } catch (const std::exception &e) {
         qWarning().noquote() << "Error From mainwindow :" << e.what();

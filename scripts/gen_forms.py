@@ -1133,9 +1133,10 @@ KEYBOARD_CSS = ["QDialog { border: 3px solid #2E5599; }",
 
 
 def keyboard_forms():
-    # The plain keyboard is 410 px high so that at (35, 390) it ends on the screen's last line.
-    ws = keyboard_keys(10, 10, 99, 72, 78, [("keyboard_pushButton_ESC", "ESC")])
-    write_form("keyboard.ui", dialog("Keyboard", (1110, 410), ws, "Keyboard", css=KEYBOARD_CSS))
+    # The plain keyboard types into the login form's fields; at 345 px high it sits on the
+    # screen's last line below the password field, so the operator sees what is typed.
+    ws = keyboard_keys(10, 10, 99, 60, 66, [("keyboard_pushButton_ESC", "ESC")])
+    write_form("keyboard.ui", dialog("Keyboard", (1110, 345), ws, "Keyboard", css=KEYBOARD_CSS))
     ws = [edit("keyboard_qline", (10, 10, 1100, 56), "", align="Qt::AlignLeft|Qt::AlignVCenter",
                styleSheet="font: bold 20pt \"esamanru\";")]
     ws += keyboard_keys(15, 76, 99, 68, 74, [("keyboard_pushButton_ESC", "ESC")])

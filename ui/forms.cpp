@@ -1,10 +1,12 @@
 #include "ui/forms.h"
 
 #include <QDebug>
+#include <QDialog>
 #include <QFile>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QUiLoader>
+#include <QVBoxLayout>
 
 namespace ui {
 
@@ -52,6 +54,33 @@ bool setSheet(QObject *root, const QString &name, const QString &sheet) {
     if (!w) return false;
     w->setStyleSheet(sheet);
     return true;
+}
+
+} // namespace ui
+
+namespace ui {
+
+QWidget *embedForm(QDialog *dialog, const QString &fileName) {
+    QWidget *form = loadForm(fileName, dialog);
+    if (!form) return nullptr;
+    // The form's top level is a dialog of its own; here it becomes the content.
+    form->setWindowFlags(Qt::Widget);
+    auto *layout = new QVBoxLayout(dialog);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(form);
+    dialog->setObjectName(form->objectName() + QStringLiteral("Window"));
+    dialog->setWindowTitle(form->windowTitle());
+    dialog->setFixedSize(form->size());
+    return form;
+}
+
+void showInputWidget(QWidget *w, QPoint topLeft) {
+    if (!w) return;
+    w->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::FramelessWindowHint |
+                      Qt::WindowStaysOnTopHint);
+    w->setWindowModality(Qt::ApplicationModal);
+    w->move(topLeft);
+    w->show();
 }
 
 } // namespace ui

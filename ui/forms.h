@@ -1,8 +1,11 @@
 // Run-time loading of the pendant's form files and lookups into them.
 #pragma once
 
+#include <QPoint>
 #include <QString>
 #include <QWidget>
+
+class QDialog;
 
 namespace ui {
 
@@ -18,5 +21,13 @@ bool showPanel(QObject *root, const QString &stackName, const QString &pageName)
 bool setPageIndex(QObject *root, const QString &name, int index);
 // Style sheet of the widget `name` under `root`, if it exists.
 bool setSheet(QObject *root, const QString &name, const QString &sheet);
+
+// Puts the form `fileName` inside `dialog` (no margins, the dialog fixed at
+// the form's size) and gives the dialog the form's object name and title.
+// Returns the form, or nullptr when it could not be loaded.
+QWidget *embedForm(QDialog *dialog, const QString &fileName);
+// Shows an input widget as every one opens: frameless, on top and
+// application-modal, with its top-left corner at `topLeft`.
+void showInputWidget(QWidget *w, QPoint topLeft);
 
 } // namespace ui

@@ -6,6 +6,9 @@
 #include "device/device.h"
 #include "motion/jog.h"
 #include "ui/forms.h"
+#include "ui/help.h"
+#include "ui/keyboard.h"
+#include "ui/keypad.h"
 #include "ui/style.h"
 
 #include <QAbstractButton>
@@ -90,6 +93,12 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent) {
 }
 
 MainWindow::~MainWindow() {
+    help.reset();
+    keypad.reset();
+    keyboard.reset();
+    keyboard_qline.reset();
+    memo_keyboard.reset();
+    plainMsgBox.reset();
     style.reset();
     jog_.reset();
     history.reset();
@@ -153,6 +162,35 @@ void MainWindow::createControllers() {
     if (jog_state::rb() && jog_state::rb_opened)
         jog_ = std::make_unique<jog>(this, statusLbl, rollback, this, td.get());
     style = std::make_unique<Style_sheet>(this, statusLbl, rollback, this, jog_.get(), history.get());
+    createInputWidgets();
+}
+
+void MainWindow::createInputWidgets() {
+    help = std::make_unique<Help>(this, this);
+    keypad = std::make_unique<KeyPad>(this, this);
+    keypad->move(420, 193);
+    keyboard = std::make_unique<Keyboard>(this, this);
+    keyboard->move(keyboard->place());
+    keyboard_qline = std::make_unique<Keyboard_qline>(this, this);
+    keyboard_qline->move(35, 350);
+    memo_keyboard = std::make_unique<Memo_Keyboard>(this, this);
+    plainMsgBox = std::make_unique<QMessageBox>();
+    plainMsgBox->setGeometry(490, 250, 100, 100);
+    // The login fields type through the plain keyboard.
+    if (style && style->login)
+        for (const char *name : {"ID_QLine", "PW_QLine"})
+            if (auto *field = style->login->findChild<QWidget *>(QLatin1String(name)))
+                field->installEventFilter(this);
+}
+
+void MainWindow::setTarget(QWidget *field) {
+    obj_target = field;
+    obj_target_item = nullptr;
+}
+
+void MainWindow::setTarget(QTableWidgetItem *cell) {
+    obj_target = nullptr;
+    obj_target_item = cell;
 }
 
 void MainWindow::addPages() {
@@ -468,13 +506,13 @@ bool MainWindow::eventFilter(QObject *obj, QEvent *event) {
     } else if (name.contains(QLatin1String("Tch_Select_Tool"))) {
         openToolChooser();
     } else if (name.contains(QLatin1String("Editor"))) {
-        obj_target = field;
+        setTarget(field);
         if (hooks.openLineKeyboard) hooks.openLineKeyboard(field);
     } else if (name.contains(QLatin1String("QLine"))) {
-        obj_target = field;
+        setTarget(field);
         if (hooks.openPlainKeyboard) hooks.openPlainKeyboard(field);
     } else {
-        obj_target = field;
+        setTarget(field);
         const QPoint at = name.contains(QLatin1String("TchTool")) ? QPoint(766, 193) : QPoint(420, 193);
         if (hooks.openKeypad) hooks.openKeypad(field, at);
     }

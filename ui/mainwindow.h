@@ -19,7 +19,12 @@ class QMovie;
 class QStackedWidget;
 class QTableWidgetItem;
 class QToolBar;
+class Help;
 class History;
+class KeyPad;
+class Keyboard;
+class Keyboard_qline;
+class Memo_Keyboard;
 class Style_sheet;
 class jog;
 class tempTeachData;
@@ -36,6 +41,7 @@ public:
     // optional: an unset one does nothing, so the shell runs on its own.
     struct Hooks {
         // Controller link
+        std::function<void()> teachModeOn;
         std::function<void()> teachModeOff;
         // Teaching page and viewer
         std::function<void()> redrawTeachFileTable;
@@ -80,8 +86,11 @@ public:
     int fileClickedAtLeastOnce = 0;
     int posClickedAtLeastOnce = 0;
     // The field an input widget writes into: a widget, or a viewer table cell.
+    // Set them through setTarget, which clears the other one.
     QPointer<QWidget> obj_target;
     QTableWidgetItem *obj_target_item = nullptr;
+    void setTarget(QWidget *field);
+    void setTarget(QTableWidgetItem *cell);
 
     // The reboot of the power dialog, run as program and arguments (no shell).
     QStringList rebootCommand{QStringLiteral("sudo"), QStringLiteral("reboot")};
@@ -102,6 +111,14 @@ public:
     std::unique_ptr<jog> jog_;
     std::unique_ptr<Style_sheet> style;
     MsgBox msgbox;
+    // Help viewer and input widgets, made once and kept for the run
+    std::unique_ptr<Help> help;
+    std::unique_ptr<KeyPad> keypad;
+    std::unique_ptr<Keyboard> keyboard;
+    std::unique_ptr<Keyboard_qline> keyboard_qline;
+    std::unique_ptr<Memo_Keyboard> memo_keyboard;
+    // A plain box outside the pendant's look, for the link-loss and update notices.
+    std::unique_ptr<QMessageBox> plainMsgBox;
     // Choosers, loaded anew on every touch
     QPointer<QWidget> posture_ui;
     QPointer<QWidget> tool_ui;
@@ -139,6 +156,7 @@ private:
     void leaveTeachMode();
     void loadMainForm();
     void createControllers();
+    void createInputWidgets();
     void addPages();
     void openPostureChooser();
     void openToolChooser();

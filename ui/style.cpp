@@ -10,6 +10,7 @@
 #include <QDebug>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
 
@@ -198,6 +199,9 @@ void Style_sheet::loadSubForms() {
     if (login) {
         login->setWindowFlags(frameless);
         login->hide();
+        // The password stays masked whatever the form says.
+        if (auto *pw = login->findChild<QLineEdit *>(QStringLiteral("PW_QLine")))
+            pw->setEchoMode(QLineEdit::Password);
         if (auto *logo = login->findChild<QLabel *>(QStringLiteral("logoLbl")))
             logo->setPixmap(QPixmap(QStringLiteral("../image/Main/logo.png")));
         for (const char *name : {"User_check", "Engineer_check", "Expert_check"})

@@ -4,6 +4,8 @@
 // same object and are added by their own modules.
 #pragma once
 
+#include "app/settings.h"
+
 #include <QIcon>
 #include <QMessageBox>
 #include <QPointer>
@@ -28,6 +30,10 @@ namespace style {
 // 1 while somebody is logged in (or the compatibility gate has let the top bar
 // show its logged-in look); read by the top bar's style reset.
 extern std::atomic<int> login_check;
+// Level ("USER", "ENGINEER", "EXPERT") and account of the last login; kept
+// after a logout so that its history line can name them. GUI thread only.
+extern QString Authority;
+extern QString User_Name;
 
 // Style sheets shared by the main window's bars.
 QString menuBarSheet();
@@ -76,11 +82,27 @@ public:
     void Teach_Deactivate_RadioBtn();
     void Teach_Deactivate_RadioBtn_2();
 
+    // Login and logout. The accounts of the levels USER, ENGINEER and EXPERT
+    // come from the settings; there are no built-in ones.
+    LoginAccount loginAccounts[3];
+    // The Login entry: opens the login form, or logs out when logged in.
+    void Login_Open();
+    // The form's Login button: checks the chosen level's ID and password.
+    void Login_Check();
+    void Login_Cancel();
+    void check_logout();
+
     // Tool-setting box buttons; the tool-offset module assigns these.
     std::function<void()> onToolSetOK;
     std::function<void()> onToolSetCancel;
 
 private:
+    void setLabel(const char *name, const QString &text);
+    // Teaching and Setting enabled with their normal icons, or disabled with
+    // the disabled ones; the Login entry as Logout or Login.
+    void setTopEntries(bool loggedIn);
+    void record(const QString &event, const QString &time);
+    void teachMode(bool on);
     void setMenuIcons();
     void setRecordTableColumns();
     void loadSubForms();

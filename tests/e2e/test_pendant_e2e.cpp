@@ -4,9 +4,10 @@
 #include "app/wiring.h"
 #include "controller_env.h"
 #include "gui_wait.h"
-#include "motion/jog_state.h"
+#include "running_pendant.h"
 #include "ui/mainwindow.h"
 #include "ui/msgbox.h"
+#include "work_dir.h"
 
 #include <QAction>
 #include <QApplication>
@@ -24,21 +25,6 @@ QString labelText(MainWindow *mw, const char *name) {
     return l ? l->text() : QString();
 }
 
-// A working directory with the forms, pictures and fonts beside it, as on the pendant.
-struct WorkDir {
-    QTemporaryDir dir;
-    QString previous = QDir::currentPath();
-    WorkDir() {
-        const QString stage = PENDANT_STAGE_DIR;
-        QDir(dir.path()).mkdir("wd");
-        for (const char *res : {"_uiFiles", "image", "Font"})
-            QFile::link(stage + "/" + res, dir.filePath(res));
-        QFile::copy(stage + "/wd/org", dir.filePath("wd/org"));
-        QDir::setCurrent(dir.filePath("wd"));
-    }
-    ~WorkDir() { QDir::setCurrent(previous); }
-};
-
 } // namespace
 
 TEST(PendantEndToEnd, PositionLabelsFollowAMove) {
@@ -46,17 +32,10 @@ TEST(PendantEndToEnd, PositionLabelsFollowAMove) {
     env.installControllerSet();
     ControllerEnv::writeFile(env.path("/home/qx90usr/pick.py"), "");
     WorkDir wd;
-    MsgBox::setDismissUnanswered(true);
-
-    auto rb = std::make_shared<rblib3::Robot>("127.0.0.1", env.settings.commandPort);
-    ASSERT_TRUE(rb->open());
-    jog_state::set_rb(rb);
-    jog_state::rb_opened = true;
     {
-        Pendant pendant(env.settings);
-        MainWindow *mw = pendant.window();
-        pendant.show();
-        pendant.startThreads();
+        RunningPendant running(env.settings);
+        MainWindow *mw = running.window();
+        rblib3::Robot *rb = running.rb.get();
 
         ASSERT_TRUE(waitFor([&] { return !labelText(mw, "Tch_Cur_J1").isEmpty(); }, 30));
         auto *programs = mw->findChild<QTreeWidget *>("treeWidget");
@@ -87,9 +66,5 @@ TEST(PendantEndToEnd, PositionLabelsFollowAMove) {
             QApplication::processEvents();
             mw->grab().save(QString::fromLocal8Bit(out) + "/e2e-teaching.png");
         }
-        pendant.shutdown();
     }
-    jog_state::set_rb(nullptr);
-    jog_state::rb_opened = false;
-    MsgBox::setDismissUnanswered(false);
 }

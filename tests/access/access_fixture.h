@@ -1,0 +1,68 @@
+// The main window on the real forms with its login, help and input widgets
+// connected, in a temporary working directory, and a finger to touch it.
+#pragma once
+
+#include "app/settings.h"
+#include "ui/mainwindow.h"
+#include "ui/msgbox.h"
+#include "ui/operator_access.h"
+#include "ui/style.h"
+#include "screen_shot.h"
+#include "work_dir.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QTest>
+#include <QToolBar>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+class AccessTest : public ::testing::Test {
+protected:
+    void SetUp() override { openWindow({}, {}, {}); }
+    void TearDown() override {
+        w.reset();
+        MsgBox::clearPreparedAnswers();
+        style::login_check = 0;
+    }
+
+    void openWindow(const LoginAccount &user, const LoginAccount &engineer, const LoginAccount &expert) {
+        w.reset();
+        QApplication::setQuitOnLastWindowClosed(false);
+        style::login_check = 0;
+        w = std::make_unique<MainWindow>();
+        connectOperatorAccess(*w, user, engineer, expert);
+        w->show();
+    }
+
+    template <class T = QWidget> T *find(QObject *root, const QString &name) const {
+        T *t = root ? root->findChild<T *>(name) : nullptr;
+        EXPECT_NE(t, nullptr) << name.toStdString();
+        return t;
+    }
+    // A touch on `widget` as the operator's finger makes it: press, then release.
+    static void touch(QWidget *widget) {
+        ASSERT_NE(widget, nullptr);
+        QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    }
+    // Touches the buttons `names` of `root` in turn.
+    void touchKeys(QObject *root, const QStringList &names, const QString &prefix = QString()) {
+        for (const QString &n : names)
+            touch(find<QAbstractButton>(root, prefix + n));
+    }
+    // Touches the button that carries `action` on its bar.
+    void touchAction(const char *action) {
+        QAction *a = w->action(action);
+        ASSERT_NE(a, nullptr) << action;
+        for (QToolBar *bar : {w->menu, w->homeToolbar, w->tchToolbar})
+            if (QWidget *b = bar->widgetForAction(a)) {
+                touch(b);
+                return;
+            }
+        ADD_FAILURE() << action << " is on no bar";
+    }
+
+    WorkDir wd;
+    std::unique_ptr<MainWindow> w;
+};

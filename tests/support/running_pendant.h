@@ -1,0 +1,37 @@
+// The whole pendant running against a virtual controller: the shared command
+// link open, the main window shown and the threads started. On the way out
+// the pendant shuts down and the shared link is cleared. Modal boxes nobody
+// answered are closed at once instead of waiting for a press.
+#pragma once
+
+#include "app/settings.h"
+#include "app/wiring.h"
+#include "motion/jog_state.h"
+#include "ui/msgbox.h"
+
+#include <memory>
+#include <stdexcept>
+
+struct RunningPendant {
+    std::shared_ptr<rblib3::Robot> rb;
+    std::unique_ptr<Pendant> pendant;
+
+    explicit RunningPendant(const Settings &settings)
+        : rb(std::make_shared<rblib3::Robot>("127.0.0.1", settings.commandPort)) {
+        if (!rb->open()) throw std::runtime_error("virtual controller refused the command link");
+        jog_state::set_rb(rb);
+        jog_state::rb_opened = true;
+        MsgBox::setDismissUnanswered(true);
+        pendant = std::make_unique<Pendant>(settings);
+        pendant->show();
+        pendant->startThreads();
+    }
+    ~RunningPendant() {
+        pendant->shutdown();
+        pendant.reset();
+        jog_state::set_rb(nullptr);
+        jog_state::rb_opened = false;
+        MsgBox::setDismissUnanswered(false);
+    }
+    MainWindow *window() const { return pendant->window(); }
+};

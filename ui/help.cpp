@@ -1,0 +1,104 @@
+#include "ui/help.h"
+
+#include "ui/forms.h"
+#include "ui/mainwindow.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QDebug>
+#include <QLabel>
+#include <QStackedWidget>
+#include <QTreeWidget>
+
+int NOW_PAGE = 1;
+
+namespace help {
+
+int pageOfTopic(int group, int k) {
+    // First page of each top-level group of the tree.
+    static const int firstPage[] = {2, 5, 8, 16, 17};
+    if (group < 0 || group >= int(sizeof firstPage / sizeof firstPage[0])) return 0;
+    return firstPage[group] + k;
+}
+
+} // namespace help
+
+namespace {
+
+const QString kTreeSheet = QStringLiteral(
+    "QTreeWidget { background-color: #FFFFFF; font: bold 15pt \"esamanru\"; }"
+    "QTreeWidget::item { height: 40px; }"
+    "QHeaderView::section { background-color: #FFFFFF; font: bold 15pt \"esamanru\"; height: 40px; }"
+    "QScrollBar:vertical { width: 30px; }"
+    "QScrollBar:horizontal { height: 30px; }");
+
+} // namespace
+
+Help::Help(QWidget *main_ui_, MainWindow *mw_) : main_ui(main_ui_), mw(mw_) {
+    ui = ui::embedForm(this, QStringLiteral("Help.ui"));
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    if (!ui) return;
+    auto button = [this](const char *name) { return ui->findChild<QAbstractButton *>(QLatin1String(name)); };
+    if (QAbstractButton *b = button("helpCloseBtn"))
+        connect(b, &QAbstractButton::clicked, this, &Help::close_helpGui);
+    if (QAbstractButton *b = button("helpBeforeBtn"))
+        connect(b, &QAbstractButton::clicked, this, &Help::go_beforePage);
+    if (QAbstractButton *b = button("helpAfterBtn"))
+        connect(b, &QAbstractButton::clicked, this, &Help::go_afterPage);
+
+    helpPageList = ui->findChild<QStackedWidget *>(QStringLiteral("helpPageList"));
+    helpNowPage = ui->findChild<QLabel *>(QStringLiteral("helpNowPage"));
+    if (helpNowPage) helpNowPage->setText(QStringLiteral("1"));
+    if (auto *all = ui->findChild<QLabel *>(QStringLiteral("helpAllPage")))
+        all->setText(QString::number(ALL_PAGE));
+    ui::showPanel(ui, QStringLiteral("helpPageList"), QStringLiteral("userGuidePage1"));
+    if (auto *tree = ui->findChild<QTreeWidget *>(QStringLiteral("userGuideTreeView"))) {
+        tree->setStyleSheet(kTreeSheet);
+        connect(tree, &QTreeWidget::itemClicked, this, &Help::go_selectedPage);
+        tree->expandAll();
+    }
+}
+
+void Help::open_help() {
+    NOW_PAGE = 1;
+    show_page(1);
+    setGeometry(0, 0, 1280, 800);
+    show();
+}
+
+void Help::close_helpGui() {
+    if (mw)
+        if (QAction *help = mw->action(QStringLiteral("actionHelp"))) help->setChecked(false);
+    close();
+}
+
+void Help::go_beforePage() {
+    qInfo("go to before page");
+    if (NOW_PAGE <= 1) return;
+    show_page(--NOW_PAGE);
+}
+
+void Help::go_afterPage() {
+    qInfo("go to after page");
+    if (NOW_PAGE >= ALL_PAGE) return;
+    show_page(++NOW_PAGE);
+}
+
+void Help::go_selectedPage(QTreeWidgetItem *item, int) {
+    if (!item) return;
+    // A group itself shows the current page again.
+    if (QTreeWidgetItem *group = item->parent()) {
+        QTreeWidget *tree = item->treeWidget();
+        const int page = help::pageOfTopic(tree->indexOfTopLevelItem(group), group->indexOfChild(item));
+        if (page >= 1 && page <= ALL_PAGE) NOW_PAGE = page;
+    }
+    show_page(NOW_PAGE);
+}
+
+void Help::show_page(int n) {
+    if (n < 1 || n > ALL_PAGE) return;
+    const QString name =
+        n == ALL_PAGE ? QStringLiteral("licensePage17") : QStringLiteral("userGuidePage%1").arg(n);
+    ui::showPanel(ui, QStringLiteral("helpPageList"), name);
+    if (helpNowPage) helpNowPage->setText(QString::number(n));
+}

@@ -1,0 +1,67 @@
+// On-screen numeric keypads. The pendant has no keyboard, so every numeric
+// field opens `KeyPad` when touched; the viewer's posture column opens the
+// posture chooser `KeyPad_Posture`. Neither checks the value: the owner of the
+// field does when it uses it.
+#pragma once
+
+#include <QDialog>
+#include <QPoint>
+#include <QPointer>
+#include <QString>
+
+class QAbstractButton;
+class QLineEdit;
+class MainWindow;
+
+namespace keypad {
+
+// The sign change of the ± key: a text with a point is read as a double, any
+// other as a whole number of any length; the negation comes back in the
+// shortest form that reads back the same ("12.5" -> "-12.5", "00012" -> "-12",
+// "0.00001" -> "-1e-05"). Text that is not a number comes back unchanged.
+QString negated(const QString &text);
+
+// Writes `text` into the window's input target: the viewer cell when one is
+// set (the table reports it as changed), else the line edit, in one step so
+// that handlers of the operator's own typing do not fire.
+void writeTarget(MainWindow *mw, const QString &text);
+// The target's current text ("" when there is none).
+QString targetText(const MainWindow *mw);
+
+} // namespace keypad
+
+class KeyPad : public QDialog {
+    Q_OBJECT
+
+public:
+    KeyPad(QWidget *main_ui, MainWindow *mw);
+
+    // Fills the edit line with the target's text and shows the keypad at `topLeft`.
+    void openAt(QPoint topLeft);
+
+    void NumClicked(QAbstractButton *key);
+    void Backspace();
+    void Clear();
+    void PlusMinus();
+    void Enter();
+    void Cancel();
+
+    QWidget *main_ui;
+    MainWindow *mw;
+    QPointer<QWidget> ui;
+    QPointer<QLineEdit> q_lineEdit;
+};
+
+class KeyPad_Posture : public QDialog {
+    Q_OBJECT
+
+public:
+    KeyPad_Posture(QWidget *main_ui, MainWindow *mw);
+
+    // Writes the button's caption (the posture number) into the target and closes.
+    void NumClicked(QAbstractButton *button);
+
+    QWidget *main_ui;
+    MainWindow *mw;
+    QPointer<QWidget> ui;
+};

@@ -1,0 +1,159 @@
+// Login and logout on the style object: the top bar, the labels of the
+// level and account, the setting frame, the history and the teach mode.
+#include "ui/login.h"
+#include "ui/style.h"
+
+#include "app/history.h"
+#include "device/device.h"
+#include "ui/mainwindow.h"
+#include "ui/msgbox.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QDateTime>
+#include <QDebug>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+
+namespace style {
+QString Authority;
+QString User_Name;
+} // namespace style
+
+namespace login {
+
+const LevelInfo &info(Level level) {
+    static const LevelInfo levels[] = {
+        {"USER", "User_check", "User Mode", 361},
+        {"ENGINEER", "Engineer_check", "ENGINEER Mode", 361},
+        {"EXPERT", "Expert_check", "Expert Mode", 441},
+    };
+    return levels[level];
+}
+
+bool matches(const LoginAccount &account, const QString &id, const QString &password) {
+    if (account.id.isEmpty() || account.password.isEmpty()) return false;
+    return id == account.id && password == account.password;
+}
+
+} // namespace login
+
+namespace {
+
+// The pendant clock's text; the system clock stands in when it cannot be read.
+QString pendantTime() {
+    try {
+        return device::RTC1307_TimeRead();
+    } catch (const std::exception &e) {
+        qWarning("pendant clock unreadable: %s", e.what());
+        return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    }
+}
+
+} // namespace
+
+void Style_sheet::setLabel(const char *name, const QString &text) {
+    if (auto *l = ow->findChild<QLabel *>(QLatin1String(name))) l->setText(text);
+}
+
+void Style_sheet::setTopEntries(bool loggedIn) {
+    for (const char *name : {"actionTeaching", "actionSetting"}) {
+        QAction *a = ow->findChild<QAction *>(QLatin1String(name));
+        if (!a) continue;
+        a->setEnabled(loggedIn);
+        const QString word = QString::fromLatin1(name).mid(6).toLower();
+        style::setActionIcon(a, style::menuIcon(loggedIn ? word : word + QStringLiteral("_disable")));
+    }
+    if (mw && mw->pastBlankLbl) mw->pastBlankLbl->setFixedWidth(305);
+    if (QAction *a = ow->findChild<QAction *>(QStringLiteral("actionLogin"))) {
+        style::setActionIcon(a, style::menuIcon(loggedIn ? "home_logout" : "home_login"));
+        a->setText(loggedIn ? QStringLiteral("Logout") : QStringLiteral("Login"));
+    }
+}
+
+void Style_sheet::record(const QString &event, const QString &time) {
+    if (!history) return;
+    history->set_historyFile(event, time);
+    history->save_historyFile(event, time);
+}
+
+void Style_sheet::Login_Open() {
+    if (QAction *a = ow->findChild<QAction *>(QStringLiteral("actionLogin"))) a->setChecked(false);
+    if (style::login_check.load() == 0) {
+        qInfo("Action_login");
+        if (!login) return;
+        login->setGeometry(417, 30, 446, 548);
+        login->setWindowModality(Qt::ApplicationModal);
+        login->show();
+    } else {
+        qInfo("Action_logout");
+        check_logout();
+    }
+}
+
+void Style_sheet::Login_Check() {
+    if (!login) return;
+    const QString time = pendantTime();
+    int level = -1;
+    for (int l : {login::USER, login::ENGINEER, login::EXPERT}) {
+        auto *radio = login->findChild<QAbstractButton *>(QLatin1String(login::info(login::Level(l)).radio));
+        if (radio && radio->isChecked()) {
+            level = l;
+            break;
+        }
+    }
+    if (level < 0) return;
+    auto *idLine = login->findChild<QLineEdit *>(QStringLiteral("ID_QLine"));
+    auto *pwLine = login->findChild<QLineEdit *>(QStringLiteral("PW_QLine"));
+    const LoginAccount &account = loginAccounts[level];
+    if (!idLine || !pwLine || !login::matches(account, idLine->text(), pwLine->text())) {
+        if (!MsgBoxLogin) return;
+        MsgBoxLogin->setWindowTitle(QStringLiteral("Message"));
+        MsgBoxLogin->setText(QStringLiteral("Please check your ID or password."));
+        MsgBoxLogin->setStandardButtons(QMessageBox::Ok);
+        MsgBox::run(*MsgBoxLogin);
+        return;
+    }
+    const login::LevelInfo &lv = login::info(login::Level(level));
+    login->close();
+    pwLine->clear();
+    if (level == login::USER) qInfo("Login_Check");
+    qInfo("%s", lv.logLine);
+    style::Authority = QLatin1String(lv.name);
+    style::User_Name = account.id;
+    record(History::loginText(style::Authority, style::User_Name), time);
+    setLabel("modeName", style::Authority);
+    setLabel("accountLabel2", style::User_Name);
+    setTopEntries(true);
+    if (auto *frame = ow->findChild<QFrame *>(QStringLiteral("settingFrame_2")))
+        frame->setFixedHeight(lv.frameHeight);
+    style::login_check = 1;
+    if (mw) mw->reset_toolbarStyle();
+    teachMode(true);
+}
+
+void Style_sheet::check_logout() {
+    const QString time = pendantTime();
+    setLabel("modeName", QStringLiteral("GUEST"));
+    setLabel("accountLabel2", QStringLiteral("guest"));
+    record(History::logoutText(style::Authority, style::User_Name), time);
+    setTopEntries(false);
+    style::login_check = 0;
+    teachMode(false);
+}
+
+void Style_sheet::Login_Cancel() {
+    if (login) login->close();
+}
+
+void Style_sheet::teachMode(bool on) {
+    if (!mw) return;
+    const auto &hook = on ? mw->hooks.teachModeOn : mw->hooks.teachModeOff;
+    // The login stands even when the controller cannot be told.
+    try {
+        if (hook) hook();
+    } catch (const std::exception &e) {
+        qWarning("teach mode %s failed: %s", on ? "on" : "off", e.what());
+    }
+}
