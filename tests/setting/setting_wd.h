@@ -1,0 +1,36 @@
+// A working directory of the test's own with the stage's forms, pictures and
+// fonts beside it, as the pendant expects them (../_uiFiles, ../image, ../Font).
+#pragma once
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+class ScratchWorkdir {
+public:
+    ScratchWorkdir() {
+        const QString stage = QStringLiteral(PENDANT_STAGE_DIR);
+        for (const char *dir : {"_uiFiles", "image", "Font"})
+            QFile::link(stage + "/" + dir, tmp.filePath(dir));
+        QDir(tmp.path()).mkpath("wd");
+        previous = QDir::currentPath();
+        QDir::setCurrent(tmp.filePath("wd"));
+    }
+    ~ScratchWorkdir() { QDir::setCurrent(previous); }
+    QString path(const QString &name) const { return tmp.filePath("wd/" + name); }
+
+    static QByteArray read(const QString &path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+    static void write(const QString &path, const QByteArray &bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    }
+
+private:
+    QTemporaryDir tmp;
+    QString previous;
+};
