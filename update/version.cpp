@@ -32,9 +32,10 @@ QStringList firstFour(const QString &text) { return text.split('.').mid(0, 4); }
 } // namespace
 
 VersionUpdate::Paths VersionUpdate::Paths::pendantHardware() {
-    const QString base = "/home/pi/JX/exeFiles/";
-    return {base + "dist/TP_version", base + "Update_files/opt_qx90_lib/",
-            base + "Update_files/opt_qx90_tools/", base + "Update_files/usr_lib_python2.7_sitepackage/"};
+    // Where the pendant's Debian package puts the set, and its writable state folder.
+    const QString set = "/usr/lib/qx90-pendant/controller/";
+    return {"/var/lib/qx90-pendant/dist/TP_version", set + "opt_qx90_lib/", set + "opt_qx90_tools/",
+            set + "usr_lib_python2.7_sitepackage/"};
 }
 
 VersionUpdate::Paths VersionUpdate::Paths::developmentHost() {
