@@ -9,10 +9,8 @@
 #include "ui/style.h"
 
 #include <QAbstractButton>
-#include <QDateTime>
 #include <QFileDialog>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMovie>
 #include <QTextEdit>
 #include <QtDebug>
@@ -61,11 +59,13 @@ void MainWindow::Setting_init() {
 
     // The card editors take the line keyboard and the clock fields the keypad
     // (the routing goes by name); installing twice leaves one filter.
-    for (const char *const *names : {kCardEditors, kClockFields}) {
-        const int count = names == kCardEditors ? 4 : 6;
-        for (int i = 0; i < count; ++i)
-            if (auto *field = findChild<QWidget *>(QLatin1String(names[i]))) field->installEventFilter(this);
-    }
+    auto routeTouches = [this](const char *name) {
+        if (auto *field = findChild<QWidget *>(QLatin1String(name))) field->installEventFilter(this);
+    };
+    for (const char *name : kCardEditors)
+        routeTouches(name);
+    for (const char *name : kClockFields)
+        routeTouches(name);
 }
 
 // --- Memo ----------------------------------------------------------------------

@@ -14,6 +14,7 @@ public:
         for (const char *dir : {"_uiFiles", "image", "Font"})
             QFile::link(stage + "/" + dir, tmp.filePath(dir));
         QDir(tmp.path()).mkpath("wd");
+        QFile::copy(stage + "/wd/org", tmp.filePath("wd/org")); // the template teach file
         previous = QDir::currentPath();
         QDir::setCurrent(tmp.filePath("wd"));
     }

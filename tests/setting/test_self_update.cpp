@@ -3,7 +3,9 @@
 #include "app/history.h"
 #include "setting_wd.h"
 #include "ui/mainwindow.h"
+#include "ui/style.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
@@ -30,7 +32,8 @@ QString buildPackage(const QString &workDir, const QString &name, const QString 
     if (!preinst.isEmpty()) {
         ScratchWorkdir::write(tree + "/DEBIAN/preinst", preinst);
         QFile::setPermissions(tree + "/DEBIAN/preinst", QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                            QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                                            QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+                                                            QFileDevice::ExeGroup | QFileDevice::ReadOther |
                                                             QFileDevice::ExeOther);
     }
     QProcess p;
@@ -54,7 +57,7 @@ protected:
         ScratchWorkdir::write(admin + "/status", "");
         w = std::make_unique<MainWindow>();
         w->selfUpdate.installCommand = dpkgInto(admin);
-        w->rebootCommand = {"true"};
+        w->rebootCommand = QStringList{"true"};
         w->Action_setting();
     }
     void TearDown() override {
@@ -162,10 +165,14 @@ TEST_F(SelfUpdateTest, FailuresEndWithTheirMessageAndAFailEvent) {
         const QStringList shown = boxes();
         ASSERT_FALSE(shown.isEmpty());
         EXPECT_TRUE(shown.last().startsWith(c.box)) << shown.last().toStdString();
-        if (c.box == "Error!|") EXPECT_GT(shown.last().size(), c.box.size()) << "installer's message missing";
+        if (c.box == "Error!|") {
+            EXPECT_GT(shown.last().size(), c.box.size()) << "installer's message missing";
+        }
         EXPECT_EQ(w->statusLbl->text(), "Update Failed!");
         EXPECT_TRUE(history().contains(History::updateText(c.deb, false).toUtf8()));
-        if (!c.installedName.isEmpty()) EXPECT_FALSE(installed(c.installedName));
+        if (!c.installedName.isEmpty()) {
+            EXPECT_FALSE(installed(c.installedName));
+        }
         EXPECT_FALSE(w->style->Loading->isVisible());
     }
 }

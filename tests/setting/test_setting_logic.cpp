@@ -98,7 +98,9 @@ TEST(ClockCheck, LengthThenRangeFirstFailureWins) {
         SCOPED_TRACE(QStringList(c.texts.begin(), c.texts.end()).join(' ').toStdString());
         const setting::ClockCheck check = setting::checkClock(c.texts);
         EXPECT_EQ(check.numbers, c.numbers);
-        if (c.numbers) EXPECT_EQ(check.error, c.error);
+        if (c.numbers) {
+            EXPECT_EQ(check.error, c.error);
+        }
     }
     EXPECT_EQ(setting::checkClock({"2024", "3", "7", "9", "5", "1"}).values,
               (std::array<int, 6>{2024, 3, 7, 9, 5, 1}));

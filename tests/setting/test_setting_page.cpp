@@ -7,6 +7,7 @@
 #include "device/device.h"
 #include "services_fixture.h"
 #include "setting_wd.h"
+#include "sim/services/controller_clock.h"
 #include "ui/mainwindow.h"
 
 #include <QAbstractButton>
@@ -47,6 +48,15 @@ void setText(QWidget *root, const char *name, const QString &value) {
     w->setProperty("text", value);
 }
 QTextEdit *memo(QWidget *root) { return root->findChild<QTextEdit *>("memoEdit"); }
+
+// Keeps a picture of the window for a reviewer when the test run names a folder.
+void keepPicture(QWidget *w, const QString &name) {
+    const QString out = qEnvironmentVariable("PENDANT_TEST_OUTPUT");
+    if (out.isEmpty()) return;
+    QDir().mkpath(out);
+    QApplication::processEvents();
+    w->grab().save(out + "/" + name + ".png");
+}
 
 // The last modal box that went through MsgBox, as "title|text".
 QString lastBox() {
@@ -111,6 +121,7 @@ TEST_F(PageTest, MemoAndCardAreStoredAndComeBackAfterARestart) {
         EXPECT_EQ(memo(w.get())->toPlainText(), "first line\nsecond line");
         EXPECT_EQ(text(w.get(), "companyEdit"), "ACME Service");
         EXPECT_EQ(text(w.get(), "siteEdit"), "acme.example");
+        keepPicture(w.get(), "home-memo-card");
         // Typing goes through the text-changed notification.
         memo(w.get())->append("third");
         EXPECT_EQ(ScratchWorkdir::read(wd.path("memo.txt")), "first line\nsecond line\nthird\n");
@@ -165,9 +176,12 @@ TEST_F(PageTest, TestButtonsDriveTheDevicesOnlyWhileHeld) {
         for (int round = 0; round < 2; ++round) { // a second hold behaves as the first
             QTest::mousePress(b, Qt::LeftButton);
             EXPECT_TRUE(b->isChecked());
+            if (round == 0) keepPicture(w.get(), QStringLiteral("setting-holding-%1").arg(c.button));
             EXPECT_EQ(w->statusLbl->text(), c.status);
             QStringList log = takeLog();
-            if (c.onPress) EXPECT_TRUE(log.contains(c.onPress)) << log.join('|').toStdString();
+            if (c.onPress) {
+                EXPECT_TRUE(log.contains(c.onPress)) << log.join('|').toStdString();
+            }
             EXPECT_FALSE(log.contains(c.onRelease));
 
             QTest::mouseRelease(b, Qt::LeftButton);
