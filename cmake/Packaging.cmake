@@ -24,9 +24,10 @@ function(package_docs package component copyright)
   set(PACKAGE ${package})
   set(VERSION ${PROJECT_VERSION})
   set(MAINTAINER ${maintainer})
-  configure_file(${pkg_dir}/changelog.in ${pkg_build}/${package}/changelog.Debian @ONLY)
-  execute_process(COMMAND gzip -9nf ${pkg_build}/${package}/changelog.Debian)
-  install(FILES ${pkg_build}/${package}/changelog.Debian.gz DESTINATION share/doc/${package} COMPONENT ${component})
+  # The version has no Debian revision, so the packages are native ones.
+  configure_file(${pkg_dir}/changelog.in ${pkg_build}/${package}/changelog @ONLY)
+  execute_process(COMMAND gzip -9nf ${pkg_build}/${package}/changelog)
+  install(FILES ${pkg_build}/${package}/changelog.gz DESTINATION share/doc/${package} COMPONENT ${component})
   install(FILES ${copyright} DESTINATION share/doc/${package} RENAME copyright COMPONENT ${component})
 endfunction()
 
@@ -38,15 +39,17 @@ if(TARGET pendant)
   # The faces are Debian's Noto Sans under the pendant's family file names.
   foreach(weight Light Medium Bold)
     string(TOUPPER ${weight} upper)
-    pendant_link(esamanru-${weight}.ttf ${PENDANT_FONT_${upper}} ${pendant_share}/Font pendant)
+    file(RELATIVE_PATH font_link /usr/${pendant_share}/Font ${PENDANT_FONT_${upper}})
+    pendant_link(esamanru-${weight}.ttf ${font_link} ${pendant_share}/Font pendant)
   endforeach()
   foreach(dir _uiFiles image Font)
     pendant_link(${dir} ../../../usr/${pendant_share}/${dir} ${pendant_var} pendant)
   endforeach()
 
-  # The controller-side set the pendant installs on its controller.
+  # The controller-side set the pendant installs on its controller (it makes
+  # the scripts executable there; here they are data).
   install(DIRECTORY ${PROJECT_SOURCE_DIR}/update/controller/ DESTINATION ${pendant_lib}/controller COMPONENT pendant
-          FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+          FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
   if(TARGET qx90shm)
     install(TARGETS qx90shm LIBRARY DESTINATION ${pendant_lib}/controller/opt_qx90_lib COMPONENT pendant
             NAMELINK_SKIP)

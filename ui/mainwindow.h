@@ -131,7 +131,6 @@ public:
     // Software update
     void set_updateDirectory();
     void clicked_startUpdate_Btn();
-    static QString convert_space_in_path(const QString &path);
     void check_toolbar();
     void reset_menuStyle();
     void reset_toolbarStyle();

@@ -208,10 +208,6 @@ void MainWindow::released_ledRight_Btn() {
 
 // --- Software update -----------------------------------------------------------------
 
-QString MainWindow::convert_space_in_path(const QString &path) {
-    return SelfUpdate::convert_space_in_path(path);
-}
-
 void MainWindow::set_updateDirectory() {
     const QString chosen = chooseUpdateFile
                                ? chooseUpdateFile()

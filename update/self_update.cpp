@@ -63,8 +63,9 @@ SelfUpdate::Result SelfUpdate::install(const QString &path) const {
     Result result;
     const QString name = packageName(path);
     if (name != QLatin1String(kPackageName)) {
-        qWarning().noquote() << "update: refused" << convert_space_in_path(path) << "(package"
-                             << (name.isEmpty() ? QStringLiteral("unreadable") : name) << ")";
+        qWarning().noquote() << QStringLiteral("update: refused %1 (package: %2)")
+                                    .arg(convert_space_in_path(path),
+                                         name.isEmpty() ? QStringLiteral("not a Debian package") : name);
         result.outcome = Outcome::PackageError;
         return result;
     }

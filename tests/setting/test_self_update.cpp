@@ -192,4 +192,18 @@ TEST_F(SelfUpdateTest, NoAnswerOrNoFileChangesNothing) {
     EXPECT_FALSE(w->style->Loading->isVisible());
 }
 
+TEST(SelfUpdatePath, QuotedPathIsOneShellWordThatReadsBackExactly) {
+    for (const QString &path :
+         {QStringLiteral("/media/pi/usb/pendant.deb"), QStringLiteral("/media/pi/my usb/a b.deb"),
+          QStringLiteral("/m/it's \"new\".deb"), QStringLiteral("/m/a;rm -rf x;$(touch y)`z`.deb"),
+          QStringLiteral("")}) {
+        SCOPED_TRACE(path.toStdString());
+        QProcess sh;
+        sh.start("sh", {"-c", "printf '%s|' " + SelfUpdate::convert_space_in_path(path)});
+        sh.waitForFinished(-1);
+        EXPECT_EQ(QString::fromUtf8(sh.readAllStandardOutput()), path + "|");
+    }
+    EXPECT_EQ(SelfUpdate::installerPath("-rf.deb"), QDir::current().absoluteFilePath("-rf.deb"));
+}
+
 } // namespace
