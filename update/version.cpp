@@ -32,10 +32,10 @@ QStringList firstFour(const QString &text) { return text.split('.').mid(0, 4); }
 } // namespace
 
 VersionUpdate::Paths VersionUpdate::Paths::pendantHardware() {
-    // Where the pendant's Debian package puts the set, and its writable state folder.
-    const QString set = "/usr/lib/qx90-pendant/controller/";
-    return {"/var/lib/qx90-pendant/dist/TP_version", set + "opt_qx90_lib/", set + "opt_qx90_tools/",
-            set + "usr_lib_python2.7_sitepackage/"};
+    // The working directory the pendant's Debian package installs.
+    const QString wd = "/var/lib/qx90-pendant/wd/";
+    return {wd + "home_pi_JX_exeFiles_dist/TP_version", wd + "opt_qx90_lib/", wd + "opt_qx90_tools/",
+            wd + "usr_lib_python2.7_sitepackage/"};
 }
 
 VersionUpdate::Paths VersionUpdate::Paths::developmentHost() {

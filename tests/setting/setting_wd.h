@@ -2,6 +2,9 @@
 // fonts beside it, as the pendant expects them (../_uiFiles, ../image, ../Font).
 #pragma once
 
+#include "ui/msgbox.h"
+
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -34,4 +37,20 @@ public:
 private:
     QTemporaryDir tmp;
     QString previous;
+};
+
+// Modal boxes take prepared answers and close at once when none is left;
+// the record of boxes starts empty.
+class PreparedBoxes {
+public:
+    PreparedBoxes() {
+        QApplication::setQuitOnLastWindowClosed(false);
+        MsgBox::clearPreparedAnswers();
+        MsgBox::clearRecords();
+        MsgBox::setDismissUnanswered(true);
+    }
+    ~PreparedBoxes() {
+        MsgBox::clearPreparedAnswers();
+        MsgBox::setDismissUnanswered(false);
+    }
 };

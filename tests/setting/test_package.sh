@@ -34,11 +34,10 @@ dpkg-deb -f "$sim" Depends | grep -q 'python3-pyftpdlib' || fail "sim Depends la
 
 echo "== files"
 pendant_files=$(dpkg-deb -c "$pendant" | awk '{print $6}')
-for f in ./usr/lib/qx90-pendant/bin/pendant ./usr/share/qx90-pendant/_uiFiles/TP_9.ui \
-         ./usr/share/qx90-pendant/image/Etc/Blackloading.gif ./usr/share/qx90-pendant/Font/esamanru-Bold.ttf \
-         ./usr/lib/qx90-pendant/controller/opt_qx90_tools/read_position.py \
-         ./usr/lib/qx90-pendant/controller/opt_qx90_lib/libqx90shm.so \
-         ./var/lib/qx90-pendant/wd/org ./var/lib/qx90-pendant/_uiFiles \
+for f in ./usr/lib/qx90-pendant/bin/pendant ./var/lib/qx90-pendant/_uiFiles/TP_9.ui \
+         ./var/lib/qx90-pendant/image/Etc/Blackloading.gif ./var/lib/qx90-pendant/Font/esamanru-Bold.ttf \
+         ./var/lib/qx90-pendant/wd/opt_qx90_tools/read_position.py \
+         ./var/lib/qx90-pendant/wd/opt_qx90_lib/libqx90shm.so ./var/lib/qx90-pendant/wd/org \
          ./lib/systemd/system/qx90-pendant.service ./etc/sudoers.d/qx90-pendant \
          ./usr/share/doc/qx90-pendant/copyright; do
   grep -qx -- "$f" <<<"$pendant_files" || fail "pendant package lacks $f"
@@ -58,9 +57,9 @@ dpkg_root() {
 }
 dpkg_root -i "$pendant" "$sim"
 WD=$R/var/lib/qx90-pendant/wd
-[ -f "$WD/../_uiFiles/TP_9.ui" ] || fail "forms not reachable from the working directory"
-[ -f "$WD/../Font/esamanru-Bold.ttf" ] || [ -L "$WD/../Font/esamanru-Bold.ttf" ] || fail "fonts not beside the working directory"
-[ -f "$WD/opt_qx90_tools/read_position.py" ] || fail "controller set not reachable from the working directory"
+[ -f "$WD/../_uiFiles/TP_9.ui" ] || fail "forms not beside the working directory"
+[ -f "$WD/../Font/esamanru-Bold.ttf" ] || fail "fonts not beside the working directory"
+[ -f "$WD/opt_qx90_tools/read_position.py" ] || fail "controller set not in the working directory"
 printf 'keep me\n' > "$WD/memo.txt"
 printf 'ACME\n' > "$WD/asInfo.txt"
 dpkg_root -i "$pendant"            # the same version again: an upgrade in place

@@ -46,10 +46,6 @@ QString buildPackage(const QString &workDir, const QString &name, const QString 
 class SelfUpdateTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        QApplication::setQuitOnLastWindowClosed(false);
-        MsgBox::clearPreparedAnswers();
-        MsgBox::clearRecords();
-        MsgBox::setDismissUnanswered(true);
         root = tmp.filePath("root");
         admin = root + "/var/lib/dpkg";
         QDir().mkpath(admin + "/updates");
@@ -60,11 +56,7 @@ protected:
         w->rebootCommand = QStringList{"true"};
         w->Action_setting();
     }
-    void TearDown() override {
-        w.reset();
-        MsgBox::clearPreparedAnswers();
-        MsgBox::setDismissUnanswered(false);
-    }
+    void TearDown() override { w.reset(); }
     QStringList dpkgInto(const QString &adminDir) const {
         return {"dpkg",
                 "--root=" + root,
@@ -96,6 +88,7 @@ protected:
     bool installed(const QString &name) const { return QFile::exists(root + "/opt/qx90-test/" + name); }
 
     ScratchWorkdir wd;
+    PreparedBoxes answers;
     QTemporaryDir tmp;
     QString root, admin;
     std::unique_ptr<MainWindow> w;

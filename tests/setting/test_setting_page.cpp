@@ -5,6 +5,7 @@
 #include "app/settings.h"
 #include "device/controller_session.h"
 #include "device/device.h"
+#include "log_capture.h"
 #include "services_fixture.h"
 #include "setting_wd.h"
 #include "sim/services/controller_clock.h"
@@ -24,18 +25,7 @@
 
 namespace {
 
-std::mutex logMutex;
-QStringList logged;
-void capture(QtMsgType, const QMessageLogContext &, const QString &msg) {
-    std::lock_guard<std::mutex> lock(logMutex);
-    logged << msg;
-}
-QStringList takeLog() {
-    std::lock_guard<std::mutex> lock(logMutex);
-    QStringList out;
-    out.swap(logged);
-    return out;
-}
+QStringList takeLog() { return LogCapture::take(); }
 
 QString text(QWidget *root, const char *name) {
     auto *w = root->findChild<QWidget *>(name);
@@ -66,26 +56,15 @@ QString lastBox() {
 
 class PageTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        QApplication::setQuitOnLastWindowClosed(false);
-        MsgBox::clearPreparedAnswers();
-        MsgBox::clearRecords();
-        MsgBox::setDismissUnanswered(true);
-        takeLog();
-        qInstallMessageHandler(capture);
-        device::setDevices(device::makeHostDevices());
-    }
-    void TearDown() override {
-        qInstallMessageHandler(nullptr);
-        MsgBox::clearPreparedAnswers();
-        MsgBox::setDismissUnanswered(false);
-    }
+    void SetUp() override { device::setDevices(device::makeHostDevices()); }
     std::unique_ptr<MainWindow> start() {
         auto w = std::make_unique<MainWindow>();
         w->show();
         return w;
     }
     ScratchWorkdir wd;
+    PreparedBoxes answers;
+    LogCapture log;
 };
 
 TEST_F(PageTest, MemoAndCardAreStoredAndComeBackAfterARestart) {
@@ -198,10 +177,6 @@ TEST_F(PageTest, TestButtonsDriveTheDevicesOnlyWhileHeld) {
 class ClockTest : public testsupport::ServicesTest {
 protected:
     void SetUp() override {
-        QApplication::setQuitOnLastWindowClosed(false);
-        MsgBox::clearPreparedAnswers();
-        MsgBox::clearRecords();
-        MsgBox::setDismissUnanswered(true);
         device::setDevices(device::makeHostDevices());
         device::setControllerSession(device::sshSessionOpener(rootSettings()));
         w = std::make_unique<MainWindow>();
@@ -211,8 +186,6 @@ protected:
         w.reset();
         device::setControllerSession({});
         device::setDevices(device::makeHostDevices());
-        MsgBox::clearPreparedAnswers();
-        MsgBox::setDismissUnanswered(false);
     }
     void setClockFields(const std::array<QString, 6> &values) {
         const char *names[] = {"yearEdit", "monthEdit", "dayEdit", "hourEdit", "minuteEdit", "secondEdit"};
@@ -223,6 +196,7 @@ protected:
         return QDateTime::fromSecsSinceEpoch(services().clock().now()).toString("yyyy-MM-dd HH:mm");
     }
     ScratchWorkdir wd;
+    PreparedBoxes answers;
     std::unique_ptr<MainWindow> w;
 };
 
