@@ -89,5 +89,7 @@ SelfUpdate::Result SelfUpdate::install(const QString &path) const {
             result.message = QStringLiteral("the installer ended with status %1").arg(r.status);
     }
     qInfo().noquote() << "update: installer exit status" << result.exitStatus;
+    if (result.outcome != Outcome::Installed && !result.message.isEmpty())
+        qWarning().noquote() << "update: installer said:" << result.message;
     return result;
 }

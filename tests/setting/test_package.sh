@@ -47,6 +47,12 @@ for f in memo.txt asInfo.txt pendant.conf known_hosts Infolog history.txt histor
 done
 dpkg-deb -c "$sim" | awk '{print $6}' | grep -qx './usr/bin/qx90-sim' || fail "sim package lacks qx90-sim"
 
+echo "== the setting page's update installs the pendant package"
+QX90_PENDANT_DEB=$pendant QT_QPA_PLATFORM=offscreen \
+  "$BUILD/tests/setting/test_setting" --gtest_filter='SelfUpdateTest.TheBuiltPendantPackage*' >"$T/update.log" 2>&1 \
+  || { cat "$T/update.log"; fail "setting page update"; }
+grep -q '\[  PASSED  \] 1 test' "$T/update.log" || { cat "$T/update.log"; fail "setting page update did not run"; }
+
 echo "== install, upgrade, removal"
 R=$T/root
 mkdir -p "$R/var/lib/dpkg/updates" "$R/var/lib/dpkg/info"

@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -63,6 +64,7 @@ protected:
                 "--admindir=" + adminDir,
                 "--force-not-root",
                 "--force-script-chrootless",
+                "--force-depends", // the scratch database has none of the pendant's libraries
                 "--log=/dev/null",
                 "--force-overwrite",
                 "-i"};
@@ -108,6 +110,16 @@ TEST_F(SelfUpdateTest, APendantPackageInstallsFromAPathWithShellCharacters) {
               (QStringList{"Question|Do you want to start update?", "Question|Do you want to reboot"}));
     EXPECT_TRUE(history().contains(History::updateText(deb, true).toUtf8())) << history().toStdString();
     EXPECT_EQ(w->statusLbl->text(), " ");
+}
+
+// The pendant package of this build, when the package test hands it over.
+TEST_F(SelfUpdateTest, TheBuiltPendantPackageInstallsThroughThePage) {
+    const QString deb = qEnvironmentVariable("QX90_PENDANT_DEB");
+    if (deb.isEmpty()) GTEST_SKIP() << "run from test_package.sh, which builds the package";
+    choose(deb);
+    startUpdate({"YES", "NO"});
+    EXPECT_TRUE(QFileInfo(root + "/usr/lib/qx90-pendant/bin/pendant").isExecutable());
+    EXPECT_TRUE(history().contains(History::updateText(deb, true).toUtf8())) << history().toStdString();
 }
 
 TEST_F(SelfUpdateTest, FailuresEndWithTheirMessageAndAFailEvent) {
