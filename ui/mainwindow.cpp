@@ -438,22 +438,18 @@ void MainWindow::Action_power() {
             qWarning() << "teach mode off failed:" << e.what();
         }
         if (answer == reboot) {
-            runReboot();
+            if (rebootCommand.isEmpty()) {
+                qWarning() << "no reboot command set";
+            } else {
+                qInfo() << "reboot:" << rebootCommand;
+                QProcess::startDetached(rebootCommand.first(), rebootCommand.mid(1));
+            }
         } else {
             qInfo() << "power off";
         }
         close();
     }
     power->setChecked(false);
-}
-
-void MainWindow::runReboot() {
-    if (rebootCommand.isEmpty()) {
-        qWarning() << "no reboot command set";
-        return;
-    }
-    qInfo() << "reboot:" << rebootCommand;
-    QProcess::startDetached(rebootCommand.first(), rebootCommand.mid(1));
 }
 
 bool MainWindow::eventFilter(QObject *obj, QEvent *event) {

@@ -12,6 +12,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QMovie>
+#include <QProcess>
 #include <QTextEdit>
 #include <QtDebug>
 
@@ -216,6 +217,16 @@ void MainWindow::set_updateDirectory() {
                                                               QStringLiteral("debian files (*.deb)"));
     updatePath = chosen;
     if (auto *label = findChild<QLabel *>(QStringLiteral("updatePathLabel"))) label->setText(chosen);
+}
+
+// The reboot the update offers, as the power dialog runs it.
+void MainWindow::runReboot() {
+    if (rebootCommand.isEmpty()) {
+        qWarning() << "no reboot command set";
+        return;
+    }
+    qInfo() << "reboot:" << rebootCommand;
+    QProcess::startDetached(rebootCommand.first(), rebootCommand.mid(1));
 }
 
 void MainWindow::closeLoading() {

@@ -75,7 +75,7 @@ dpkg_root -r qx90-pendant
 [ ! -e "$R/usr/lib/qx90-pendant/bin/pendant" ] || fail "program left after removal"
 dpkg_root -i "$pendant"
 
-echo "== installed pendant against the installed virtual controller"
+echo "== installed pendant against the virtual controller"
 read -r CMD SSH FTP < <(python3 - <<'PY'
 import socket
 def free(n):
@@ -90,9 +90,13 @@ print(free(0), free(0), free(0))
 PY
 )
 rm -f "$WD/memo.txt" "$WD/asInfo.txt"
-SIM=$(QX90_CMD_PORT=$CMD QX90_SSH_PORT=$SSH QX90_FTP_PORT=$FTP QX90_SIM=$R/usr/bin/qx90-sim QX90_WD=$WD \
-      bash "$SRC/scripts/demo-env" "$BUILD" "$T/run" | tail -n 1)
+"$R/usr/bin/qx90-sim" --help >/dev/null || fail "installed qx90-sim does not run"
+SIM=$(QX90_CMD_PORT=$CMD QX90_SSH_PORT=$SSH QX90_FTP_PORT=$FTP bash "$SRC/scripts/demo-env" "$BUILD" "$T/run" | tail -n 1)
 PIDS+=("$SIM")
+# The demo's settings and host key, from the working directory it prepared.
+demo_wd=$T/run/pendant/wd
+[ -f "$demo_wd/pendant.conf" ] || demo_wd=$BUILD/stage/wd
+cp "$demo_wd/pendant.conf" "$demo_wd/known_hosts" "$WD/"
 (cd "$WD" && exec env QT_QPA_PLATFORM=offscreen "$R/usr/lib/qx90-pendant/bin/pendant" >"$T/pendant.out" 2>&1) &
 PIDS+=("$!")
 # The status reader's first record switches the servo lamp: the main window runs.
