@@ -91,8 +91,13 @@ void MainWindow::save_memoFile() {
 }
 
 void MainWindow::clear_memoFile() {
-    // The memo's text-changed notification stores the empty memo.
-    if (auto *memo = findChild<QTextEdit *>(QStringLiteral("memoEdit"))) memo->clear();
+    auto *memo = findChild<QTextEdit *>(QStringLiteral("memoEdit"));
+    if (!memo) return;
+    // The text-changed notification stores the emptied memo; an already empty
+    // memo sends none, yet its file must still end up holding the empty memo.
+    const bool wasEmpty = memo->document()->isEmpty();
+    memo->clear();
+    if (wasEmpty) save_memoFile();
 }
 
 void MainWindow::setMemoText(const QString &text) {
