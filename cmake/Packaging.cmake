@@ -36,7 +36,9 @@ if(TARGET pendant)
   # The faces are Debian's Noto Sans under the pendant's family file names.
   foreach(weight Light Medium Bold)
     string(TOUPPER ${weight} upper)
-    pendant_link(esamanru-${weight}.ttf ${PENDANT_FONT_${upper}} ${pendant_var}/Font pendant)
+    if(PENDANT_FONT_${upper}) # found by Font/, unless ONLY_DIRS left it out
+      pendant_link(esamanru-${weight}.ttf ${PENDANT_FONT_${upper}} ${pendant_var}/Font pendant)
+    endif()
   endforeach()
 
   # The controller-side set the pendant installs on its controller, in the
