@@ -8,6 +8,8 @@
 
 #include "app/status_record.h"
 
+#include <pendant_version.h>
+
 #include <QString>
 #include <QStringList>
 
@@ -29,7 +31,7 @@ public:
 
 class Identification {
 public:
-    static constexpr const char *kTpVersion = "1.0.3.7";
+    static constexpr const char *kTpVersion = PENDANT_VERSION_TEXT;
     static constexpr int kMinimumMcsVersion = 124;
     static constexpr int kFullModelListVersion = 131;
 

@@ -155,7 +155,12 @@ void VEXO::round() {
         hooks_.loadFigures ? hooks_.loadFigures() : std::array<QString, 4>{"0", "0", "0", "0"};
     if (++loadCounter_ > 10) {
         // The memory figure is the process's resident memory, so it is shown in GiB.
-        emit loadTexts(load[0] + QStringLiteral("℃"), load[1] + "%", load[3] + " GiB");
+        // A figure the device layer does not have ("-") is shown without a unit.
+        auto withUnit = [](const QString &figure, const QString &unit) {
+            return figure == QLatin1String("-") ? figure : figure + unit;
+        };
+        emit loadTexts(withUnit(load[0], QStringLiteral("℃")), withUnit(load[1], "%"),
+                       withUnit(load[3], " GiB"));
         loadCounter_ = 0;
     }
     const double temperature = load[0].toDouble();

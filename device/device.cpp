@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QtDebug>
 
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cmath>
@@ -43,8 +44,24 @@ std::string quoteIfNeeded(const std::string &text) {
     return out + "'";
 }
 
+// CPU use of this process over 0.1 s in percent of one core, and its resident
+// memory in GiB, as texts.
+QStringList measureLoad() {
+    const double cpuBefore = platform::hw::processCpuSeconds();
+    const auto wallBefore = std::chrono::steady_clock::now();
+    platform::sleep(0.1);
+    const double cpuAfter = platform::hw::processCpuSeconds();
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
+    const double cpuPercent = wall > 0 ? (cpuAfter - cpuBefore) / wall * 100.0 : 0.0;
+    const double gib = static_cast<double>(platform::hw::residentBytes()) / 1073741824.0;
+    return {roundedText(cpuPercent, 1), roundedText(gib, 2)};
+}
+
 // --- Development host ---------------------------------------------------------
 
+// Nothing to switch or play here, so every operation says in the log what the
+// pendant would have done; the clock keeps what was written to it as an offset
+// from the host clock, and the load figures are the host's own where it has them.
 class HostDevices : public Devices {
 public:
     explicit HostDevices(std::function<QDateTime()> now) : now_(std::move(now)) {
@@ -52,21 +69,44 @@ public:
     }
     bool pendantHardware() const override { return false; }
     void setUp() override {}
-    void servo(bool) override {}
-    void vibration(bool) override {}
-    void playMusic(const QString &) override {}
-    void buzzer() override {}
-    void rtcWrite(const platform::hw::RtcTime &) override {}
-    QString rtcRead() override { return now_().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
+    void servo(bool on) override {
+        qInfo(on ? "Servo_ON (development host)" : "Servo_OFF (development host)");
+    }
+    void vibration(bool on) override {
+        qInfo(on ? "Vibration_ON (development host)" : "Vibration_OFF (development host)");
+    }
+    void playMusic(const QString &file) override {
+        qInfo("play_music %s (development host)", qUtf8Printable(file));
+    }
+    void buzzer() override { qInfo("Buzzer_Sound (development host)"); }
+    void rtcWrite(const platform::hw::RtcTime &t) override {
+        const QDateTime wanted(QDate(t.year, t.month, t.day), QTime(t.hour, t.minute, t.second));
+        if (!wanted.isValid()) throw std::invalid_argument("not a valid date and time");
+        offsetSeconds_ = now_().secsTo(wanted);
+        qInfo("RTC1307_TimeWrite %s (development host)", qUtf8Printable(rtcRead()));
+    }
+    QString rtcRead() override { return clock().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
     ControllerClock controllerClock() override {
-        const QDateTime t = now_();
+        const QDateTime t = clock();
         return {t.toString(QStringLiteral("yyyy.MM.dd")), t.toString(QStringLiteral("HH:mm:ss")),
                 QStringLiteral("Window")};
     }
-    QStringList information() override { return {"0", "0", "0", "0"}; }
+    QStringList information() override {
+        QString temperature = QStringLiteral("-");
+        try {
+            temperature = roundedText(platform::hw::readTemperature(), 2);
+        } catch (const platform::hw::LoadError &) {
+            // A host without a thermal zone has no figure to show.
+        }
+        const QStringList load = measureLoad();
+        return {temperature, load[0], load[0], load[1]};
+    }
 
 private:
+    QDateTime clock() const { return now_().addSecs(offsetSeconds_); }
+
     std::function<QDateTime()> now_;
+    std::atomic<qint64> offsetSeconds_{0};
 };
 
 // --- Pendant hardware -----------------------------------------------------------
@@ -136,16 +176,8 @@ public:
 
     QStringList information() override {
         const double temperature = platform::hw::readTemperature(parts_.thermalZone);
-        const double cpuBefore = platform::hw::processCpuSeconds();
-        const auto wallBefore = std::chrono::steady_clock::now();
-        platform::sleep(0.1);
-        const double cpuAfter = platform::hw::processCpuSeconds();
-        const double wall =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
-        const double cpuPercent = wall > 0 ? (cpuAfter - cpuBefore) / wall * 100.0 : 0.0;
-        const QString cpu = roundedText(cpuPercent, 1);
-        const double gib = static_cast<double>(platform::hw::residentBytes()) / 1073741824.0;
-        return {roundedText(temperature, 2), cpu, cpu, roundedText(gib, 2)};
+        const QStringList load = measureLoad();
+        return {roundedText(temperature, 2), load[0], load[0], load[1]};
     }
 
 private:
@@ -294,7 +326,10 @@ void Buzzer_Sound() { devices().buzzer(); }
 
 void Device_Toggle() {
     Devices &d = devices();
-    if (!d.pendantHardware()) return;
+    if (!d.pendantHardware()) {
+        qInfo("Device_Toggle (development host)");
+        return;
+    }
     d.buzzer();
     d.vibration(true);
     d.buzzer();

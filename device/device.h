@@ -2,8 +2,9 @@
 // clock, load figures, and setting the controller's clock from the pendant.
 //
 // Two implementations behind one set of operations: the pendant hardware, and
-// the development host, where device operations do nothing and the host clock
-// stands in for the pendant clock. Which one applies is decided once, on first
+// the development host, where device operations only log what they would do,
+// the host clock (plus what was last written to the pendant clock) stands in
+// for the pendant clock and the load figures are the host's. Which one applies is decided once, on first
 // use (call device::load() at start-up), from whether the pin chip and the
 // clock on the I2C bus answer.
 #pragma once
@@ -68,7 +69,9 @@ public:
     virtual QStringList information() = 0;
 };
 
-// The development host: `now` stands in for the pendant clock (local time).
+// The development host: `now` (local time) stands in for the pendant clock;
+// a clock write moves the reading by the difference. A figure the host lacks
+// (no thermal zone) is "-".
 std::unique_ptr<Devices> makeHostDevices(std::function<QDateTime()> now = {});
 
 struct PendantParts {

@@ -29,6 +29,14 @@ WHITE = "#FFFFFF"
 FONT = "font-family:'Noto Sans',sans-serif;font-weight:bold"
 
 
+def project_version():
+    """The version of the project() line in the top CMakeLists.txt."""
+    import re
+    top = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "CMakeLists.txt")
+    with open(top) as f:
+        return re.search(r"project\(\S+\s+VERSION\s+([0-9.]+)", f.read()).group(1)
+
+
 def svg(w, h, body, bg=None):
     back = '<rect width="%d" height="%d" fill="%s"/>' % (w, h, bg) if bg else ""
     return ('<?xml version="1.0" encoding="UTF-8"?>\n'
@@ -535,7 +543,7 @@ def brand():
     put("Help/help_home.svg", svg(890, 620, cover))
     lic = '<rect width="890" height="620" fill="white"/><rect width="890" height="70" fill="%s"/>' % NAVY
     lic += text(40, 46, "License", 30, WHITE, anchor="start")
-    lines = ["Pendant software: QX90 teach pendant, version 1.0.3.7.",
+    lines = ["Pendant software: QX90 teach pendant, version %s." % project_version(),
              "",
              "Qt 5 (widgets, UI tools, SVG) is used under the GNU Lesser General",
              "Public License version 3; its source is available from the Qt Project.",

@@ -188,8 +188,11 @@ void Memo_Keyboard::Enter() { setEditedText(editedText() + QLatin1Char(' ')); }
 
 void Memo_Keyboard::Okay() {
     const QString text = editedText();
-    if (auto *memo = main_ui ? main_ui->findChild<QTextEdit *>(QStringLiteral("memoEdit")) : nullptr)
-        memo->setPlainText(text);
+    // The home page takes the text over (and saves it once); without it the
+    // memo box is filled here.
+    if (receivers(SIGNAL(memoAccepted(QString))) == 0)
+        if (auto *memo = main_ui ? main_ui->findChild<QTextEdit *>(QStringLiteral("memoEdit")) : nullptr)
+            memo->setPlainText(text);
     close();
     emit memoAccepted(text);
 }

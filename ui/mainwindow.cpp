@@ -11,6 +11,8 @@
 #include "ui/keypad.h"
 #include "ui/style.h"
 
+#include <pendant_version.h>
+
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QAction>
@@ -21,6 +23,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTextEdit>
 #include <QToolBar>
 
 #include <exception>
@@ -29,8 +32,6 @@
 int TOOLBAR_INDEX = 100;
 
 namespace {
-
-const char *const kVersionText = "1.0.3.7";
 
 // Actions the window works with; any the form lacks is made here so that
 // navigation never meets a missing action.
@@ -81,6 +82,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent) {
         // widgets here, in that order, before the home page is set up.
         if (jog_) jog_->JOG_init(style.get());
         Main_init();
+        Setting_init();
 
         setWindowTitle(QStringLiteral("Teaching Pendant"));
         // The pendant's screen is the whole window; a development PC keeps its frame.
@@ -282,14 +284,20 @@ void MainWindow::ToolBar_init() {
 }
 
 void MainWindow::Main_init() {
-    // Service contact and memo are read by the setting page's own set-up.
+    get_asInfo();
+    set_memoFile();
+    if (auto *memoClear = findChild<QAbstractButton *>(QStringLiteral("memoClearBtn")))
+        connect(memoClear, &QAbstractButton::clicked, this, &MainWindow::clear_memoFile);
     if (auto *clear = findChild<QAbstractButton *>(QStringLiteral("historyClearBtn")))
         connect(clear, &QAbstractButton::clicked, this, [this] {
             if (history) history->clear_historyFile();
         });
     ui::showPanel(this, QStringLiteral("modelWidget"), QStringLiteral("NonePage"));
-    if (auto *memo = findChild<QAbstractScrollArea *>(QStringLiteral("memoEdit")))
+    // The memo is stored on every change from here on, not while it is loaded.
+    if (auto *memo = findChild<QTextEdit *>(QStringLiteral("memoEdit"))) {
         memo->viewport()->installEventFilter(this);
+        connect(memo, &QTextEdit::textChanged, this, &MainWindow::save_memoFile);
+    }
 
     QAction *teaching = action(QStringLiteral("actionTeaching"));
     style::setActionIcon(teaching, style::menuIcon(QStringLiteral("teaching_disable")));
@@ -302,7 +310,7 @@ void MainWindow::Main_init() {
     pastBlankLbl->setFixedWidth(305);
     Action_home();
     if (auto *version = findChild<QLabel *>(QStringLiteral("versionNumber")))
-        version->setText(QLatin1String(kVersionText));
+        version->setText(QLatin1String(PENDANT_VERSION_TEXT));
 }
 
 void MainWindow::check_toolbar() {

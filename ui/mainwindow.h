@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ui/msgbox.h"
+#include "update/self_update.h"
 
 #include <QMainWindow>
 #include <QPoint>
@@ -12,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QLabel;
@@ -129,8 +131,23 @@ public:
     // The form's action of that name (nullptr when absent).
     QAction *action(const QString &name) const;
 
+    // The software update's installer (its commands are settings for tests).
+    SelfUpdate selfUpdate;
+    // The package chosen on the setting page in this run; none until then
+    // (an empty path when the dialog was cancelled).
+    std::optional<QString> updatePath;
+    // Asks for the package file; the plain file-open dialog unless replaced.
+    std::function<QString()> chooseUpdateFile;
+
     void ToolBar_init();
     void Main_init();
+    void Setting_init();
+    // Home page: the memo and the service-contact card from their files.
+    void set_memoFile();
+    void get_asInfo();
+    // Software update
+    void set_updateDirectory();
+    void clicked_startUpdate_Btn();
     void check_toolbar();
     void reset_menuStyle();
     void reset_toolbarStyle();
@@ -149,6 +166,20 @@ public slots:
     // What Power -> Yes does, without the question: leave teach mode, close.
     void closeOrderly();
 
+    // Home and setting pages
+    void save_memoFile();
+    void clear_memoFile();
+    // The memo keyboard's OK: replaces the memo in one step and stores it once.
+    void setMemoText(const QString &text);
+    void set_asInfo();
+    void set_asTime();
+    void pressed_speaker_Btn();
+    void released_speaker_Btn();
+    void pressed_vibration_Btn();
+    void released_vibration_Btn();
+    void pressed_ledRight_Btn();
+    void released_ledRight_Btn();
+
 protected:
     bool eventFilter(QObject *obj, QEvent *event) override;
 
@@ -163,4 +194,8 @@ private:
     void openCrossoverForm();
     void checkWithIcon(const char *actionName, const QString &iconWord);
     void setEnabledOf(const QString &name, bool on);
+    void runReboot();
+    void setTestButton(const char *name, bool on, const QString &status);
+    void closeLoading();
+    void updateFailed(const QString &title, const QString &message);
 };

@@ -26,6 +26,9 @@ void connectOperatorAccess(MainWindow &mw, const LoginAccount &user, const Login
             kb->openWith(field ? field->property("text").toString() : QString());
         };
     if (Keyboard *kb = mw.keyboard.get()) h.openPlainKeyboard = [kb](QWidget *) { kb->openOnTarget(); };
-    if (Memo_Keyboard *kb = mw.memo_keyboard.get())
+    if (Memo_Keyboard *kb = mw.memo_keyboard.get()) {
         h.openMemoKeyboard = [kb](const QString &text) { kb->openWith(text); };
+        QObject::connect(kb, &Memo_Keyboard::memoAccepted, &mw, &MainWindow::setMemoText,
+                         Qt::UniqueConnection);
+    }
 }

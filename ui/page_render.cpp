@@ -1,5 +1,7 @@
 #include "ui/page_render.h"
 
+#include <pendant_version.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -116,7 +118,7 @@ void fillSamples(QWidget *root, bool loggedIn) {
     setText(root, "HWVersion", "0110");
     setText(root, "axisNum", "6");
     setText(root, "dateTimeEdit", "2024-03-04 09:30:12");
-    setText(root, "versionNumber", "1.0.3.7");
+    setText(root, "versionNumber", PENDANT_VERSION_TEXT);
     setText(root, "TempertureStat", QStringLiteral("48.3\u2103"));
     setText(root, "CPUStat", "12.5%");
     setText(root, "MemoryStat", "0.12 GiB");

@@ -32,9 +32,10 @@ QStringList firstFour(const QString &text) { return text.split('.').mid(0, 4); }
 } // namespace
 
 VersionUpdate::Paths VersionUpdate::Paths::pendantHardware() {
-    const QString base = "/home/pi/JX/exeFiles/";
-    return {base + "dist/TP_version", base + "Update_files/opt_qx90_lib/",
-            base + "Update_files/opt_qx90_tools/", base + "Update_files/usr_lib_python2.7_sitepackage/"};
+    // The working directory the pendant's Debian package installs.
+    const QString wd = "/var/lib/qx90-pendant/wd/";
+    return {wd + "home_pi_JX_exeFiles_dist/TP_version", wd + "opt_qx90_lib/", wd + "opt_qx90_tools/",
+            wd + "usr_lib_python2.7_sitepackage/"};
 }
 
 VersionUpdate::Paths VersionUpdate::Paths::developmentHost() {

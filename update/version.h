@@ -5,10 +5,12 @@
 
 #include "platform/ssh/ssh.h"
 
+#include <pendant_version.h>
+
 #include <QString>
 #include <QStringList>
 
-constexpr const char *PENDANT_VERSION = "1.0.3.7";
+constexpr const char *PENDANT_VERSION = PENDANT_VERSION_TEXT;
 
 class VersionUpdate {
 public:

@@ -62,31 +62,33 @@ int freePort() {
 
 TEST(VersionCheck, ComparesAndUpdatesTheControllerSet) {
     struct Case {
-        const char *controllerFile; // nullptr: no version file on the controller
+        QString controllerFile; // null: no version file on the controller
         bool same;
-        const char *shown;
+        QString shown;
     };
+    const QString mine = PENDANT_VERSION;
     const Case cases[] = {
-        {"1.0.3.7", true, "1.0.3.7"},
-        {"1.0.3.6", false, "1.0.3.6"},
-        {"1.0.3.7\n", false, "1.0.3.7\n"}, // the line break makes the fourth parts differ
-        {nullptr, false, "1.0.0.0"},
+        {mine, true, mine},
+        {"0.9.9.9", false, "0.9.9.9"},
+        {mine + "\n", false, mine + "\n"}, // the line break makes the fourth parts differ
+        {QString(), false, "1.0.0.0"},
     };
     ControllerEnv env;
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.controllerFile ? c.controllerFile : "(none)");
+        SCOPED_TRACE(c.controllerFile.isNull() ? QString("(none)").toStdString()
+                                               : c.controllerFile.toStdString());
         const QString remote = env.path(VersionUpdate::kRemoteVersion);
         QFile::remove(remote);
         QFile::remove(env.path("/opt/qx90/tools/read_position.py"));
-        if (c.controllerFile) ControllerEnv::writeFile(remote, c.controllerFile);
+        if (!c.controllerFile.isNull()) ControllerEnv::writeFile(remote, c.controllerFile.toUtf8());
         VersionUpdate vu(rootSession(env.settings), stagedPaths(env.dir.filePath("TP_version")));
         const VersionUpdate::Check check = vu.version_check();
         EXPECT_EQ(check.same, c.same);
         EXPECT_EQ(check.controllerText, c.shown);
-        EXPECT_EQ(check.pendantVersion, "1.0.3.7");
+        EXPECT_EQ(check.pendantVersion, mine);
         if (!check.same) {
             vu.version_update();
-            EXPECT_EQ(ControllerEnv::readFile(remote), "1.0.3.7");
+            EXPECT_EQ(ControllerEnv::readFile(remote), mine);
             EXPECT_TRUE(QFileInfo(env.path("/opt/qx90/tools/read_position.py")).isExecutable());
             EXPECT_TRUE(QFile::exists(env.path("/opt/qx90/lib/libqx90shm.so")));
         } else {
@@ -124,7 +126,8 @@ TEST(Startup, RetriesUntilTheControllerAcceptsThenChecksTheVersion) {
     EXPECT_EQ(lines, (QStringList{"Opening Robot... 127.0.0.1", "Keep Trying to Open Robot..",
                                   "Keep Trying to Open Robot..", "Keep Trying to Open Robot..",
                                   "Robot is Opened Successfully.", "Checking Version : 1.0.0.0",
-                                  "Updating Version : 1.0.3.7", "HRK will start soon.. Please Wait!"}));
+                                  QString("Updating Version : ") + PENDANT_VERSION,
+                                  "HRK will start soon.. Please Wait!"}));
     EXPECT_TRUE(jog_state::rb_opened);
     // 25 retries each followed by 1 s, then 5 s before the success line, 1 s
     // after the version check and 3 s before the window closes.

@@ -3,6 +3,7 @@
 // bus is not on this machine), no pins, and real files for the thermal zone.
 #include "device/device.h"
 #include "platform/clock.h"
+#include "platform/hw/load.h"
 
 #include <QDir>
 #include <QFile>
@@ -129,8 +130,6 @@ TEST_F(DeviceTest, HostClockStandsInPadded) {
     const QDateTime fixed(QDate(2024, 3, 7), QTime(9, 5, 1));
     device::setDevices(device::makeHostDevices([fixed] { return fixed; }));
     EXPECT_EQ(device::RTC1307_TimeRead(), "2024-03-07 09:05:01");
-    device::RTC1307_TimeWrite(2030, 1, 1, 0, 0, 0); // nothing to write on the host
-    EXPECT_EQ(device::RTC1307_TimeRead(), "2024-03-07 09:05:01");
 
     device::Device_init(); // on the host: the controller clock only
     const std::vector<std::string> expected = {"date -s2024.03.07-09:05:01", "/sbin/hwclock -w",
@@ -138,20 +137,40 @@ TEST_F(DeviceTest, HostClockStandsInPadded) {
     EXPECT_EQ(recorder.commands, expected);
     EXPECT_TRUE(logged.contains("Window [2024.03.07-09:05:01]"));
     EXPECT_TRUE(logged.contains("Robot 2024-03-07-09:05:01"));
+
+    // A clock write moves the host clock's reading, and the controller follows it.
+    device::RTC1307_TimeWrite(2030, 1, 1, 0, 0, 0);
+    EXPECT_EQ(device::RTC1307_TimeRead(), "2030-01-01 00:00:00");
+    device::RobotRTC_Set();
+    EXPECT_EQ(recorder.commands[3], "date -s2030.01.01-00:00:00");
+    EXPECT_THROW(device::RTC1307_TimeWrite(2030, 2, 30, 0, 0, 0), std::invalid_argument);
 }
 
-TEST_F(DeviceTest, HostDeviceOperationsDoNothing) {
+TEST_F(DeviceTest, HostDeviceOperationsSayWhatThePendantWouldDo) {
     device::setDevices(device::makeHostDevices());
     EXPECT_FALSE(device::devices().pendantHardware());
-    EXPECT_EQ(device::TP_information(), QStringList({"0", "0", "0", "0"}));
     device::Servo_ON();
     device::Servo_OFF();
     device::Vibration_ON();
     device::Vibration_OFF();
     device::Buzzer_Sound();
     device::Device_Toggle();
-    device::play_music("missing.mp3");
-    EXPECT_TRUE(logged.isEmpty()) << logged.join('|').toStdString();
+    EXPECT_EQ(logged, QStringList({"Servo_ON (development host)", "Servo_OFF (development host)",
+                                   "Vibration_ON (development host)", "Vibration_OFF (development host)",
+                                   "Buzzer_Sound (development host)", "Device_Toggle (development host)"}));
+
+    // The host's own figures, never made-up zeros: a temperature where the host
+    // has a readable thermal zone, else "-"; CPU and memory of this process.
+    const QStringList info = device::TP_information();
+    ASSERT_EQ(info.size(), 4);
+    EXPECT_EQ(info[1], info[2]);
+    auto isNumber = [](const QString &t) {
+        bool ok = false;
+        t.toDouble(&ok);
+        return ok;
+    };
+    EXPECT_TRUE(info[0] == "-" || isNumber(info[0])) << info[0].toStdString();
+    EXPECT_TRUE(isNumber(info[1]) && isNumber(info[3])) << info.join(' ').toStdString();
 }
 
 TEST_F(DeviceTest, ClockSettingFailuresReachTheCaller) {

@@ -2,6 +2,7 @@
 // on loopback, as the root account with its host key checked.
 #include "device/controller_session.h"
 #include "device/device.h"
+#include "log_capture.h"
 #include "services_fixture.h"
 #include "sim/services/controller_clock.h"
 
@@ -15,33 +16,22 @@
 
 namespace {
 
-std::mutex logMutex;
-QStringList logged;
-void capture(QtMsgType, const QMessageLogContext &, const QString &msg) {
-    std::lock_guard<std::mutex> lock(logMutex);
-    logged << msg;
-}
-
 QString controllerDate(std::time_t t) {
     return QDateTime::fromSecsSinceEpoch(t).toString("yyyy-MM-dd HH:mm");
 }
 
 class ControllerClockTest : public testsupport::ServicesTest {
 protected:
-    void SetUp() override {
-        logged.clear();
-        qInstallMessageHandler(capture);
-    }
     void TearDown() override {
-        qInstallMessageHandler(nullptr);
         device::setControllerSession({});
         device::setDevices(device::makeHostDevices());
     }
     QString robotLine() const {
-        for (const QString &l : logged)
+        for (const QString &l : log.lines())
             if (l.startsWith("Robot ")) return l;
         return {};
     }
+    LogCapture log;
 };
 
 TEST_F(ControllerClockTest, HostClockSetsTheControllerClock) {
@@ -51,7 +41,7 @@ TEST_F(ControllerClockTest, HostClockSetsTheControllerClock) {
     device::RobotRTC_Set();
 
     EXPECT_EQ(controllerDate(services().clock().now()), "2024-03-07 09:05");
-    EXPECT_TRUE(robotLine().startsWith("Robot 2024-03-07-09:05:")) << logged.join('|').toStdString();
+    EXPECT_TRUE(robotLine().startsWith("Robot 2024-03-07-09:05:")) << log.lines().join('|').toStdString();
     // hwclock -w kept the offset: a controller restarted on the same folder has the same time.
     sim::services::ControllerClock restarted(root() + "/etc/hwclock_offset");
     EXPECT_EQ(controllerDate(restarted.now()), "2024-03-07 09:05");
@@ -77,9 +67,9 @@ TEST_F(ControllerClockTest, PendantClockTextIsUnpaddedAndAccepted) {
     device::setControllerSession(device::sshSessionOpener(rootSettings()));
     device::RobotRTC_Set();
 
-    EXPECT_TRUE(logged.contains("Linux [2031.1.2-3:4:5]"));
+    EXPECT_TRUE(log.lines().contains("Linux [2031.1.2-3:4:5]"));
     EXPECT_EQ(controllerDate(services().clock().now()), "2031-01-02 03:04");
-    EXPECT_TRUE(robotLine().startsWith("Robot 2031-01-02-03:04:")) << logged.join('|').toStdString();
+    EXPECT_TRUE(robotLine().startsWith("Robot 2031-01-02-03:04:")) << log.lines().join('|').toStdString();
 }
 
 TEST_F(ControllerClockTest, UntrustedControllerIsRefused) {

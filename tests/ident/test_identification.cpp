@@ -1,6 +1,7 @@
 // Robot identification on the real main form: the model table, the
 // compatibility gate with its box, status label, top bar and history line,
 // and identification from the virtual controller's first status record.
+#include "app/history.h"
 #include "app/identification.h"
 #include "app/vexo.h"
 #include "motion/environment.h"
@@ -117,12 +118,12 @@ TEST_F(IdentTest, GateRefusesUnsupportedModelsAndOldControllers) {
         QString message, history;
     } cases[] = {
         {"QML0100A", "V131", Identification::Gate::RefusedType, "Doesn't support this Robot type",
-         "version check Fail, TP version 1.0.3.7 doesn't support QML model"},
+         History::versionModelText(PENDANT_VERSION_TEXT, "QML")},
         {"QMJ0600A", "V130", Identification::Gate::RefusedType, "Doesn't support this Robot type",
-         "version check Fail, TP version 1.0.3.7 doesn't support QMJ model"},
+         History::versionModelText(PENDANT_VERSION_TEXT, "QMJ")},
         {"QMJ0600A", "V131", Identification::Gate::Pass, "", ""},
         {"QMH0650P", "V123", Identification::Gate::RefusedVersion, "Doesn't support this MCS Version",
-         "version check Fail, TP version 1.0.3.7 doesn't support 123 MCS version"},
+         History::versionMcsText(PENDANT_VERSION_TEXT, "123")},
         {"QMH0650P", "V124", Identification::Gate::Pass, "", ""},
     };
     for (const Case &c : cases) {

@@ -5,6 +5,8 @@
 #include "ui/mainwindow.h"
 #include "ui/style.h"
 
+#include <pendant_version.h>
+
 #include <QMovie>
 
 #include <QAbstractButton>
@@ -111,7 +113,7 @@ TEST_F(MainWindowTest, StartStateBeforeLogin) {
     EXPECT_EQ(top.mid(top.size() - 4), (QStringList{"pastBlankLbl", "statusLbl", "lastBlankLbl", "logoLbl"}));
     EXPECT_EQ(w->pastBlankLbl->width(), 305);
     EXPECT_EQ(w->statusLbl->size(), QSize(350, 70));
-    EXPECT_EQ(w->findChild<QLabel *>("versionNumber")->text(), "1.0.3.7");
+    EXPECT_EQ(w->findChild<QLabel *>("versionNumber")->text(), PENDANT_VERSION_TEXT);
     EXPECT_EQ(w->size(), QSize(1280, 800));
     EXPECT_EQ(w->windowTitle(), "Teaching Pendant");
 

@@ -1,0 +1,109 @@
+# Debian packages of the pendant and the virtual controller (bash scripts/package).
+#
+# The pendant runs from /var/lib/qx90-pendant/wd with its forms, pictures and
+# fonts beside it (../_uiFiles, ../image, ../Font), all under
+# /var/lib/qx90-pendant. The working directory also keeps the operator's files
+# (settings, memo, service card, history, teach files); the package ships only
+# the program's own files there, so dpkg leaves the operator's files alone on
+# upgrade and removal.
+set(pkg_dir ${PROJECT_SOURCE_DIR}/packaging)
+set(pkg_build ${CMAKE_BINARY_DIR}/packaging)
+set(pendant_var /var/lib/qx90-pendant)
+set(maintainer "QX90 Pendant Team <pendant@qx90.example>")
+
+function(pendant_link name target destination component)
+  file(MAKE_DIRECTORY ${pkg_build}/links/${component})
+  file(CREATE_LINK ${target} ${pkg_build}/links/${component}/${name} SYMBOLIC)
+  install(FILES ${pkg_build}/links/${component}/${name} DESTINATION ${destination} COMPONENT ${component})
+endfunction()
+
+function(package_docs package component copyright)
+  set(PACKAGE ${package})
+  set(VERSION ${PROJECT_VERSION})
+  set(MAINTAINER ${maintainer})
+  # The version has no Debian revision, so the packages are native ones.
+  configure_file(${pkg_dir}/changelog.in ${pkg_build}/${package}/changelog @ONLY)
+  execute_process(COMMAND gzip -9nf ${pkg_build}/${package}/changelog)
+  install(FILES ${pkg_build}/${package}/changelog.gz DESTINATION share/doc/${package} COMPONENT ${component})
+  install(FILES ${copyright} DESTINATION share/doc/${package} RENAME copyright COMPONENT ${component})
+endfunction()
+
+# --- Pendant ----------------------------------------------------------------
+if(TARGET pendant)
+  install(TARGETS pendant RUNTIME DESTINATION lib/qx90-pendant/bin COMPONENT pendant)
+  install(DIRECTORY ${PENDANT_STAGE}/_uiFiles ${PENDANT_STAGE}/image DESTINATION ${pendant_var} COMPONENT pendant
+          FILES_MATCHING PATTERN "*.ui" PATTERN "*.png" PATTERN "*.gif" PATTERN "*.ico" PATTERN "*.html")
+  # The faces are Debian's Noto Sans under the pendant's family file names.
+  foreach(weight Light Medium Bold)
+    string(TOUPPER ${weight} upper)
+    if(PENDANT_FONT_${upper}) # found by Font/, unless ONLY_DIRS left it out
+      pendant_link(esamanru-${weight}.ttf ${PENDANT_FONT_${upper}} ${pendant_var}/Font pendant)
+    endif()
+  endforeach()
+
+  # The controller-side set the pendant installs on its controller, in the
+  # working directory's update folders (it makes the scripts executable on
+  # the controller; here they are data).
+  foreach(dir opt_qx90_tools usr_lib_python2.7_sitepackage)
+    install(DIRECTORY ${PROJECT_SOURCE_DIR}/update/controller/${dir} DESTINATION ${pendant_var}/wd COMPONENT pendant
+            FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+  endforeach()
+  if(TARGET qx90shm)
+    install(TARGETS qx90shm LIBRARY DESTINATION ${pendant_var}/wd/opt_qx90_lib COMPONENT pendant NAMELINK_SKIP)
+  endif()
+
+  # The template teach file and the folder of the controller's version copy.
+  install(FILES ${PROJECT_SOURCE_DIR}/teach/org DESTINATION ${pendant_var}/wd COMPONENT pendant)
+  file(MAKE_DIRECTORY ${pkg_build}/empty)
+  install(DIRECTORY ${pkg_build}/empty/ DESTINATION ${pendant_var}/wd/home_pi_JX_exeFiles_dist COMPONENT pendant)
+
+  install(FILES ${pkg_dir}/qx90-pendant.service DESTINATION /lib/systemd/system COMPONENT pendant)
+  install(FILES ${pkg_dir}/sudoers DESTINATION /etc/sudoers.d RENAME qx90-pendant COMPONENT pendant
+          PERMISSIONS OWNER_READ GROUP_READ)
+  package_docs(qx90-pendant pendant ${pkg_dir}/copyright)
+endif()
+
+# --- Virtual controller -------------------------------------------------------
+if(TARGET qx90-sim)
+  install(TARGETS qx90-sim RUNTIME DESTINATION bin COMPONENT sim)
+  install(FILES ${PROJECT_SOURCE_DIR}/sim/README.md DESTINATION share/doc/qx90-sim COMPONENT sim)
+  package_docs(qx90-sim sim ${pkg_dir}/copyright-sim)
+endif()
+
+# --- CPack --------------------------------------------------------------------
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME qx90)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT ${maintainer})
+set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/packages)
+# Relative destinations go under /usr; the unit, sudoers and pendant folder
+# have absolute ones, hence DESTDIR staging.
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_INSTALL_PREFIX /usr)
+set(CPACK_SET_DESTDIR ON)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_COMPONENTS_ALL pendant sim)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${maintainer})
+set(CPACK_DEBIAN_PACKAGE_SECTION misc)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+
+set(CPACK_DEBIAN_PENDANT_PACKAGE_NAME qx90-pendant)
+set(CPACK_DEBIAN_PENDANT_PACKAGE_DEPENDS "fonts-noto-core, sudo, adduser")
+set(CPACK_DEBIAN_PENDANT_PACKAGE_CONTROL_EXTRA
+    ${pkg_dir}/postinst;${pkg_dir}/prerm;${pkg_dir}/postrm;${pkg_dir}/conffiles)
+set(CPACK_COMPONENT_PENDANT_DESCRIPTION "QX90 robot teach pendant
+The application of the QX90 teach pendant: jog, teach, I/O, clock and memo
+pages for a 1280 x 800 touch unit, started full-screen at boot.")
+
+set(CPACK_DEBIAN_SIM_PACKAGE_NAME qx90-sim)
+# The FTP service of the virtual controller is a Python FTP server.
+set(CPACK_DEBIAN_SIM_PACKAGE_DEPENDS "python3, python3-pyftpdlib")
+set(CPACK_COMPONENT_SIM_DESCRIPTION "QX90 virtual robot controller
+qx90-sim stands in for the QX90 robot controller: its command protocol,
+secure shell and FTP, so that the teach pendant runs without a robot.")
+
+include(CPack)

@@ -1,0 +1,292 @@
+// The home and setting pages' tools: memo, service-contact card, clock
+// setting, the press-and-hold device tests and the pendant's software update.
+#include "ui/mainwindow.h"
+
+#include "app/history.h"
+#include "app/settings.h"
+#include "device/device.h"
+#include "ui/setting_logic.h"
+#include "ui/style.h"
+
+#include <QAbstractButton>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMovie>
+#include <QProcess>
+#include <QTextEdit>
+#include <QtDebug>
+
+#include <exception>
+
+namespace {
+
+const char *const kCardDisplays[] = {"companyEdit", "emailEdit", "phoneEdit", "siteEdit"};
+const char *const kCardEditors[] = {"companyEditor", "emailEditor", "phoneEditor", "siteEditor"};
+const char *const kClockFields[] = {"yearEdit", "monthEdit",  "dayEdit",
+                                    "hourEdit", "minuteEdit", "secondEdit"};
+
+QString textOf(const QWidget *root, const char *name) {
+    const auto *w = root->findChild<QWidget *>(QLatin1String(name));
+    return w ? w->property("text").toString() : QString();
+}
+
+void setTextOf(QWidget *root, const char *name, const QString &text) {
+    if (auto *w = root->findChild<QWidget *>(QLatin1String(name))) w->setProperty("text", text);
+}
+
+} // namespace
+
+void MainWindow::Setting_init() {
+    auto connectHold = [this](const char *name, void (MainWindow::*pressed)(),
+                              void (MainWindow::*released)()) {
+        auto *b = findChild<QAbstractButton *>(QLatin1String(name));
+        if (!b) return;
+        b->setCheckable(true);
+        connect(b, &QAbstractButton::pressed, this, pressed);
+        connect(b, &QAbstractButton::released, this, released);
+    };
+    connectHold("speakerBtn", &MainWindow::pressed_speaker_Btn, &MainWindow::released_speaker_Btn);
+    connectHold("vibrationBtn", &MainWindow::pressed_vibration_Btn, &MainWindow::released_vibration_Btn);
+    connectHold("ledRightBtn", &MainWindow::pressed_ledRight_Btn, &MainWindow::released_ledRight_Btn);
+
+    auto connectClick = [this](const char *name, void (MainWindow::*slot)()) {
+        if (auto *b = findChild<QAbstractButton *>(QLatin1String(name)))
+            connect(b, &QAbstractButton::clicked, this, slot);
+    };
+    connectClick("asInfoEditBtn", &MainWindow::set_asInfo);
+    connectClick("dateTimeEditBtn", &MainWindow::set_asTime);
+    connectClick("updateDirBtn", &MainWindow::set_updateDirectory);
+    connectClick("updateOKBtn", &MainWindow::clicked_startUpdate_Btn);
+
+    // The card editors take the line keyboard and the clock fields the keypad
+    // (the routing goes by name); installing twice leaves one filter.
+    auto routeTouches = [this](const char *name) {
+        if (auto *field = findChild<QWidget *>(QLatin1String(name))) field->installEventFilter(this);
+    };
+    for (const char *name : kCardEditors)
+        routeTouches(name);
+    for (const char *name : kClockFields)
+        routeTouches(name);
+}
+
+// --- Memo ----------------------------------------------------------------------
+
+void MainWindow::set_memoFile() {
+    auto *memo = findChild<QTextEdit *>(QStringLiteral("memoEdit"));
+    const setting::TextLines file = setting::readLines(QLatin1String(setting::kMemoFile));
+    switch (file.state) {
+    case setting::TextLines::Missing: setting::writeLines(QLatin1String(setting::kMemoFile), {}); break;
+    case setting::TextLines::Unreadable: qWarning("memo file status error!"); break;
+    case setting::TextLines::Read:
+        if (memo) memo->setPlainText(setting::memoText(file.lines));
+        break;
+    }
+}
+
+void MainWindow::save_memoFile() {
+    const auto *memo = findChild<QTextEdit *>(QStringLiteral("memoEdit"));
+    if (!memo) return;
+    if (!setting::writeLines(QLatin1String(setting::kMemoFile), setting::memoLines(memo->toPlainText())))
+        qWarning("memo file could not be written");
+}
+
+void MainWindow::clear_memoFile() {
+    auto *memo = findChild<QTextEdit *>(QStringLiteral("memoEdit"));
+    if (!memo) return;
+    // The text-changed notification stores the emptied memo; an already empty
+    // memo sends none, yet its file must still end up holding the empty memo.
+    const bool wasEmpty = memo->document()->isEmpty();
+    memo->clear();
+    if (wasEmpty) save_memoFile();
+}
+
+void MainWindow::setMemoText(const QString &text) {
+    auto *memo = findChild<QTextEdit *>(QStringLiteral("memoEdit"));
+    if (!memo) return;
+    {
+        const QSignalBlocker quiet(memo);
+        memo->setPlainText(text);
+    }
+    save_memoFile();
+}
+
+// --- Service-contact card ----------------------------------------------------------
+
+void MainWindow::get_asInfo() {
+    const QString path = QLatin1String(setting::kCardFile);
+    setting::TextLines file = setting::readLines(path);
+    if (file.state == setting::TextLines::Missing) {
+        setting::writeLines(path, settings().serviceCard);
+        file = setting::readLines(path);
+    }
+    if (file.state != setting::TextLines::Read) return;
+    const auto fields = setting::cardFields(file.lines);
+    for (int i = 0; i < 4; ++i)
+        setTextOf(this, kCardDisplays[i], fields[i]);
+}
+
+void MainWindow::set_asInfo() {
+    QStringList card;
+    for (const char *name : kCardEditors)
+        card << textOf(this, name);
+    if (msgbox.Popup_MsgBox_Choice(QStringLiteral("A/S Info set"),
+                                   QStringLiteral("Do you want to set Info?")) != QMessageBox::Yes)
+        return;
+    if (!setting::writeLines(QLatin1String(setting::kCardFile), card)) {
+        qWarning("as Info could not be written");
+        return;
+    }
+    for (int i = 0; i < 4; ++i)
+        setTextOf(this, kCardDisplays[i], card[i]);
+    qInfo("as Info set ok");
+}
+
+// --- Clock -----------------------------------------------------------------------
+
+void MainWindow::set_asTime() {
+    const QString title = QStringLiteral("Date/Time error!");
+    try {
+        std::array<QString, 6> texts;
+        for (int i = 0; i < 6; ++i)
+            texts[i] = textOf(this, kClockFields[i]);
+        const bool yes =
+            msgbox.Popup_MsgBox_Choice(QStringLiteral("Time set"),
+                                       QStringLiteral("Do you want to set the time?")) == QMessageBox::Yes;
+        const setting::ClockCheck check = setting::checkClock(texts);
+        if (!check.numbers) throw std::invalid_argument("clock field is not a whole number");
+        if (check.error != setting::ClockField::None) {
+            msgbox.Popup_MsgBox(title, setting::clockErrorText(check.error));
+            return;
+        }
+        if (!yes) return;
+        const auto &v = check.values;
+        qInfo("year:%s,month:%s,day:%s,hour:%s,minute:%s,second:%s", qUtf8Printable(QString::number(v[0])),
+              qUtf8Printable(QString::number(v[1])), qUtf8Printable(QString::number(v[2])),
+              qUtf8Printable(QString::number(v[3])), qUtf8Printable(QString::number(v[4])),
+              qUtf8Printable(QString::number(v[5])));
+        // Both clocks are set before success is reported, so a failing
+        // controller is never announced as done.
+        device::RTC1307_TimeWrite(v[0], v[1], v[2], v[3], v[4], v[5]);
+        device::RobotRTC_Set();
+        qInfo("time ok");
+        msgbox.Popup_MsgBox(QStringLiteral("Time Set"), QStringLiteral("Time Setup Ok"));
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "time set failed:" << e.what();
+        msgbox.Popup_MsgBox(title, setting::clockErrorText(setting::ClockField::None));
+    }
+}
+
+// --- Device tests ------------------------------------------------------------------
+
+void MainWindow::setTestButton(const char *name, bool on, const QString &status) {
+    // The form shows the on picture while the button is checked; it is
+    // unchecked at release whatever the click's own toggle did.
+    if (auto *b = findChild<QAbstractButton *>(QLatin1String(name))) b->setChecked(on);
+    if (!status.isEmpty() && statusLbl) statusLbl->setText(status);
+}
+
+void MainWindow::pressed_speaker_Btn() { setTestButton("speakerBtn", true, QStringLiteral("speaker ON")); }
+
+void MainWindow::released_speaker_Btn() {
+    setTestButton("speakerBtn", false, {});
+    device::Buzzer_Sound();
+}
+
+void MainWindow::pressed_vibration_Btn() {
+    setTestButton("vibrationBtn", true, QStringLiteral("vibration ON"));
+    device::Vibration_ON();
+}
+
+void MainWindow::released_vibration_Btn() {
+    setTestButton("vibrationBtn", false, {});
+    device::Vibration_OFF();
+}
+
+void MainWindow::pressed_ledRight_Btn() {
+    setTestButton("ledRightBtn", true, QStringLiteral("ledRight ON"));
+    device::Servo_ON();
+}
+
+void MainWindow::released_ledRight_Btn() {
+    setTestButton("ledRightBtn", false, {});
+    device::Servo_OFF();
+}
+
+// --- Software update -----------------------------------------------------------------
+
+void MainWindow::set_updateDirectory() {
+    const QString chosen = chooseUpdateFile
+                               ? chooseUpdateFile()
+                               : QFileDialog::getOpenFileName(nullptr, QStringLiteral("Select Update File"),
+                                                              QStringLiteral("/media/pi"),
+                                                              QStringLiteral("debian files (*.deb)"));
+    updatePath = chosen;
+    if (auto *label = findChild<QLabel *>(QStringLiteral("updatePathLabel"))) label->setText(chosen);
+}
+
+// The reboot the update offers, as the power dialog runs it.
+void MainWindow::runReboot() {
+    if (rebootCommand.isEmpty()) {
+        qWarning() << "no reboot command set";
+        return;
+    }
+    qInfo() << "reboot:" << rebootCommand;
+    QProcess::startDetached(rebootCommand.first(), rebootCommand.mid(1));
+}
+
+void MainWindow::closeLoading() {
+    if (loadingMovie) loadingMovie->stop();
+    if (style && style->Loading) style->Loading->close();
+}
+
+void MainWindow::updateFailed(const QString &title, const QString &message) {
+    if (statusLbl) statusLbl->setText(QStringLiteral("Update Failed!"));
+    closeLoading();
+    msgbox.Popup_MsgBox(title, message);
+}
+
+void MainWindow::clicked_startUpdate_Btn() {
+    if (style && style->Loading) {
+        style->Loading->setGeometry(550, 310, 180, 180);
+        style->Loading->show();
+    }
+    if (loadingMovie) loadingMovie->start();
+    const QString time = device::RTC1307_TimeRead();
+
+    if (msgbox.Popup_MsgBox_Choice(QStringLiteral("Question"),
+                                   QStringLiteral("Do you want to start update?")) != QMessageBox::Yes) {
+        if (statusLbl) statusLbl->setText(QStringLiteral("Update Cancelled!"));
+        closeLoading();
+        return;
+    }
+    if (statusLbl) statusLbl->setText(QStringLiteral("Updating..."));
+    if (!updatePath) {
+        updateFailed(QStringLiteral("File error!"), QStringLiteral("Please set your update file!"));
+        return;
+    }
+
+    const QString path = *updatePath;
+    const SelfUpdate::Result result = selfUpdate.install(path);
+    const bool success = result.outcome == SelfUpdate::Outcome::Installed;
+    if (history) {
+        history->set_historyFile(History::updateText(path, success), time);
+        history->save_historyFile(History::updateText(path, success), time);
+    }
+    switch (result.outcome) {
+    case SelfUpdate::Outcome::Installed:
+        if (statusLbl) statusLbl->setText(QStringLiteral("Update Success!"));
+        closeLoading();
+        if (statusLbl) statusLbl->setText(QStringLiteral(" "));
+        if (msgbox.Popup_MsgBox_Choice(QStringLiteral("Question"), QStringLiteral("Do you want to reboot")) ==
+            QMessageBox::Yes)
+            runReboot();
+        break;
+    case SelfUpdate::Outcome::PackageError:
+        updateFailed(QStringLiteral("File error!"), QStringLiteral("Please check your update file version!"));
+        break;
+    case SelfUpdate::Outcome::InstallerError: updateFailed(QStringLiteral("Error!"), result.message); break;
+    case SelfUpdate::Outcome::Failed:
+        updateFailed(QStringLiteral("Error!"), QStringLiteral("Update failed: %1").arg(result.message));
+        break;
+    }
+}
