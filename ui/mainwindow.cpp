@@ -3,8 +3,9 @@
 #include "teach/temp_teach_data.h"
 
 #include "app/history.h"
-#include "motion/jog.h"
 #include "device/device.h"
+#include "io/IO_Control.h"
+#include "motion/jog.h"
 #include "ui/forms.h"
 #include "ui/style.h"
 
@@ -77,6 +78,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent) {
         // The teaching page, jog engine, I/O page and setting page wire their
         // widgets here, in that order, before the home page is set up.
         if (jog_) jog_->JOG_init(style.get());
+        IO_init();
         Main_init();
 
         setWindowTitle(QStringLiteral("Teaching Pendant"));
@@ -90,6 +92,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent) {
 }
 
 MainWindow::~MainWindow() {
+    io.reset();
     style.reset();
     jog_.reset();
     history.reset();
@@ -153,7 +156,28 @@ void MainWindow::createControllers() {
     if (jog_state::rb() && jog_state::rb_opened)
         jog_ = std::make_unique<jog>(this, statusLbl, rollback, this, td.get());
     style = std::make_unique<Style_sheet>(this, statusLbl, rollback, this, jog_.get(), history.get());
+    io = std::make_unique<IOSet>(this, statusLbl, history.get());
 }
+
+void MainWindow::IO_init() {
+    io->wireIOPage();
+    io->wireTeachOutputs();
+    const std::pair<const char *, void (MainWindow::*)()> buttons[] = {
+        {"DOExtendOutputPushBtn", &MainWindow::DOExtendOutputPushBtn_clicked},
+        {"tchGrprOutBtn_Up", &MainWindow::IObtn_Up_select},
+        {"tchGrprOutBtn_Down", &MainWindow::IObtn_Down_select},
+    };
+    for (const auto &b : buttons)
+        if (auto *w = findChild<QAbstractButton *>(QLatin1String(b.first)))
+            connect(w, &QAbstractButton::clicked, this, b.second, Qt::UniqueConnection);
+    ui::showPanel(this, QStringLiteral("DOStackedWidget"), QStringLiteral("DO1to16Widget"));
+}
+
+void MainWindow::DOExtendOutputPushBtn_clicked() { io->switchOutputPanel(); }
+
+void MainWindow::IObtn_Up_select() { io->pageUp(); }
+
+void MainWindow::IObtn_Down_select() { io->pageDown(); }
 
 void MainWindow::addPages() {
     QList<QWidget *> pages;

@@ -20,6 +20,7 @@ class QStackedWidget;
 class QTableWidgetItem;
 class QToolBar;
 class History;
+class IOSet;
 class Style_sheet;
 class jog;
 class tempTeachData;
@@ -101,6 +102,8 @@ public:
     // The jog engine; made only when the command link is open.
     std::unique_ptr<jog> jog_;
     std::unique_ptr<Style_sheet> style;
+    // The I/O page controller: output buttons and paging.
+    std::unique_ptr<IOSet> io;
     MsgBox msgbox;
     // Choosers, loaded anew on every touch
     QPointer<QWidget> posture_ui;
@@ -115,6 +118,8 @@ public:
     void ToolBar_init();
     void Main_init();
     void check_toolbar();
+    // I/O page and the jog/teaching page's output group.
+    void IO_init();
     void reset_menuStyle();
     void reset_toolbarStyle();
     bool get_AdvanceMode() const;
@@ -129,6 +134,9 @@ public slots:
     void Action_program();
     void Action_runPage();
     void Action_power();
+    void DOExtendOutputPushBtn_clicked();
+    void IObtn_Up_select();
+    void IObtn_Down_select();
 
 protected:
     bool eventFilter(QObject *obj, QEvent *event) override;
