@@ -147,9 +147,9 @@ bool IOSet::check_DI(double pause) {
     }
     const QString before = IO_Control::DIArr.step(now);
     for (const auto &change : io_monitor::changedInputs(before, now, io_monitor::Order::HighestFirst)) {
-        const QPointer<QAbstractButton> b = diBtn_[static_cast<std::size_t>(change.first - 1)];
+        const auto i = static_cast<std::size_t>(change.first - 1);
         const bool on = change.second;
-        onGui([b, on] { setChecked(b, on); });
+        onGui([this, i, on] { setChecked(diBtn_[i], on); });
         if (pause > 0) platform::sleep(pause);
     }
     return true;
@@ -160,10 +160,9 @@ void IOSet::check_AI(long long armWord) {
     const QString before = IO_Control::AIArr.step(now);
     const auto changes = io_monitor::changedInputs(before, now, io_monitor::Order::LowestFirst);
     if (changes.empty()) return;
-    const auto buttons = aiBtn_;
-    onGui([buttons, changes] {
+    onGui([this, changes] {
         for (const auto &c : changes)
-            setChecked(buttons[static_cast<std::size_t>(c.first - 1)], c.second);
+            setChecked(aiBtn_[static_cast<std::size_t>(c.first - 1)], c.second);
     });
 }
 
@@ -171,28 +170,21 @@ void IOSet::check_DO(long long outputWord) {
     const std::vector<int> bits = io_monitor::outputBits(outputWord, model() == QLatin1String("TWU"));
     for (std::size_t i = 0; i < bits.size(); ++i)
         IO_Control::DO_Status[i] = bits[i];
-    const auto teach = outBtn_[static_cast<std::size_t>(Family::TeachDO)];
-    const auto page = outBtn_[static_cast<std::size_t>(Family::PageDO)];
-    onGui([teach, page, bits] {
-        for (std::size_t i = 0; i < bits.size(); ++i) {
-            setChecked(teach[i], bits[i]);
-            setChecked(page[i], bits[i]);
-        }
-    });
+    onGui([this, bits] { showOutputs(Family::TeachDO, Family::PageDO, bits); });
 }
 
 void IOSet::check_AO(long long armWord) {
     const std::array<int, 4> bits = io_monitor::armOutputBits(armWord);
     for (std::size_t i = 0; i < bits.size(); ++i)
         IO_Control::AO_Status[i] = bits[i];
-    const auto teach = outBtn_[static_cast<std::size_t>(Family::TeachAO)];
-    const auto page = outBtn_[static_cast<std::size_t>(Family::PageAO)];
-    onGui([teach, page, bits] {
-        for (std::size_t i = 0; i < bits.size(); ++i) {
-            setChecked(teach[i], bits[i]);
-            setChecked(page[i], bits[i]);
-        }
-    });
+    onGui([this, bits] { showOutputs(Family::TeachAO, Family::PageAO, {bits.begin(), bits.end()}); });
+}
+
+void IOSet::showOutputs(Family teach, Family page, const std::vector<int> &bits) {
+    for (std::size_t i = 0; i < bits.size(); ++i) {
+        setChecked(outBtn_[static_cast<std::size_t>(teach)][i], bits[i]);
+        setChecked(outBtn_[static_cast<std::size_t>(page)][i], bits[i]);
+    }
 }
 
 // --- Output handlers --------------------------------------------------------------------

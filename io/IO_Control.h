@@ -22,6 +22,7 @@
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <vector>
 
 class QAbstractButton;
 class QLabel;
@@ -170,6 +171,8 @@ private:
     void showStatus(const QString &text);
     void onGui(std::function<void()> fn);
     void showOutputPanel(int state);
+    // Output n's buttons on both pages as bits[n - 1] says.
+    void showOutputs(io_monitor::Family teach, io_monitor::Family page, const std::vector<int> &bits);
     void connectOutputs(io_monitor::Family family);
 
     mutable std::mutex modelMutex_;
