@@ -13,6 +13,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QStackedWidget>
 #include <QTextEdit>
@@ -166,6 +168,15 @@ protected:
     }
     QAbstractButton *btn(const QString &name) { return mw_->findChild<QAbstractButton *>(name); }
     QString status() { return mw_->statusLbl->text(); }
+    // Every history file of the working directory, joined.
+    static QString historyFiles() {
+        QString all;
+        for (const QString &name : QDir().entryList({"history*.txt"}, QDir::Files)) {
+            QFile f(name);
+            if (f.open(QIODevice::ReadOnly)) all += QString::fromUtf8(f.readAll());
+        }
+        return all;
+    }
     QString historyBox() {
         auto *box = mw_->findChild<QTextEdit *>("historyLine");
         return box ? box->toPlainText() : QString();
@@ -206,6 +217,8 @@ TEST_F(IoWindowTest, OutputButtonsToggleTheControllersBit) {
         EXPECT_TRUE(waitFor([&] { return historyBox().contains(QString("io %1 OFF").arg(c.tag)); }));
         monitor();
     }
+    EXPECT_TRUE(historyFiles().contains("io DO5 ON"));
+    EXPECT_TRUE(historyFiles().contains("io AO2 OFF"));
 }
 
 TEST_F(IoWindowTest, TheMonitorSetsBothPagesOutputs) {
