@@ -1,11 +1,11 @@
 #include "ui/mainwindow.h"
 
+#include "io/IO_Control.h"
 #include "teach/temp_teach_data.h"
 
 #include "app/history.h"
-#include "device/device.h"
-#include "io/IO_Control.h"
 #include "motion/jog.h"
+#include "device/device.h"
 #include "ui/forms.h"
 #include "ui/style.h"
 

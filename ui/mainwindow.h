@@ -129,14 +129,14 @@ public slots:
     void Action_teaching();
     void Action_tchPage();
     void Action_IOPage();
+    void DOExtendOutputPushBtn_clicked();
+    void IObtn_Up_select();
+    void IObtn_Down_select();
     void Action_viewerPage();
     void Action_setting();
     void Action_program();
     void Action_runPage();
     void Action_power();
-    void DOExtendOutputPushBtn_clicked();
-    void IObtn_Up_select();
-    void IObtn_Down_select();
 
 protected:
     bool eventFilter(QObject *obj, QEvent *event) override;
