@@ -3,6 +3,7 @@
 #include "app/io_words.h"
 #include "app/vexo.h"
 #include "device/device.h"
+#include "io/IO_Control.h"
 #include "motion/jog_state.h"
 #include "platform/clock.h"
 #include "ui/msgbox.h"
@@ -254,4 +255,14 @@ void IO_Checker::loop() {
         std::cout << "IO_Checker " << e.what() << std::endl;
         qWarning().noquote() << "IO_Checker " + QString::fromUtf8(e.what());
     }
+}
+
+IO_Checker::Monitor ioMonitor(IOSet &io, double pause) {
+    IO_Checker::Monitor m;
+    m.check_DI = [&io, pause] { return io.check_DI(pause); };
+    m.check_AI = [&io](long long aio) { io.check_AI(aio); };
+    m.setModel = [&io](const QString &code) { io.setModel(code); };
+    m.check_DO = [&io](long long dio) { io.check_DO(dio); };
+    m.check_AO = [&io](long long aio) { io.check_AO(aio); };
+    return m;
 }

@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+class IOSet;
 class VEXO;
 
 // Start, stop and join of one loop thread with a stop flag.
@@ -143,3 +144,7 @@ private:
     const VEXO &reader_;
     Monitor monitor_;
 };
+
+// The monitor calls of an I/O page controller, `pause` seconds between
+// repainted inputs.
+IO_Checker::Monitor ioMonitor(IOSet &io, double pause = 0.01);

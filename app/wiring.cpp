@@ -3,6 +3,7 @@
 #include "app/identification.h"
 #include "app/watch.h"
 #include "device/device.h"
+#include "io/IO_Control.h"
 #include "motion/environment.h"
 #include "motion/jog.h"
 #include "motion/jog_state.h"
@@ -21,6 +22,7 @@ struct PendantWatches {
     std::unique_ptr<Identification> identification;
     std::unique_ptr<Alarm_Checker> alarm;
     std::unique_ptr<Socket_Checker> socket;
+    std::unique_ptr<IOSet> ioSet; // the I/O watch's own controller; outlives its thread
     std::unique_ptr<IO_Checker> io;
 };
 
@@ -96,6 +98,11 @@ void Pendant::wireStatusReader() {
     };
     h.notice = [mw](const QString &title, const QString &text) { mw->msgbox.Popup_MsgBox_show(title, text); };
     Identification::Hooks ih;
+    ih.ioModel = [mw](const QString &code) {
+        if (!mw->io) return;
+        mw->io->setModel(code);
+        mw->io->match_IOType();
+    };
     ih.encoderReset = [mw](const std::array<double, 6> &joints) {
         environment::onGui(mw, [mw, joints] {
             if (mw->jog_) mw->jog_->encreset_position = joints;
@@ -150,7 +157,8 @@ void Pendant::startThreads() {
     watches_->socket = std::make_unique<Socket_Checker>(rootSession(settings_), pendant, window_.get());
     watches_->socket->connect();
     watches_->socket->start();
-    watches_->io = std::make_unique<IO_Checker>(*vexo_);
+    watches_->ioSet = std::make_unique<IOSet>(window_.get(), window_->statusLbl, window_->history.get());
+    watches_->io = std::make_unique<IO_Checker>(*vexo_, ioMonitor(*watches_->ioSet));
     watches_->io->start();
 }
 

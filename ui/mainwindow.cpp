@@ -1,5 +1,6 @@
 #include "ui/mainwindow.h"
 
+#include "io/IO_Control.h"
 #include "teach/temp_teach_data.h"
 
 #include "app/history.h"
@@ -81,6 +82,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent) {
         // The teaching page, jog engine, I/O page and setting page wire their
         // widgets here, in that order, before the home page is set up.
         if (jog_) jog_->JOG_init(style.get());
+        IO_init();
         Main_init();
         Setting_init();
 
@@ -95,6 +97,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent) {
 }
 
 MainWindow::~MainWindow() {
+    io.reset();
     help.reset();
     keypad.reset();
     keyboard.reset();
@@ -164,6 +167,7 @@ void MainWindow::createControllers() {
     if (jog_state::rb() && jog_state::rb_opened)
         jog_ = std::make_unique<jog>(this, statusLbl, rollback, this, td.get());
     style = std::make_unique<Style_sheet>(this, statusLbl, rollback, this, jog_.get(), history.get());
+    io = std::make_unique<IOSet>(this, statusLbl, history.get());
     createInputWidgets();
 }
 
@@ -194,6 +198,26 @@ void MainWindow::setTarget(QTableWidgetItem *cell) {
     obj_target = nullptr;
     obj_target_item = cell;
 }
+
+void MainWindow::IO_init() {
+    io->wireIOPage();
+    io->wireTeachOutputs();
+    const std::pair<const char *, void (MainWindow::*)()> buttons[] = {
+        {"DOExtendOutputPushBtn", &MainWindow::DOExtendOutputPushBtn_clicked},
+        {"tchGrprOutBtn_Up", &MainWindow::IObtn_Up_select},
+        {"tchGrprOutBtn_Down", &MainWindow::IObtn_Down_select},
+    };
+    for (const auto &b : buttons)
+        if (auto *w = findChild<QAbstractButton *>(QLatin1String(b.first)))
+            connect(w, &QAbstractButton::clicked, this, b.second, Qt::UniqueConnection);
+    ui::showPanel(this, QStringLiteral("DOStackedWidget"), QStringLiteral("DO1to16Widget"));
+}
+
+void MainWindow::DOExtendOutputPushBtn_clicked() { io->switchOutputPanel(); }
+
+void MainWindow::IObtn_Up_select() { io->pageUp(); }
+
+void MainWindow::IObtn_Down_select() { io->pageDown(); }
 
 void MainWindow::addPages() {
     QList<QWidget *> pages;

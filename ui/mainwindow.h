@@ -23,6 +23,7 @@ class QTableWidgetItem;
 class QToolBar;
 class Help;
 class History;
+class IOSet;
 class KeyPad;
 class Keyboard;
 class Keyboard_qline;
@@ -112,6 +113,8 @@ public:
     // The jog engine; made only when the command link is open.
     std::unique_ptr<jog> jog_;
     std::unique_ptr<Style_sheet> style;
+    // The I/O page controller: output buttons and paging.
+    std::unique_ptr<IOSet> io;
     MsgBox msgbox;
     // Help viewer and input widgets, made once and kept for the run
     std::unique_ptr<Help> help;
@@ -149,6 +152,8 @@ public:
     void set_updateDirectory();
     void clicked_startUpdate_Btn();
     void check_toolbar();
+    // I/O page and the jog/teaching page's output group.
+    void IO_init();
     void reset_menuStyle();
     void reset_toolbarStyle();
     bool get_AdvanceMode() const;
@@ -158,6 +163,9 @@ public slots:
     void Action_teaching();
     void Action_tchPage();
     void Action_IOPage();
+    void DOExtendOutputPushBtn_clicked();
+    void IObtn_Up_select();
+    void IObtn_Down_select();
     void Action_viewerPage();
     void Action_setting();
     void Action_program();

@@ -19,6 +19,7 @@
 namespace {
 
 using simtest::waitFor;
+using simtest::WorkDir;
 
 QString labelText(MainWindow *mw, const char *name) {
     auto *l = mw->findChild<QLabel *>(name);

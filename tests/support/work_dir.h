@@ -7,6 +7,12 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#ifndef PENDANT_STAGE_DIR
+#error "work_dir.h needs PENDANT_STAGE_DIR (set by pendant_add_test)"
+#endif
+
+namespace simtest {
+
 struct WorkDir {
     QTemporaryDir dir;
     QString previous = QDir::currentPath();
@@ -19,5 +25,10 @@ struct WorkDir {
         QDir::setCurrent(dir.filePath("wd"));
     }
     ~WorkDir() { QDir::setCurrent(previous); }
+    QString wd() const { return dir.filePath("wd"); }
     QString file(const QString &name) const { return dir.filePath("wd/" + name); }
 };
+
+} // namespace simtest
+
+using simtest::WorkDir;

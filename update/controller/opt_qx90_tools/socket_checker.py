@@ -57,6 +57,9 @@ def detach():
     os.setsid()
     if os.fork() > 0:
         os._exit(0)
+
+
+def quiet():
     fd = os.open(os.devnull, os.O_RDWR)
     for std in (0, 1, 2):
         os.dup2(fd, std)
@@ -67,10 +70,13 @@ def main():
         sys.stderr.write("usage: socket_checker.py PENDANT_ADDRESS\n")
         return 2
     addr = sys.argv[1]
-    sys.stdout.write("socket_checker watching %s\n" % addr)
-    sys.stdout.flush()
+    # Out of the caller's session before the line that lets it close the
+    # channel: closing ends the whole group it started.
     detach()
     replace_older_watcher()
+    sys.stdout.write("socket_checker watching %s\n" % addr)
+    sys.stdout.flush()
+    quiet()
     misses = 0
     while controller_up():
         if answers(addr):
