@@ -3,10 +3,12 @@
 #include "teach/temp_teach_data.h"
 
 #include "app/history.h"
-#include "motion/jog.h"
 #include "device/device.h"
+#include "motion/jog.h"
+#include "teach/teach_link.h"
 #include "ui/forms.h"
 #include "ui/style.h"
+#include "ui/teaching_page.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
@@ -46,7 +48,10 @@ QString defaultText(const QString &actionName) {
 
 } // namespace
 
-MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent) {
+MainWindow::MainWindow(QWidget *parent) : MainWindow(TeachLinkFactory(), parent) {}
+
+MainWindow::MainWindow(TeachLinkFactory makeTeachData, QWidget *parent)
+    : QMainWindow(parent), makeTeachData_(std::move(makeTeachData)) {
     setFixedSize(1280, 800);
     move(0, 0);
     TOOLBAR_INDEX = 100;
@@ -76,6 +81,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent) {
         ToolBar_init();
         // The teaching page, jog engine, I/O page and setting page wire their
         // widgets here, in that order, before the home page is set up.
+        Teaching_init();
         if (jog_) jog_->JOG_init(style.get());
         Main_init();
 
@@ -84,12 +90,17 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent) {
         if (device::devices().pendantHardware()) setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
         ui::showPanel(this, QStringLiteral("pageList"), QStringLiteral("mainPage"));
         if (QAction *program = action(QStringLiteral("actionProgram"))) program->setVisible(false);
+    } catch (const MainWindowError &e) {
+        qWarning().noquote() << "Error From mainwindow :" << e.what();
+        throw;
     } catch (const std::exception &e) {
         qWarning().noquote() << "Error From mainwindow :" << e.what();
     }
 }
 
 MainWindow::~MainWindow() {
+    teaching.reset();
+    TeachData.reset();
     style.reset();
     jog_.reset();
     history.reset();
@@ -153,6 +164,18 @@ void MainWindow::createControllers() {
     if (jog_state::rb() && jog_state::rb_opened)
         jog_ = std::make_unique<jog>(this, statusLbl, rollback, this, td.get());
     style = std::make_unique<Style_sheet>(this, statusLbl, rollback, this, jog_.get(), history.get());
+    if (makeTeachData_) {
+        try {
+            TeachData = makeTeachData_();
+        } catch (const std::exception &e) {
+            throw MainWindowError(std::string("teach file link: ") + e.what());
+        }
+    }
+}
+
+void MainWindow::Teaching_init() {
+    teaching = std::make_unique<TeachingPage>(this);
+    teaching->Teaching_init();
 }
 
 void MainWindow::addPages() {

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <stdexcept>
 
 class QAction;
 class QLabel;
@@ -21,8 +22,15 @@ class QTableWidgetItem;
 class QToolBar;
 class History;
 class Style_sheet;
+class TeachLink;
+class TeachingPage;
 class jog;
 class tempTeachData;
+
+class MainWindowError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 // Which side toolbar is showing: 0 home, 1 teaching, 2 program, 3 none
 // (setting page); 100 until the first navigation.
@@ -60,7 +68,15 @@ public:
         std::function<void()> showCrossoverForm;
     };
 
+    // Builds the teach file link the window keeps; it throws when the link
+    // cannot be opened.
+    using TeachLinkFactory = std::function<std::unique_ptr<TeachLink>()>;
+
     explicit MainWindow(QWidget *parent = nullptr);
+    // With a link factory the window cannot do without its teach file link:
+    // when the factory throws, construction ends with MainWindowError after
+    // logging why.
+    explicit MainWindow(TeachLinkFactory makeTeachData, QWidget *parent = nullptr);
     ~MainWindow() override;
 
     Hooks hooks;
@@ -101,6 +117,10 @@ public:
     // The jog engine; made only when the command link is open.
     std::unique_ptr<jog> jog_;
     std::unique_ptr<Style_sheet> style;
+    // The teach file link (secure shell and FTP), kept for the window's life.
+    std::unique_ptr<TeachLink> TeachData;
+    // The teaching page, made by Teaching_init.
+    std::unique_ptr<TeachingPage> teaching;
     MsgBox msgbox;
     // Choosers, loaded anew on every touch
     QPointer<QWidget> posture_ui;
@@ -113,6 +133,7 @@ public:
     QAction *action(const QString &name) const;
 
     void ToolBar_init();
+    void Teaching_init();
     void Main_init();
     void check_toolbar();
     void reset_menuStyle();
@@ -134,6 +155,7 @@ protected:
     bool eventFilter(QObject *obj, QEvent *event) override;
 
 private:
+    TeachLinkFactory makeTeachData_;
     void loadMainForm();
     void createControllers();
     void addPages();
