@@ -10,6 +10,7 @@
 #include "ui/style.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDebug>
@@ -272,6 +273,10 @@ void TeachingPage::showLoadMessage(const QString &text, List list) {
 }
 
 void TeachingPage::adopt(std::shared_ptr<tempTeachData> td) {
+    // A new copy starts at zero; until the status reader's next round it
+    // carries the last live position over, so a quick replace never stores zeros.
+    if (const std::shared_ptr<tempTeachData> old = std::atomic_load(&mw->td))
+        td->setCurPositionList(old->getCurPositionList_all());
     // The status reader writes into whichever copy the window holds.
     std::atomic_store(&mw->td, td);
     if (mw->jog_) mw->jog_->td = td.get();

@@ -23,6 +23,8 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 using simtest::waitFor;
