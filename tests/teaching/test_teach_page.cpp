@@ -37,7 +37,8 @@ Value record(int idx, const char *name, int array, int type, const char *date, d
     r.set("PosX", x);
     r.set("PosPosture", 5);
     r.set("PosMulti", 0x10F);
-    for (const char *k : {"Pls1", "Pls2", "Pls3", "Pls4", "Pls5", "Pls6", "VarInt", "FrameNo", "ToolNo", "RobotNo"})
+    for (const char *k :
+         {"Pls1", "Pls2", "Pls3", "Pls4", "Pls5", "Pls6", "VarInt", "FrameNo", "ToolNo", "RobotNo"})
         r.set(k, 0);
     r.set("Description", "");
     return r;

@@ -13,6 +13,7 @@
 #include "ui/teaching_page.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -120,6 +121,8 @@ protected:
         tree->setCurrentItem(hits[0]);
         EXPECT_TRUE(find("tchNameEditBtn")->isEnabled());
         find<QAbstractButton>("tchNameEditBtn")->click();
+        // The load itself is done by now; a good one shows the table on the next round.
+        if (!find("tchPosSelectBtn")->isEnabled()) return false;
         return waitFor([&] { return current("tchPosBox") == "tchFilePage"; }, 10);
     }
     void loadFixed() {
@@ -433,10 +436,6 @@ TEST(TeachingPageLink, AWindowWithoutItsTeachFileLinkIsNotBuilt) {
     ControllerEnv env;
     WorkDir wd;
     MsgBox::setDismissUnanswered(true);
-    auto rb = std::make_shared<rblib3::Robot>("127.0.0.1", env.settings.commandPort);
-    ASSERT_TRUE(rb->open());
-    jog_state::set_rb(rb);
-    jog_state::rb_opened = true;
     struct Case {
         const char *what;
         Settings settings;
@@ -446,6 +445,11 @@ TEST(TeachingPageLink, AWindowWithoutItsTeachFileLinkIsNotBuilt) {
     ControllerEnv::writeFile(cases[1].settings.knownHosts, "");
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
+        // The jog engine of a window closes the command client as it goes.
+        auto rb = std::make_shared<rblib3::Robot>("127.0.0.1", env.settings.commandPort);
+        ASSERT_TRUE(rb->open());
+        jog_state::set_rb(rb);
+        jog_state::rb_opened = true;
         EXPECT_THROW(MainWindow([&] { return openTeachLink(c.settings); }), MainWindowError);
     }
     jog_state::set_rb(nullptr);
