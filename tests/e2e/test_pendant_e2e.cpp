@@ -136,6 +136,7 @@ TEST(PendantEndToEnd, AJoggedPositionReachesTheControllersTeachFile) {
         auto *table = mw->findChild<QTableWidget *>("tchFileTblWgt");
         ASSERT_TRUE(waitFor([&] { return table->isVisible() && table->rowCount() == 4; }, 20));
         table->setCurrentCell(0, 1);
+        emit table->cellClicked(0, 1);
         ASSERT_EQ(table->item(0, 1)->text(), "approach");
         mw->findChild<QAbstractButton *>("tchPosEditBtn")->click();
         ASSERT_EQ(mw->findChild<QLineEdit *>("tchFilePosName")->text(), "approach");
@@ -157,6 +158,15 @@ TEST(PendantEndToEnd, AJoggedPositionReachesTheControllersTeachFile) {
         EXPECT_EQ(saved.teach->realValue(0, "PosX"),
                   std::atomic_load(&mw->td)->getCurTD_PositionList().pose[0]);
         EXPECT_EQ(remote, ControllerEnv::readFile("pick"));
+
+        const QByteArray out = qgetenv("PENDANT_TEST_OUTPUT");
+        if (!out.isEmpty()) {
+            QDir().mkpath(QString::fromLocal8Bit(out));
+            mw->grab().save(QString::fromLocal8Bit(out) + "/e2e-teaching-replaced.png");
+            mw->findChild<QAbstractButton *>("tchPosSelectBtn")->click();
+            QApplication::processEvents();
+            mw->grab().save(QString::fromLocal8Bit(out) + "/e2e-teaching-table.png");
+        }
         pendant.shutdown();
     }
     style::login_check = 0;
