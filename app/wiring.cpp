@@ -51,10 +51,10 @@ void wireTeachingPage(MainWindow *mw) {
     mw->hooks.redrawTeachFileTable = [page] { page->DispTchFileTblWgt(); };
     mw->hooks.reloadSelectedTarget = [page] { page->Teach_Set_TargetPosition(); };
     mw->hooks.rollbackTeachTargetWidget = [page] { page->rollbackTeachTargetWidget(); };
-    if (TeachLink *link = mw->TeachData.get()) mw->hooks.teachModeOff = [link] { link->TeachMode_off(); };
+    if (TeachFileLink *link = mw->TeachData.get()) mw->hooks.teachModeOff = [link] { link->TeachMode_off(); };
 }
 
-std::unique_ptr<TeachLink> openTeachLink(const Settings &settings) {
+std::unique_ptr<TeachFileLink> openTeachLink(const Settings &settings) {
     platform::ftp::FtpSettings ftp;
     ftp.host = settings.controllerAddress.toStdString();
     ftp.port = settings.ftpPort;

@@ -11,7 +11,7 @@
 #include <memory>
 
 class MainWindow;
-class TeachLink;
+class TeachFileLink;
 struct PendantWatches;
 
 // Releases the robot permission if the command client exists.
@@ -21,7 +21,7 @@ void shutdownLink();
 void wireTeachingPage(MainWindow *mw);
 // The teach file link to the controller's user account; throws when either
 // of its sessions cannot be opened.
-std::unique_ptr<TeachLink> openTeachLink(const Settings &settings);
+std::unique_ptr<TeachFileLink> openTeachLink(const Settings &settings);
 
 class Pendant {
 public:

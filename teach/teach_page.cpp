@@ -1,7 +1,7 @@
 #include "teach/teach_page.h"
 
 #include "teach/hrk_exception.h"
-#include "teach/teach_link.h"
+#include "teach/teach_file_link.h"
 #include "teach/teach_text.h"
 
 #include <QDebug>
@@ -58,7 +58,7 @@ void checkRecords(const pyjson::Value &doc, const QString &name) {
 
 } // namespace
 
-Loaded load(TeachLink &link, const QString &name, List list) {
+Loaded load(TeachFileLink &link, const QString &name, List list) {
     Loaded out;
     try {
         if (name == QLatin1String("teach_data")) {

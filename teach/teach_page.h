@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-class TeachLink;
+class TeachFileLink;
 
 namespace teachpage {
 
@@ -46,7 +46,7 @@ struct Loaded {
     std::shared_ptr<tempTeachData> td;
     QString error;
 };
-Loaded load(TeachLink &link, const QString &name, List list);
+Loaded load(TeachFileLink &link, const QString &name, List list);
 
 // One cell of the position table.
 struct Cell {

@@ -7,7 +7,7 @@
 #include "platform/ftp/ftp.h"
 #include "platform/pyjson.h"
 #include "platform/ssh/ssh.h"
-#include "teach/teach_link.h"
+#include "teach/teach_file_link.h"
 
 #include <QString>
 #include <stdexcept>
@@ -17,7 +17,7 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-class Teaching_data : public TeachLink {
+class Teaching_data : public TeachFileLink {
 public:
     static constexpr const char *kHome = "/home/qx90usr";
     static constexpr const char *kUploadFolder = "/home/qx90usr/";

@@ -5,7 +5,7 @@
 #include "app/history.h"
 #include "device/device.h"
 #include "motion/jog.h"
-#include "teach/teach_link.h"
+#include "teach/teach_file_link.h"
 #include "ui/forms.h"
 #include "ui/style.h"
 #include "ui/teaching_page.h"

@@ -22,7 +22,7 @@ class QTableWidgetItem;
 class QToolBar;
 class History;
 class Style_sheet;
-class TeachLink;
+class TeachFileLink;
 class TeachingPage;
 class jog;
 class tempTeachData;
@@ -70,7 +70,7 @@ public:
 
     // Builds the teach file link the window keeps; it throws when the link
     // cannot be opened.
-    using TeachLinkFactory = std::function<std::unique_ptr<TeachLink>()>;
+    using TeachLinkFactory = std::function<std::unique_ptr<TeachFileLink>()>;
 
     explicit MainWindow(QWidget *parent = nullptr);
     // With a link factory the window cannot do without its teach file link:
@@ -118,7 +118,7 @@ public:
     std::unique_ptr<jog> jog_;
     std::unique_ptr<Style_sheet> style;
     // The teach file link (secure shell and FTP), kept for the window's life.
-    std::unique_ptr<TeachLink> TeachData;
+    std::unique_ptr<TeachFileLink> TeachData;
     // The teaching page, made by Teaching_init.
     std::unique_ptr<TeachingPage> teaching;
     MsgBox msgbox;

@@ -4,7 +4,7 @@
 #include "motion/jog.h"
 #include "motion/jog_state.h"
 #include "teach/hrk_exception.h"
-#include "teach/teach_link.h"
+#include "teach/teach_file_link.h"
 #include "ui/forms.h"
 #include "ui/mainwindow.h"
 #include "ui/style.h"
@@ -486,25 +486,20 @@ void TeachingPage::Teach_Set_TargetPosition() {
     }
 }
 
-void TeachingPage::updateTeachTargetWidget() {
-    const std::shared_ptr<tempTeachData> td = std::atomic_load(&mw->td);
-    if (!td) return;
-    const teachpage::TargetTexts t =
-        teachpage::targetTexts(td->getCurTD_PositionList(), td->getCurTD_JointList());
-    if (checked("tchReplaceCurrentCoord_1") || checked("tchReplaceCurrentCoord_3"))
-        showTargetTexts(t, true, false);
-    else if (checked("tchReplaceCurrentCoord_2") || checked("tchReplaceCurrentCoord_4"))
-        showTargetTexts(t, false, true);
-}
+void TeachingPage::updateTeachTargetWidget() { fillFromSnapshot(true); }
 
-void TeachingPage::rollbackTeachTargetWidget() {
+void TeachingPage::rollbackTeachTargetWidget() { fillFromSnapshot(false); }
+
+void TeachingPage::fillFromSnapshot(bool selectedSystem) {
     const std::shared_ptr<tempTeachData> td = std::atomic_load(&mw->td);
     if (!td) return;
     const teachpage::TargetTexts t =
         teachpage::targetTexts(td->getCurTD_PositionList(), td->getCurTD_JointList());
-    if (checked("tchReplaceCurrentCoord_2") || checked("tchReplaceCurrentCoord_4"))
+    const bool cartesian = checked("tchReplaceCurrentCoord_1") || checked("tchReplaceCurrentCoord_3");
+    const bool joints = checked("tchReplaceCurrentCoord_2") || checked("tchReplaceCurrentCoord_4");
+    if (selectedSystem ? cartesian : joints)
         showTargetTexts(t, true, false);
-    else if (checked("tchReplaceCurrentCoord_1") || checked("tchReplaceCurrentCoord_3"))
+    else if (selectedSystem ? joints : cartesian)
         showTargetTexts(t, false, true);
 }
 

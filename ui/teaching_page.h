@@ -81,6 +81,9 @@ private:
     void showLoadMessage(const QString &text, teachpage::List list);
     // Installs a new working copy in the window (and in the jog engine).
     void adopt(std::shared_ptr<tempTeachData> td);
+    // Fills the target fields of the system the radio pairs select, or with
+    // `selectedSystem` false those of the other one, from the record's snapshot.
+    void fillFromSnapshot(bool selectedSystem);
     void showTargetTexts(const teachpage::TargetTexts &t, bool cartesian, bool joints);
     void setPositionTitle(const QString &text);
     void setToolOnController(int toolNo);

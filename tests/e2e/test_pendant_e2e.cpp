@@ -5,6 +5,7 @@
 #include "controller_env.h"
 #include "gui_wait.h"
 #include "motion/jog_state.h"
+#include "pendant_workdir.h"
 #include "teach/temp_teach_data.h"
 #include "teach/tolvarteach_HRK.h"
 #include "ui/mainwindow.h"
@@ -30,34 +31,16 @@ QString labelText(MainWindow *mw, const char *name) {
     return l ? l->text() : QString();
 }
 
-// A working directory with the forms, pictures and fonts beside it, as on the pendant.
-struct WorkDir {
-    QTemporaryDir dir;
-    QString previous = QDir::currentPath();
-    WorkDir() {
-        const QString stage = PENDANT_STAGE_DIR;
-        QDir(dir.path()).mkdir("wd");
-        for (const char *res : {"_uiFiles", "image", "Font"})
-            QFile::link(stage + "/" + res, dir.filePath(res));
-        QFile::copy(stage + "/wd/org", dir.filePath("wd/org"));
-        QDir::setCurrent(dir.filePath("wd"));
-    }
-    ~WorkDir() { QDir::setCurrent(previous); }
-};
-
 } // namespace
 
 TEST(PendantEndToEnd, PositionLabelsFollowAMove) {
     ControllerEnv env;
     env.installControllerSet();
     ControllerEnv::writeFile(env.path("/home/qx90usr/pick.py"), "");
-    WorkDir wd;
+    PendantWorkDir wd;
     MsgBox::setDismissUnanswered(true);
-
-    auto rb = std::make_shared<rblib3::Robot>("127.0.0.1", env.settings.commandPort);
-    ASSERT_TRUE(rb->open());
-    jog_state::set_rb(rb);
-    jog_state::rb_opened = true;
+    SharedCommandLink link(env.settings.commandPort);
+    const std::shared_ptr<rblib3::Robot> &rb = link.rb;
     {
         Pendant pendant(env.settings);
         MainWindow *mw = pendant.window();
@@ -95,8 +78,6 @@ TEST(PendantEndToEnd, PositionLabelsFollowAMove) {
         }
         pendant.shutdown();
     }
-    jog_state::set_rb(nullptr);
-    jog_state::rb_opened = false;
     MsgBox::setDismissUnanswered(false);
 }
 
@@ -111,12 +92,9 @@ TEST(PendantEndToEnd, AJoggedPositionReachesTheControllersTeachFile) {
                                                                 "td = TeachData(__file__)\n"
                                                                 "approach = td.position(\"approach\")\n"
                                                                 "pick = td.position(\"pick\", 3)\n");
-    WorkDir wd;
+    PendantWorkDir wd;
     MsgBox::setDismissUnanswered(true);
-    auto rb = std::make_shared<rblib3::Robot>("127.0.0.1", env.settings.commandPort);
-    ASSERT_TRUE(rb->open());
-    jog_state::set_rb(rb);
-    jog_state::rb_opened = true;
+    SharedCommandLink link(env.settings.commandPort);
     {
         Pendant pendant(env.settings);
         MainWindow *mw = pendant.window();
@@ -170,7 +148,5 @@ TEST(PendantEndToEnd, AJoggedPositionReachesTheControllersTeachFile) {
         pendant.shutdown();
     }
     style::login_check = 0;
-    jog_state::set_rb(nullptr);
-    jog_state::rb_opened = false;
     MsgBox::setDismissUnanswered(false);
 }

@@ -4,43 +4,23 @@
 #include "teach/hrk_exception.h"
 #include "teach/teach_page.h"
 #include "teach/tolvarteach_HRK.h"
+#include "tests/teach/teach_test_util.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 namespace {
 
 using pyjson::Value;
-
-std::string slurp(const std::string &path) {
-    std::ifstream f(path, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
+using teachtest::slurp;
 
 Value record(int idx, const char *name, int array, int type, const char *date, double x = 0.0) {
-    Value r = Value::object();
-    r.set("idx", idx);
-    r.set("PositionName", name);
-    r.set("Array", array);
-    r.set("DataType", type);
-    r.set("Replace", 0);
+    Value r = teachtest::fullRecord(idx, name, array, type);
     r.set("DateTime", date);
-    for (const char *k :
-         {"PosX", "PosY", "PosZ", "PosRz", "PosRy", "PosRx", "Jnt1", "Jnt2", "Jnt3", "Jnt4", "Jnt5", "Jnt6"})
-        r.set(k, 0.0);
     r.set("PosX", x);
     r.set("PosPosture", 5);
     r.set("PosMulti", 0x10F);
-    for (const char *k :
-         {"Pls1", "Pls2", "Pls3", "Pls4", "Pls5", "Pls6", "VarInt", "FrameNo", "ToolNo", "RobotNo"})
-        r.set(k, 0);
-    r.set("Description", "");
     return r;
 }
 
@@ -50,18 +30,15 @@ struct TeachFile {
     QTemporaryDir dir;
     std::string path = (dir.path() + "/prog").toStdString();
     TeachFile() {
-        Value records = Value::array(
-            {record(7, "pos", -1, 1, "2026-01-02 10:00:00", 12.5),
-             record(2, "count", -1, 4, "2026-01-03 10:00:00"), record(3, "pls", -1, 3, ""),
-             record(4, "home", -1, 2, "2026-01-01 10:00:00"), record(5, "via", 1, 1, "2026-01-04 10:00:00"),
-             record(6, "rate", -1, 5, "2025-12-31 10:00:00"),
-             record(1, "none", -1, 0, "2025-01-01 10:00:00")});
-        Value doc = Value::object();
-        doc.set("version", "100");
-        doc.set("teach_data", records);
-        doc.set("frame_offset", Value::array());
-        doc.set("tool_offset", Value::array());
-        std::ofstream(path) << pyjson::dumps(doc, 4);
+        teachtest::spit(path, teachtest::currentFile(Value::array({
+                                  record(7, "pos", -1, 1, "2026-01-02 10:00:00", 12.5),
+                                  record(2, "count", -1, 4, "2026-01-03 10:00:00"),
+                                  record(3, "pls", -1, 3, ""),
+                                  record(4, "home", -1, 2, "2026-01-01 10:00:00"),
+                                  record(5, "via", 1, 1, "2026-01-04 10:00:00"),
+                                  record(6, "rate", -1, 5, "2025-12-31 10:00:00"),
+                                  record(1, "none", -1, 0, "2025-01-01 10:00:00"),
+                              })));
     }
 };
 

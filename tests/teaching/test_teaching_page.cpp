@@ -6,7 +6,8 @@
 #include "controller_env.h"
 #include "gui_wait.h"
 #include "motion/jog_state.h"
-#include "teach/teach_link.h"
+#include "pendant_workdir.h"
+#include "teach/teach_file_link.h"
 #include "teach/tolvarteach_HRK.h"
 #include "ui/mainwindow.h"
 #include "ui/msgbox.h"
@@ -32,21 +33,6 @@ using simtest::waitFor;
 
 const char *const kHome = "/home/qx90usr/";
 
-// The pendant's working directory with the forms, pictures and fonts beside it.
-struct WorkDir {
-    QTemporaryDir dir;
-    QString previous = QDir::currentPath();
-    WorkDir() {
-        const QString stage = PENDANT_STAGE_DIR;
-        QDir(dir.path()).mkdir("wd");
-        for (const char *res : {"_uiFiles", "image", "Font"})
-            QFile::link(stage + "/" + res, dir.filePath(res));
-        QFile::copy(stage + "/wd/org", dir.filePath("wd/org"));
-        QDir::setCurrent(dir.filePath("wd"));
-    }
-    ~WorkDir() { QDir::setCurrent(previous); }
-};
-
 // One virtual controller and one running pendant for the whole suite; each
 // test writes the programs it needs into the controller's home folder.
 class TeachingPageTest : public ::testing::Test {
@@ -54,12 +40,10 @@ public:
     static void SetUpTestSuite() {
         env = new ControllerEnv;
         env->installControllerSet();
-        wd = new WorkDir;
+        wd = new PendantWorkDir;
         MsgBox::setDismissUnanswered(true);
-        rb = std::make_shared<rblib3::Robot>("127.0.0.1", env->settings.commandPort);
-        ASSERT_TRUE(rb->open());
-        jog_state::set_rb(rb);
-        jog_state::rb_opened = true;
+        link = new SharedCommandLink(env->settings.commandPort);
+        rb = link->rb;
         pendant = new Pendant(env->settings);
         pendant->show();
         pendant->startThreads();
@@ -68,8 +52,7 @@ public:
         if (pendant) pendant->shutdown();
         delete pendant;
         pendant = nullptr;
-        jog_state::set_rb(nullptr);
-        jog_state::rb_opened = false;
+        delete link;
         rb.reset();
         MsgBox::setDismissUnanswered(false);
         delete wd;
@@ -158,7 +141,8 @@ protected:
     std::shared_ptr<tempTeachData> td() const { return std::atomic_load(&mw->td); }
 
     static ControllerEnv *env;
-    static WorkDir *wd;
+    static PendantWorkDir *wd;
+    static SharedCommandLink *link;
     static std::shared_ptr<rblib3::Robot> rb;
     static Pendant *pendant;
     MainWindow *mw = nullptr;
@@ -166,7 +150,8 @@ protected:
 };
 
 ControllerEnv *TeachingPageTest::env = nullptr;
-WorkDir *TeachingPageTest::wd = nullptr;
+PendantWorkDir *TeachingPageTest::wd = nullptr;
+SharedCommandLink *TeachingPageTest::link = nullptr;
 std::shared_ptr<rblib3::Robot> TeachingPageTest::rb;
 Pendant *TeachingPageTest::pendant = nullptr;
 
@@ -434,7 +419,7 @@ TEST_F(TeachingPageTest, ReplaceAskedNoOrWithoutARowChangesNothing) {
 // and says why, instead of running half-built.
 TEST(TeachingPageLink, AWindowWithoutItsTeachFileLinkIsNotBuilt) {
     ControllerEnv env;
-    WorkDir wd;
+    PendantWorkDir wd;
     MsgBox::setDismissUnanswered(true);
     struct Case {
         const char *what;
@@ -446,13 +431,8 @@ TEST(TeachingPageLink, AWindowWithoutItsTeachFileLinkIsNotBuilt) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         // The jog engine of a window closes the command client as it goes.
-        auto rb = std::make_shared<rblib3::Robot>("127.0.0.1", env.settings.commandPort);
-        ASSERT_TRUE(rb->open());
-        jog_state::set_rb(rb);
-        jog_state::rb_opened = true;
+        SharedCommandLink link(env.settings.commandPort);
         EXPECT_THROW(MainWindow([&] { return openTeachLink(c.settings); }), MainWindowError);
     }
-    jog_state::set_rb(nullptr);
-    jog_state::rb_opened = false;
     MsgBox::setDismissUnanswered(false);
 }

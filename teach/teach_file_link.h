@@ -8,9 +8,9 @@
 #include <QString>
 #include <QStringList>
 
-class TeachLink {
+class TeachFileLink {
 public:
-    virtual ~TeachLink() = default;
+    virtual ~TeachFileLink() = default;
 
     // The preprocessor's result code for program `name` (its file name without
     // ".py"); throws when no code can be read.
