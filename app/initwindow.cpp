@@ -40,6 +40,8 @@ void initWindow::setUpLook() {
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(ui);
+        // The form is a dialog of its own: as a child it stays hidden unless shown.
+        ui->show();
         textEdit = ui->findChild<QTextEdit *>("textEdit");
     }
     if (!textEdit) textEdit = new QTextEdit(this); // a missing form must not stop start-up
