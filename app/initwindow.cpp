@@ -7,6 +7,34 @@
 #include <QVBoxLayout>
 
 initWindow::initWindow(StartupContext ctx, QWidget *parent) : QDialog(parent) {
+    setUpLook();
+    ctx.append = [this](const QString &text) {
+        QMetaObject::invokeMethod(this, "appendLine", Qt::QueuedConnection, Q_ARG(QString, text));
+    };
+    thread_ = std::thread([this, ctx] {
+        try {
+            thread_init(ctx);
+        } catch (const std::exception &e) {
+            qWarning().noquote() << "start-up thread:" << e.what();
+        }
+        QMetaObject::invokeMethod(this, "accept", Qt::QueuedConnection);
+    });
+}
+
+initWindow::initWindow(const QString &failure, QWidget *parent) : QDialog(parent), closeOnTouch_(true) {
+    setUpLook();
+    textEdit->setAttribute(Qt::WA_TransparentForMouseEvents);
+    textEdit->append("The pendant could not start:");
+    textEdit->append(failure);
+    textEdit->append("Check the controller, then switch the pendant off and on again.");
+}
+
+void initWindow::mousePressEvent(QMouseEvent *event) {
+    if (closeOnTouch_) accept();
+    QDialog::mousePressEvent(event);
+}
+
+void initWindow::setUpLook() {
     ui = ::ui::loadForm("init.ui", this);
     if (ui) {
         // The form's top level is a dialog of its own; embedded as a plain
@@ -27,18 +55,6 @@ initWindow::initWindow(StartupContext ctx, QWidget *parent) : QDialog(parent) {
     textEdit->setReadOnly(true);
     textEdit->setStyleSheet("font: bold 16pt \"esamanru\"; color: #FFFFFF; background: transparent; "
                             "border: none; padding: 10px 10px 10px 10px;");
-
-    ctx.append = [this](const QString &text) {
-        QMetaObject::invokeMethod(this, "appendLine", Qt::QueuedConnection, Q_ARG(QString, text));
-    };
-    thread_ = std::thread([this, ctx] {
-        try {
-            thread_init(ctx);
-        } catch (const std::exception &e) {
-            qWarning().noquote() << "start-up thread:" << e.what();
-        }
-        QMetaObject::invokeMethod(this, "accept", Qt::QueuedConnection);
-    });
 }
 
 initWindow::~initWindow() {

@@ -15,6 +15,8 @@ public:
     // Builds the window from "../_uiFiles/init.ui" and starts the start-up
     // thread with `ctx` (its `append` is set here).
     explicit initWindow(StartupContext ctx, QWidget *parent = nullptr);
+    // The same screen telling why start-up ended (no thread); a touch closes it.
+    explicit initWindow(const QString &failure, QWidget *parent = nullptr);
     ~initWindow() override;
 
     QWidget *ui = nullptr;
@@ -23,6 +25,12 @@ public:
 public slots:
     void appendLine(const QString &text);
 
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+
 private:
+    void setUpLook();
+
+    bool closeOnTouch_ = false;
     std::thread thread_;
 };

@@ -74,7 +74,14 @@ int main(int argc, char *argv[]) {
 
         while (!jog_state::rb_opened)
             platform::sleep(1.0);
-        pendant = std::make_unique<Pendant>(cfg);
+        try {
+            pendant = std::make_unique<Pendant>(cfg);
+        } catch (const MainWindowError &e) {
+            // Already logged; the operator sees why on the start-up screen.
+            initWindow failed(QString::fromUtf8(e.what()));
+            failed.exec();
+            throw;
+        }
         MainWindow *window = pendant->window();
         stopSignals.setHandler([window] { window->closeOrderly(); });
         pendant->show();

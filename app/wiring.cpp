@@ -13,6 +13,7 @@
 #include "ui/mainwindow.h"
 #include "ui/operator_access.h"
 #include "ui/style.h"
+#include "ui/teaching_page.h"
 
 #include <QDebug>
 #include <QLabel>
@@ -47,30 +48,39 @@ void shutdownLink() {
     }
 }
 
+void wireTeachingPage(MainWindow *mw) {
+    TeachingPage *page = mw->teaching.get();
+    if (!page) return;
+    mw->hooks.redrawTeachFileTable = [page] { page->DispTchFileTblWgt(); };
+    mw->hooks.reloadSelectedTarget = [page] { page->Teach_Set_TargetPosition(); };
+    mw->hooks.rollbackTeachTargetWidget = [page] { page->rollbackTeachTargetWidget(); };
+    if (TeachFileLink *link = mw->TeachData.get()) {
+        mw->hooks.teachModeOn = [link] { link->TeachMode_on(); };
+        mw->hooks.teachModeOff = [link] { link->TeachMode_off(); };
+    }
+}
+
+std::unique_ptr<TeachFileLink> openTeachLink(const Settings &settings) {
+    platform::ftp::FtpSettings ftp;
+    ftp.host = settings.controllerAddress.toStdString();
+    ftp.port = settings.ftpPort;
+    ftp.user = settings.userName.toStdString();
+    ftp.password = settings.userPassword.toStdString();
+    return std::make_unique<Teaching_data>(userSession(settings), ftp);
+}
+
 Pendant::Pendant(const Settings &settings)
     : settings_(settings), watches_(std::make_unique<PendantWatches>()) {
-    window_ = std::make_unique<MainWindow>();
+    window_ = std::make_unique<MainWindow>([this] { return openTeachLink(settings_); });
     connectOperatorAccess(*window_, settings_.user, settings_.engineer, settings_.expert);
-    try {
-        platform::ftp::FtpSettings ftp;
-        ftp.host = settings_.controllerAddress.toStdString();
-        ftp.port = settings_.ftpPort;
-        ftp.user = settings_.userName.toStdString();
-        ftp.password = settings_.userPassword.toStdString();
-        teachData_ = std::make_unique<Teaching_data>(userSession(settings_), ftp);
-        Teaching_data *link = teachData_.get();
-        window_->hooks.teachModeOn = [link] { link->TeachMode_on(); };
-        window_->hooks.teachModeOff = [link] { link->TeachMode_off(); };
-    } catch (const std::exception &e) {
-        qWarning().noquote() << "Error From mainwindow :" << e.what();
-    }
+    wireTeachingPage(window_.get());
     wireStatusReader();
 }
 
 Pendant::~Pendant() {
     shutdown();
     // Sessions end before the window and before the crypto library's exit handlers.
-    teachData_.reset();
+    if (window_) window_->TeachData.reset();
     vexo_.reset();
 }
 

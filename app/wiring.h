@@ -11,14 +11,22 @@
 #include <memory>
 
 class MainWindow;
-class Teaching_data;
+class TeachFileLink;
 struct PendantWatches;
 
 // Releases the robot permission if the command client exists.
 void shutdownLink();
+// Connects the window's deferred redraws and teach-mode hook to its teaching
+// page and teach file link.
+void wireTeachingPage(MainWindow *mw);
+// The teach file link to the controller's user account; throws when either
+// of its sessions cannot be opened.
+std::unique_ptr<TeachFileLink> openTeachLink(const Settings &settings);
 
 class Pendant {
 public:
+    // Throws MainWindowError when the window cannot be built whole (the teach
+    // file link cannot be opened).
     explicit Pendant(const Settings &settings);
     ~Pendant();
 
@@ -31,14 +39,12 @@ public:
 
     MainWindow *window() const { return window_.get(); }
     VEXO *statusReader() const { return vexo_.get(); }
-    Teaching_data *teachData() const { return teachData_.get(); }
 
 private:
     void wireStatusReader();
 
     const Settings &settings_;
     std::unique_ptr<MainWindow> window_;
-    std::unique_ptr<Teaching_data> teachData_;
     std::unique_ptr<VEXO> vexo_;
     std::unique_ptr<PendantWatches> watches_; // identification and the watch threads
     bool shutDown_ = false;

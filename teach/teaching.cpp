@@ -18,7 +18,8 @@ void printError(const char *what, const std::exception &e) {
 } // namespace
 
 Teaching_data::Teaching_data(const ssh::SshSettings &sshSettings,
-                             const platform::ftp::FtpSettings &ftpSettings) {
+                             const platform::ftp::FtpSettings &ftpSettings)
+    : sshSettings_(sshSettings) {
     ssh_.connect(sshSettings);
     ftp_.connect(ftpSettings);
     ftp_.cd(kHome);
@@ -70,6 +71,17 @@ void Teaching_data::Json_Update(const QString &name) {
     } catch (const std::exception &e) {
         printError("Json_Update", e);
     }
+}
+
+QStringList Teaching_data::listHome() {
+    ssh::SshSession session;
+    session.connect(sshSettings_);
+    const ssh::CommandResult ls = session.run("ls");
+    session.disconnect();
+    QStringList lines;
+    for (const std::string &l : ls.out)
+        lines << QString::fromStdString(l);
+    return lines;
 }
 
 void Teaching_data::runMarkerCommand(const std::string &command) {

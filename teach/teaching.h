@@ -7,6 +7,7 @@
 #include "platform/ftp/ftp.h"
 #include "platform/pyjson.h"
 #include "platform/ssh/ssh.h"
+#include "teach/teach_file_link.h"
 
 #include <QString>
 #include <stdexcept>
@@ -16,7 +17,7 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-class Teaching_data {
+class Teaching_data : public TeachFileLink {
 public:
     static constexpr const char *kHome = "/home/qx90usr";
     static constexpr const char *kUploadFolder = "/home/qx90usr/";
@@ -29,20 +30,24 @@ public:
 
     // The preprocessor's result code for `name` (3001 ready; 3002-3004 refused).
     // Throws TeachTransferError when no code can be read.
-    int pre_processor(const QString &name);
+    int pre_processor(const QString &name) override;
     // Downloads `name` into the working directory and returns it parsed. A
     // failed download leaves an existing local copy as it was.
-    pyjson::Value Json_Store(const QString &name);
+    pyjson::Value Json_Store(const QString &name) override;
     // Uploads the local file `name`; failures are printed, nothing else.
-    void Json_Update(const QString &name);
-    void TeachMode_on();
-    void TeachMode_off();
+    void Json_Update(const QString &name) override;
+    void TeachMode_on() override;
+    void TeachMode_off() override;
+    // Opens a session with the same settings, runs "ls" in the home folder
+    // and closes it again: listing must not disturb this link's own session.
+    QStringList listHome() override;
 
     const QString &lastFile() const { return lastFile_; }
 
 private:
     void runMarkerCommand(const std::string &command);
 
+    platform::ssh::SshSettings sshSettings_;
     platform::ssh::SshSession ssh_;
     platform::ftp::FtpSession ftp_;
     QString lastFile_;

@@ -6,11 +6,13 @@
 #include "app/history.h"
 #include "device/device.h"
 #include "motion/jog.h"
+#include "teach/teach_file_link.h"
 #include "ui/forms.h"
 #include "ui/help.h"
 #include "ui/keyboard.h"
 #include "ui/keypad.h"
 #include "ui/style.h"
+#include "ui/teaching_page.h"
 
 #include <pendant_version.h>
 
@@ -51,7 +53,10 @@ QString defaultText(const QString &actionName) {
 
 } // namespace
 
-MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent) {
+MainWindow::MainWindow(QWidget *parent) : MainWindow(TeachLinkFactory(), parent) {}
+
+MainWindow::MainWindow(TeachLinkFactory makeTeachData, QWidget *parent)
+    : QMainWindow(parent), makeTeachData_(std::move(makeTeachData)) {
     setFixedSize(1280, 800);
     move(0, 0);
     TOOLBAR_INDEX = 100;
@@ -81,6 +86,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent) {
         ToolBar_init();
         // The teaching page, jog engine, I/O page and setting page wire their
         // widgets here, in that order, before the home page is set up.
+        Teaching_init();
         if (jog_) jog_->JOG_init(style.get());
         IO_init();
         Main_init();
@@ -91,6 +97,9 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent) {
         if (device::devices().pendantHardware()) setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
         ui::showPanel(this, QStringLiteral("pageList"), QStringLiteral("mainPage"));
         if (QAction *program = action(QStringLiteral("actionProgram"))) program->setVisible(false);
+    } catch (const MainWindowError &e) {
+        qWarning().noquote() << "Error From mainwindow :" << e.what();
+        throw;
     } catch (const std::exception &e) {
         qWarning().noquote() << "Error From mainwindow :" << e.what();
     }
@@ -104,6 +113,8 @@ MainWindow::~MainWindow() {
     keyboard_qline.reset();
     memo_keyboard.reset();
     plainMsgBox.reset();
+    teaching.reset();
+    TeachData.reset();
     style.reset();
     jog_.reset();
     history.reset();
@@ -168,7 +179,19 @@ void MainWindow::createControllers() {
         jog_ = std::make_unique<jog>(this, statusLbl, rollback, this, td.get());
     style = std::make_unique<Style_sheet>(this, statusLbl, rollback, this, jog_.get(), history.get());
     io = std::make_unique<IOSet>(this, statusLbl, history.get());
+    if (makeTeachData_) {
+        try {
+            TeachData = makeTeachData_();
+        } catch (const std::exception &e) {
+            throw MainWindowError(std::string("teach file link: ") + e.what());
+        }
+    }
     createInputWidgets();
+}
+
+void MainWindow::Teaching_init() {
+    teaching = std::make_unique<TeachingPage>(this);
+    teaching->Teaching_init();
 }
 
 void MainWindow::createInputWidgets() {

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 
 class QAction;
 class QLabel;
@@ -29,8 +30,15 @@ class Keyboard;
 class Keyboard_qline;
 class Memo_Keyboard;
 class Style_sheet;
+class TeachFileLink;
+class TeachingPage;
 class jog;
 class tempTeachData;
+
+class MainWindowError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 // Which side toolbar is showing: 0 home, 1 teaching, 2 program, 3 none
 // (setting page); 100 until the first navigation.
@@ -69,7 +77,15 @@ public:
         std::function<void()> showCrossoverForm;
     };
 
+    // Builds the teach file link the window keeps; it throws when the link
+    // cannot be opened.
+    using TeachLinkFactory = std::function<std::unique_ptr<TeachFileLink>()>;
+
     explicit MainWindow(QWidget *parent = nullptr);
+    // With a link factory the window cannot do without its teach file link:
+    // when the factory throws, construction ends with MainWindowError after
+    // logging why.
+    explicit MainWindow(TeachLinkFactory makeTeachData, QWidget *parent = nullptr);
     ~MainWindow() override;
 
     Hooks hooks;
@@ -115,6 +131,10 @@ public:
     std::unique_ptr<Style_sheet> style;
     // The I/O page controller: output buttons and paging.
     std::unique_ptr<IOSet> io;
+    // The teach file link (secure shell and FTP), kept for the window's life.
+    std::unique_ptr<TeachFileLink> TeachData;
+    // The teaching page, made by Teaching_init.
+    std::unique_ptr<TeachingPage> teaching;
     MsgBox msgbox;
     // Help viewer and input widgets, made once and kept for the run
     std::unique_ptr<Help> help;
@@ -143,6 +163,7 @@ public:
     std::function<QString()> chooseUpdateFile;
 
     void ToolBar_init();
+    void Teaching_init();
     void Main_init();
     void Setting_init();
     // Home page: the memo and the service-contact card from their files.
@@ -193,6 +214,7 @@ protected:
 
 private:
     void leaveTeachMode();
+    TeachLinkFactory makeTeachData_;
     void loadMainForm();
     void createControllers();
     void createInputWidgets();

@@ -4,15 +4,22 @@
 #include "app/wiring.h"
 #include "controller_env.h"
 #include "gui_wait.h"
+#include "motion/jog_state.h"
 #include "running_pendant.h"
+#include "teach/temp_teach_data.h"
+#include "teach/tolvarteach_HRK.h"
 #include "ui/mainwindow.h"
 #include "ui/msgbox.h"
+#include "ui/style.h"
 #include "work_dir.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLineEdit>
+#include <QTableWidget>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -68,4 +75,68 @@ TEST(PendantEndToEnd, PositionLabelsFollowAMove) {
             mw->grab().save(QString::fromLocal8Bit(out) + "/e2e-teaching.png");
         }
     }
+}
+
+// The operator's teaching round trip on the real window: choose a program,
+// open a position, jog, replace, and find the jogged position in the
+// controller's teach file. Login is another page's work; the test sets the
+// logged-in state the way it leaves it.
+TEST(PendantEndToEnd, AJoggedPositionReachesTheControllersTeachFile) {
+    ControllerEnv env;
+    env.installControllerSet();
+    ControllerEnv::writeFile(env.path("/home/qx90usr/pick.py"), "from tolvarteach import TeachData\n"
+                                                                "td = TeachData(__file__)\n"
+                                                                "approach = td.position(\"approach\")\n"
+                                                                "pick = td.position(\"pick\", 3)\n");
+    WorkDir wd;
+    {
+        RunningPendant running(env.settings);
+        MainWindow *mw = running.window();
+        ASSERT_TRUE(waitFor([&] { return !labelText(mw, "Tch_Cur_X").isEmpty(); }, 30));
+
+        style::login_check = 1;
+        mw->action("actionTeaching")->setEnabled(true);
+        mw->action("actionTeaching")->trigger();
+        mw->findChild<QAbstractButton *>("tchFileSelectBtn")->click();
+        auto *programs = mw->findChild<QTreeWidget *>("treeWidget");
+        const QList<QTreeWidgetItem *> hits = programs->findItems("pick", Qt::MatchExactly, 1);
+        ASSERT_EQ(hits.size(), 1);
+        programs->setCurrentItem(hits[0]);
+        mw->findChild<QAbstractButton *>("tchNameEditBtn")->click();
+        auto *table = mw->findChild<QTableWidget *>("tchFileTblWgt");
+        ASSERT_TRUE(waitFor([&] { return table->isVisible() && table->rowCount() == 4; }, 20));
+        table->setCurrentCell(0, 1);
+        emit table->cellClicked(0, 1);
+        ASSERT_EQ(table->item(0, 1)->text(), "approach");
+        mw->findChild<QAbstractButton *>("tchPosEditBtn")->click();
+        ASSERT_EQ(mw->findChild<QLineEdit *>("tchFilePosName")->text(), "approach");
+
+        // Jog +X until the live position has moved a few millimetres.
+        auto live = [mw] { return std::atomic_load(&mw->td)->getCurPositionList().pose[0]; };
+        const double x0 = live();
+        auto *xPlus = mw->findChild<QAbstractButton *>("tchXHighBtn");
+        ASSERT_NE(xPlus, nullptr);
+        emit xPlus->pressed();
+        const bool moved = waitFor([&] { return live() > x0 + 3.0; }, 30);
+        emit xPlus->released();
+        ASSERT_TRUE(moved) << "x stayed at " << live();
+        MsgBox::prepareAnswer("YES");
+        mw->findChild<QAbstractButton *>("tchPosReplaceBtn")->click();
+        const QByteArray remote = ControllerEnv::readFile(env.path("/home/qx90usr/pick"));
+        const TolvarTeachFile::Data saved = TolvarTeachFile::parse(remote.toStdString(), "pick");
+        EXPECT_GT(saved.teach->realValue(0, "PosX"), x0 + 3.0);
+        EXPECT_EQ(saved.teach->realValue(0, "PosX"),
+                  std::atomic_load(&mw->td)->getCurTD_PositionList().pose[0]);
+        EXPECT_EQ(remote, ControllerEnv::readFile("pick"));
+
+        const QByteArray out = qgetenv("PENDANT_TEST_OUTPUT");
+        if (!out.isEmpty()) {
+            QDir().mkpath(QString::fromLocal8Bit(out));
+            mw->grab().save(QString::fromLocal8Bit(out) + "/e2e-teaching-replaced.png");
+            mw->findChild<QAbstractButton *>("tchPosSelectBtn")->click();
+            QApplication::processEvents();
+            mw->grab().save(QString::fromLocal8Bit(out) + "/e2e-teaching-table.png");
+        }
+    }
+    style::login_check = 0;
 }

@@ -1,0 +1,28 @@
+// What the teaching page needs from the controller for teach files. The
+// secure-shell/FTP link (Teaching_data) is the one implementation; pages see
+// only this, so they never reach a socket.
+#pragma once
+
+#include "platform/pyjson.h"
+
+#include <QString>
+#include <QStringList>
+
+class TeachFileLink {
+public:
+    virtual ~TeachFileLink() = default;
+
+    // The preprocessor's result code for program `name` (its file name without
+    // ".py"); throws when no code can be read.
+    virtual int pre_processor(const QString &name) = 0;
+    // Downloads `name` into the working directory and returns it parsed;
+    // throws when the transfer or the parse fails.
+    virtual pyjson::Value Json_Store(const QString &name) = 0;
+    // Uploads the local file `name`; a failure is printed on the console only.
+    virtual void Json_Update(const QString &name) = 0;
+    virtual void TeachMode_on() = 0;
+    virtual void TeachMode_off() = 0;
+    // The lines "ls" prints in the user's home folder, read on a session of
+    // its own that is closed again; throws when it cannot be opened.
+    virtual QStringList listHome() = 0;
+};

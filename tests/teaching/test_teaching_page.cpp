@@ -1,0 +1,438 @@
+// The teaching page on the real main window (offscreen) against the virtual
+// controller: program list over the link's own secure shell, loads through
+// the controller's preprocessor and FTP, the position table, opening records
+// and replace with the live position of the virtual robot.
+#include "app/wiring.h"
+#include "controller_env.h"
+#include "gui_wait.h"
+#include "motion/jog_state.h"
+#include "pendant_workdir.h"
+#include "teach/teach_file_link.h"
+#include "teach/tolvarteach_HRK.h"
+#include "ui/mainwindow.h"
+#include "ui/msgbox.h"
+#include "ui/teaching_page.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+using simtest::waitFor;
+
+const char *const kHome = "/home/qx90usr/";
+
+// One virtual controller and one running pendant for the whole suite; each
+// test writes the programs it needs into the controller's home folder.
+class TeachingPageTest : public ::testing::Test {
+public:
+    static void SetUpTestSuite() {
+        env = new ControllerEnv;
+        env->installControllerSet();
+        wd = new PendantWorkDir;
+        MsgBox::setDismissUnanswered(true);
+        link = new SharedCommandLink(env->settings.commandPort);
+        rb = link->rb;
+        pendant = new Pendant(env->settings);
+        pendant->show();
+        pendant->startThreads();
+    }
+    static void TearDownTestSuite() {
+        if (pendant) pendant->shutdown();
+        delete pendant;
+        pendant = nullptr;
+        delete link;
+        rb.reset();
+        MsgBox::setDismissUnanswered(false);
+        delete wd;
+        delete env;
+    }
+
+protected:
+    void SetUp() override {
+        ASSERT_NE(pendant, nullptr);
+        mw = pendant->window();
+        page = mw->teaching.get();
+        ASSERT_NE(page, nullptr);
+        MsgBox::clearRecords();
+        MsgBox::clearPreparedAnswers();
+        QDir home(env->path(kHome));
+        for (const QString &name : home.entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFileInfo(home.filePath(name)).isDir() ? QDir(home.filePath(name)).removeRecursively()
+                                                   : QFile::remove(home.filePath(name));
+            QFile::remove(name); // the pendant's local copy
+        }
+        mw->mode = "advanced";
+        find<QAbstractButton>("tchAdvanceModeBtn")->setChecked(true);
+    }
+
+    template <class T = QWidget> T *find(const char *name) {
+        T *t = mw->findChild<T *>(QLatin1String(name));
+        EXPECT_NE(t, nullptr) << name;
+        return t;
+    }
+    QString current(const char *stack) {
+        auto *s = find<QStackedWidget>(stack);
+        return s && s->currentWidget() ? s->currentWidget()->objectName() : QString("<none>");
+    }
+    static void program(const QString &name, const QByteArray &text) {
+        ControllerEnv::writeFile(env->path(kHome + name + ".py"), text);
+    }
+    static QByteArray controllerFile(const QString &name) {
+        return ControllerEnv::readFile(env->path(kHome + name));
+    }
+
+    void listPrograms() { find<QAbstractButton>("tchFileSelectBtn")->click(); }
+    // Chooses `name` in the program list and loads it; true when the table came up.
+    bool loadProgram(const QString &name) {
+        listPrograms();
+        auto *tree = find<QTreeWidget>("treeWidget");
+        const QList<QTreeWidgetItem *> hits = tree->findItems(name, Qt::MatchExactly, 1);
+        EXPECT_EQ(hits.size(), 1) << name.toStdString();
+        if (hits.isEmpty()) return false;
+        tree->setCurrentItem(hits[0]);
+        EXPECT_TRUE(find("tchNameEditBtn")->isEnabled());
+        find<QAbstractButton>("tchNameEditBtn")->click();
+        // The load itself is done by now; a good one shows the table on the next round.
+        if (!find("tchPosSelectBtn")->isEnabled()) return false;
+        return waitFor([&] { return current("tchPosBox") == "tchFilePage"; }, 10);
+    }
+    void loadFixed() {
+        auto *tree = find<QTreeWidget>("treeWidget_2");
+        ASSERT_EQ(tree->topLevelItemCount(), 1);
+        tree->setCurrentItem(tree->topLevelItem(0));
+        find<QAbstractButton>("tchNameEditBtn_2")->click();
+    }
+    QStringList lastMessage() {
+        const auto records = MsgBox::records();
+        return records.isEmpty() ? QStringList() : QStringList{records.last().title, records.last().text};
+    }
+    // Selects the table row showing record `name` and opens it as the operator does.
+    bool openRecord(const QString &name) {
+        auto *table = find<QTableWidget>("tchFileTblWgt");
+        for (int r = 0; r < table->rowCount(); ++r)
+            if (table->item(r, 1)->text() == name) {
+                table->setCurrentCell(r, 1);
+                page->Teach_PositionNameClicked(r, 1);
+                find<QAbstractButton>("tchPosEditBtn")->click();
+                return current("tchPosBox") == "tchReplacePage";
+            }
+        ADD_FAILURE() << "no row " << name.toStdString();
+        return false;
+    }
+    QStringList tableColumn(int c) {
+        auto *table = find<QTableWidget>("tchFileTblWgt");
+        QStringList out;
+        for (int r = 0; r < table->rowCount(); ++r)
+            out << table->item(r, c)->text();
+        return out;
+    }
+    std::shared_ptr<tempTeachData> td() const { return std::atomic_load(&mw->td); }
+
+    static ControllerEnv *env;
+    static PendantWorkDir *wd;
+    static SharedCommandLink *link;
+    static std::shared_ptr<rblib3::Robot> rb;
+    static Pendant *pendant;
+    MainWindow *mw = nullptr;
+    TeachingPage *page = nullptr;
+};
+
+ControllerEnv *TeachingPageTest::env = nullptr;
+PendantWorkDir *TeachingPageTest::wd = nullptr;
+SharedCommandLink *TeachingPageTest::link = nullptr;
+std::shared_ptr<rblib3::Robot> TeachingPageTest::rb;
+Pendant *TeachingPageTest::pendant = nullptr;
+
+const QByteArray kPick = "from tolvarteach import TeachData\n"
+                         "td = TeachData(__file__)\n"
+                         "home = td.joint(\"home\")\n"
+                         "approach = td.position(\"approach\")\n"
+                         "pick = td.position(\"pick\", 3)\n"
+                         "count = td.integer(\"count\")\n";
+
+} // namespace
+
+TEST_F(TeachingPageTest, ProgramListHoldsTheHomeFoldersProgramsOnly) {
+    for (const char *name : {"a.py", "b.pyc", "notes.txt", "c.py.bak", "my prog.py"})
+        ControllerEnv::writeFile(env->path(kHome + QString(name)), "");
+    listPrograms();
+    auto *tree = find<QTreeWidget>("treeWidget");
+    ASSERT_EQ(tree->topLevelItemCount(), 2);
+    EXPECT_EQ(tree->topLevelItem(0)->text(0), "01.");
+    EXPECT_EQ(tree->topLevelItem(0)->text(1), "a");
+    EXPECT_EQ(tree->topLevelItem(1)->text(0), "02.");
+    EXPECT_EQ(tree->topLevelItem(1)->text(1), "my prog");
+    EXPECT_EQ(page->count, 2);
+    EXPECT_EQ(current("tchPosBox"), "page");
+    EXPECT_EQ(find<QLineEdit>("tchFileNameEdit")->text(), "Teach File Name*");
+    EXPECT_FALSE(find("tchNameEditBtn")->isEnabled());
+}
+
+TEST_F(TeachingPageTest, AProgramWithABlankLoadsIntoTheTable) {
+    program("my prog", kPick);
+    ASSERT_TRUE(loadProgram("my prog")) << lastMessage().join(" / ").toStdString();
+    EXPECT_EQ(page->getfname, "my prog");
+    EXPECT_EQ(find<QLineEdit>("tchFileNameEdit")->text(), "my prog");
+    EXPECT_TRUE(find("tchPosSelectBtn")->isEnabled());
+    EXPECT_TRUE(mw->action("actionViewer")->isEnabled());
+    EXPECT_EQ(mw->fileClickedAtLeastOnce, 1);
+    EXPECT_EQ(mw->check_jog_view, "jog");
+    EXPECT_EQ(tableColumn(1), (QStringList{"home", "approach", "pick [0]", "pick [1]", "pick [2]", "count"}));
+    EXPECT_EQ(tableColumn(19), (QStringList{"0", "1", "2", "3", "4", "5"}));
+    ASSERT_FALSE(controllerFile("my prog").isEmpty());
+    EXPECT_EQ(ControllerEnv::readFile("my prog"), controllerFile("my prog"));
+    EXPECT_TRUE(MsgBox::records().isEmpty());
+}
+
+TEST_F(TeachingPageTest, PreprocessorRefusalsShowTheirTextAndStillTakeTheFile) {
+    struct Case {
+        const char *program;
+        QByteArray text;
+        QString message;
+    } cases[] = {
+        {"big", "td.position(\"p\", 11)\n", "Python Teaching data size exceeded 10.\nPlease change it."},
+        {"many",
+         QByteArray("td.position(\"a\", 10)\ntd.position(\"b\", 10)\ntd.position(\"c\", 10)\n"
+                    "td.position(\"d\", 10)\ntd.position(\"e\", 10)\ntd.position(\"f\", 10)\n"
+                    "td.position(\"g\", 10)\ntd.position(\"h\", 10)\ntd.position(\"i\", 10)\n"
+                    "td.position(\"j\", 10)\ntd.position(\"k\")\n"),
+         "The total size of\nPython teaching data exceeds 100.\nPlease change it."},
+        {"twice", "td.position(\"p\")\ntd.joint(\"p\")\n",
+         "Python Teaching name is the same.\nPlease change it."},
+        {"badname", "td.position(\"9lives\")\n", "Please check your\nPython Teaching Data.\nPreMsg=3009"},
+    };
+    const QByteArray org = ControllerEnv::readFile("org");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.program);
+        program(c.program, c.text);
+        // A teach file taught earlier: the refusal leaves it for the pendant to show.
+        ControllerEnv::writeFile(env->path(kHome + QString(c.program)), org);
+        MsgBox::clearRecords();
+        EXPECT_FALSE(loadProgram(c.program));
+        EXPECT_EQ(lastMessage(), (QStringList{"Message", c.message}));
+        EXPECT_FALSE(find("tchPosSelectBtn")->isEnabled());
+        EXPECT_EQ(current("tchPosBox"), "waitPage");
+        EXPECT_EQ(page->getfname, c.program);
+        EXPECT_EQ(td()->ztf().inputFile(), c.program);
+    }
+}
+
+TEST_F(TeachingPageTest, FaultyTeachFilesAreReportedAndKeepTheWorkingCopy) {
+    // A program whose teach file on the controller is not JSON: the preprocessor
+    // refuses it and the download cannot be read either.
+    program("broken", "td.position(\"p\")\n");
+    ControllerEnv::writeFile(env->path(kHome + QString("broken")), "{ not json");
+    EXPECT_FALSE(loadProgram("broken"));
+    EXPECT_EQ(lastMessage().value(0), "Message");
+    EXPECT_TRUE(lastMessage().value(1).startsWith("Please check your\nPython Teaching Data.\nException="));
+
+    struct Case {
+        const char *what;
+        QByteArray content;
+        QString holds;
+    } cases[] = {
+        {"not JSON", "{\"version\": \"100\", \"teach_data\": [", ""},
+        {"no records", R"({"version": "100", "teach_data": [], "frame_offset": [], "tool_offset": []})",
+         "Teaching file format is incorrect."},
+        {"legacy layout", R"({"version": "1", "teachdata": [], "baseoffset": [], "tooloffset": []})",
+         "Teaching file format is incorrect."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::shared_ptr<tempTeachData> before = td();
+        ControllerEnv::writeFile(env->path(kHome + QString("teach_data")), c.content);
+        MsgBox::clearRecords();
+        loadFixed();
+        const QStringList msg = lastMessage();
+        ASSERT_EQ(msg.size(), 2);
+        EXPECT_EQ(msg[0], "Message");
+        EXPECT_TRUE(msg[1].startsWith("Please check your Python Teaching Data.\n=")) << msg[1].toStdString();
+        EXPECT_TRUE(msg[1].contains(c.holds)) << msg[1].toStdString();
+        EXPECT_FALSE(find("tchPosSelectBtn")->isEnabled());
+        EXPECT_EQ(td(), before);
+    }
+}
+
+TEST_F(TeachingPageTest, TheFixedListLoadsWithoutThePreprocessor) {
+    ControllerEnv::writeFile(env->path(kHome + QString("teach_data")), ControllerEnv::readFile("org"));
+    loadFixed();
+    ASSERT_TRUE(waitFor([&] { return current("tchPosBox") == "tchFilePage"; }, 10));
+    EXPECT_TRUE(MsgBox::records().isEmpty());
+    EXPECT_EQ(page->getfname, "teach_data");
+    EXPECT_TRUE(find("tchPosSelectBtn")->isEnabled());
+}
+
+TEST_F(TeachingPageTest, OrdersOpeningRecordsRadioPairsAndTheEditMarker) {
+    program("pick", kPick);
+    ASSERT_TRUE(loadProgram("pick"));
+    auto *order = find<QComboBox>("tchFileShowOpt");
+    order->setCurrentIndex(2);
+    EXPECT_EQ(tableColumn(3),
+              (QStringList{"Position", "Position", "Position", "Position", "Joint", "Integer"}));
+    order->setCurrentIndex(1);
+    EXPECT_EQ(tableColumn(1), (QStringList{"approach", "count", "home", "pick [0]", "pick [1]", "pick [2]"}));
+    order->setCurrentIndex(0);
+
+    ASSERT_TRUE(openRecord("home"));
+    EXPECT_EQ(FILE_NAME, "home");
+    EXPECT_TRUE(find<QAbstractButton>("tchReplaceCurrentCoord_2")->isChecked());
+    EXPECT_TRUE(find<QAbstractButton>("tchReplaceCurrentCoord_4")->isChecked());
+    EXPECT_EQ(find<QTabWidget>("tabWidget_3")->currentIndex(), 1);
+    EXPECT_EQ(current("tchTargetPosBox"), "tchTargetJntPage");
+    EXPECT_EQ(current("tchRightBox"), "tchRbMotionPage");
+    EXPECT_EQ(find<QLineEdit>("tchFilePosName")->text(), "home");
+    EXPECT_EQ(find<QLabel>("label_27")->text(), "home");
+    EXPECT_EQ(find<QLineEdit>("Tch_Target_J1")->text(), "0.000");
+    EXPECT_EQ(find<QLineEdit>("Tch_Target_Mt_1")->text(), "0x000000");
+    EXPECT_EQ(find<QLineEdit>("Tch_Select_Tool")->text(), "No Tool");
+
+    ASSERT_TRUE(openRecord("pick [1]"));
+    EXPECT_TRUE(find<QAbstractButton>("tchReplaceCurrentCoord_1")->isChecked());
+    EXPECT_TRUE(find<QAbstractButton>("tchReplaceCurrentCoord_3")->isChecked());
+    EXPECT_EQ(find<QTabWidget>("tabWidget_3")->currentIndex(), 0);
+    EXPECT_EQ(current("tchTargetPosBox"), "tchTargetXYPage");
+    EXPECT_EQ(current("tchCurPosBox"), "tchCurXYPage");
+
+    // The second pair follows the first and the other way round.
+    find<QAbstractButton>("tchReplaceCurrentCoord_4")->click();
+    EXPECT_TRUE(find<QAbstractButton>("tchReplaceCurrentCoord_2")->isChecked());
+    EXPECT_EQ(current("tchTargetPosBox"), "tchTargetJntPage");
+    find<QAbstractButton>("tchReplaceCurrentCoord_1")->click();
+    EXPECT_TRUE(find<QAbstractButton>("tchReplaceCurrentCoord_3")->isChecked());
+    EXPECT_EQ(current("tchCurPosBox"), "tchCurXYPage");
+
+    auto *x = find<QLineEdit>("Tch_Target_X");
+    x->setText("12.5");
+    emit x->textEdited("12.5");
+    emit x->textEdited("12.55");
+    EXPECT_EQ(find<QLineEdit>("tchFilePosName")->text(), "pick [1]*");
+    EXPECT_EQ(find<QLabel>("label_29")->text(), "pick [1]*");
+
+    // Opening without a selected row
+    find<QTableWidget>("tchFileTblWgt")->setCurrentItem(nullptr);
+    MsgBox::clearRecords();
+    page->Teach_PositionNameDoubleClicked();
+    EXPECT_EQ(lastMessage(), (QStringList{"ERR!", "Select Your Position"}));
+}
+
+TEST_F(TeachingPageTest, ARecordsToolIsShownWhenItIsOpened) {
+    program("tooled", "td.position(\"P1\")\n");
+    QByteArray org = ControllerEnv::readFile("org");
+    org.replace("\"ToolNo\": 0", "\"ToolNo\": 3");
+    ControllerEnv::writeFile(env->path(kHome + QString("tooled")), org);
+    ASSERT_TRUE(loadProgram("tooled"));
+    ASSERT_TRUE(openRecord("P1"));
+    EXPECT_EQ(find<QLineEdit>("Tch_Select_Tool")->text(), "Tool 3");
+}
+
+TEST_F(TeachingPageTest, ReplaceStoresTheLivePositionAndUploadsTheFile) {
+    program("pick", kPick);
+    ASSERT_TRUE(loadProgram("pick"));
+    ASSERT_TRUE(openRecord("approach"));
+
+    const pyjson::Value joints = rb->jmark();
+    ASSERT_TRUE(joints[0].asBool());
+    const double j1 = joints[1].asDouble() + 7.5;
+    ASSERT_TRUE(rb->acq_permission()[0].asBool());
+    EXPECT_TRUE(rb->jntmove(j1, joints[2].asDouble(), joints[3].asDouble(), joints[4].asDouble(),
+                            joints[5].asDouble(), joints[6].asDouble(), 60.0, 0.1, 0.1)[0]
+                    .asBool());
+    rb->rel_permission();
+    ASSERT_TRUE(waitFor([&] { return std::abs(td()->getCurJointList()[0] - j1) < 1e-3; }, 30));
+
+    auto *x = find<QLineEdit>("Tch_Target_X");
+    emit x->textEdited("1");
+    find<QLineEdit>("Tch_Select_Tool")->setText("Tool 2");
+    MsgBox::prepareAnswer("YES");
+    find<QAbstractButton>("tchPosReplaceBtn")->click();
+
+    EXPECT_EQ(find<QLineEdit>("tchFilePosName")->text(), "approach");
+    const QByteArray local = ControllerEnv::readFile("pick");
+    EXPECT_EQ(controllerFile("pick"), local);
+    const TolvarTeachFile::Data saved = TolvarTeachFile::parse(local.toStdString(), "pick");
+    const LivePosition live = td()->getCurPositionList_all();
+    EXPECT_EQ(saved.teach->realValue(1, "Jnt1"), live.joints[0]);
+    EXPECT_EQ(saved.teach->realValue(1, "PosX"), live.pose[0]);
+    EXPECT_TRUE(saved.teach->value(1, "ToolNo").isInt());
+    EXPECT_EQ(saved.teach->value(1, "ToolNo").asInt(), 2);
+    EXPECT_FALSE(saved.teach->textValue(1, "DateTime").empty());
+    EXPECT_EQ(find<QLineEdit>("Tch_Target_X")->text(), QString::asprintf("%.3f", live.pose[0]));
+}
+
+TEST_F(TeachingPageTest, AFailedUploadKeepsTheLocalSaveAndIsPrinted) {
+    program("pick", kPick);
+    ASSERT_TRUE(loadProgram("pick"));
+    ASSERT_TRUE(openRecord("home"));
+    // The controller's file turns into a folder: the upload cannot replace it.
+    QFile::remove(env->path(kHome + QString("pick")));
+    QDir().mkpath(env->path(kHome + QString("pick")));
+    const QByteArray before = ControllerEnv::readFile("pick");
+    MsgBox::prepareAnswer("YES");
+    testing::internal::CaptureStdout();
+    find<QAbstractButton>("tchPosReplaceBtn")->click();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Json_Update"), std::string::npos) << out;
+    EXPECT_NE(ControllerEnv::readFile("pick"), before);
+    EXPECT_TRUE(QFileInfo(env->path(kHome + QString("pick"))).isDir());
+}
+
+TEST_F(TeachingPageTest, AFailedSaveUploadsNothing) {
+    program("pick", kPick);
+    ASSERT_TRUE(loadProgram("pick"));
+    ASSERT_TRUE(openRecord("home"));
+    const QByteArray local = ControllerEnv::readFile("pick");
+    const QByteArray remote = controllerFile("pick");
+    td()->get_dataFrame()->setValue(5, "Description", pyjson::Value::object()); // cannot be written
+    MsgBox::prepareAnswer("YES");
+    find<QAbstractButton>("tchPosReplaceBtn")->click();
+    EXPECT_EQ(lastMessage().value(0), "ERR!");
+    EXPECT_EQ(ControllerEnv::readFile("pick"), local);
+    EXPECT_EQ(controllerFile("pick"), remote);
+}
+
+TEST_F(TeachingPageTest, ReplaceAskedNoOrWithoutARowChangesNothing) {
+    program("pick", kPick);
+    ASSERT_TRUE(loadProgram("pick"));
+    const QByteArray local = ControllerEnv::readFile("pick");
+    MsgBox::prepareAnswer("NO");
+    find<QAbstractButton>("tchPosReplaceBtn")->click();
+    find<QTableWidget>("tchFileTblWgt")->setCurrentItem(nullptr);
+    MsgBox::prepareAnswer("YES");
+    find<QAbstractButton>("tchPosReplaceBtn")->click();
+    EXPECT_EQ(lastMessage(), (QStringList{"ERR!", "Select Your Data"}));
+    EXPECT_EQ(ControllerEnv::readFile("pick"), local);
+}
+
+// The window cannot be built without its teach file link: construction fails
+// and says why, instead of running half-built.
+TEST(TeachingPageLink, AWindowWithoutItsTeachFileLinkIsNotBuilt) {
+    ControllerEnv env;
+    PendantWorkDir wd;
+    MsgBox::setDismissUnanswered(true);
+    struct Case {
+        const char *what;
+        Settings settings;
+    } cases[] = {{"login refused", env.settings}, {"host key refused", env.settings}};
+    cases[0].settings.userPassword = "wrong";
+    cases[1].settings.knownHosts = env.dir.filePath("empty_known_hosts");
+    ControllerEnv::writeFile(cases[1].settings.knownHosts, "");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        // The jog engine of a window closes the command client as it goes.
+        SharedCommandLink link(env.settings.commandPort);
+        EXPECT_THROW(MainWindow([&] { return openTeachLink(c.settings); }), MainWindowError);
+    }
+    MsgBox::setDismissUnanswered(false);
+}

@@ -1,0 +1,635 @@
+#include "ui/teaching_page.h"
+
+#include "app/status_record.h"
+#include "motion/jog.h"
+#include "motion/jog_state.h"
+#include "teach/hrk_exception.h"
+#include "teach/teach_file_link.h"
+#include "ui/forms.h"
+#include "ui/mainwindow.h"
+#include "ui/style.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDebug>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMovie>
+#include <QSlider>
+#include <QStackedWidget>
+#include <QStyledItemDelegate>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTreeWidget>
+
+#include <cmath>
+#include <cstdio>
+
+QString FILE_NAME;
+
+using teachpage::List;
+
+namespace {
+
+const char *const kCartFields[] = {"Tch_Target_X",  "Tch_Target_Y",  "Tch_Target_Z",
+                                   "Tch_Target_Rz", "Tch_Target_Ry", "Tch_Target_Rx"};
+const char *const kJointFields[] = {"Tch_Target_J1", "Tch_Target_J2", "Tch_Target_J3",
+                                    "Tch_Target_J4", "Tch_Target_J5", "Tch_Target_J6"};
+
+QString fieldSheet(const char *colour) {
+    return QStringLiteral("color: %1; background: transparent; font: bold 14pt \"esamanru\";")
+        .arg(QLatin1String(colour));
+}
+
+// A plain information box; it goes through MsgBox::run so tests can answer it.
+void informationBox(QWidget *parent, const QString &title, const QString &text) {
+    QMessageBox box(QMessageBox::Information, title, text, QMessageBox::NoButton, parent);
+    box.addButton(QStringLiteral("&OK"), QMessageBox::YesRole);
+    MsgBox::run(box);
+}
+
+void printError(const char *where, const std::exception &e) {
+    std::printf("%s: %s\n", where, e.what());
+    std::fflush(stdout);
+}
+
+} // namespace
+
+TeachingPage::TeachingPage(MainWindow *mw_) : QObject(mw_), mw(mw_) {}
+
+TeachingPage::~TeachingPage() = default;
+
+template <class T> T *TeachingPage::w(const char *name) const {
+    return mw->findChild<T *>(QLatin1String(name));
+}
+
+bool TeachingPage::checked(const char *name) const {
+    auto *b = w<QAbstractButton>(name);
+    return b && b->isChecked();
+}
+
+void TeachingPage::check(const char *name) const {
+    if (auto *b = w<QAbstractButton>(name)) b->setChecked(true);
+}
+
+void TeachingPage::show(const char *stack, const char *page) const {
+    ui::showPanel(mw, QLatin1String(stack), QLatin1String(page));
+}
+
+void TeachingPage::Teaching_init() {
+    table = w<QTableWidget>("tchFileTblWgt");
+    programs = w<QTreeWidget>("treeWidget");
+    fixed = w<QTreeWidget>("treeWidget_2");
+    order = w<QComboBox>("tchFileShowOpt");
+    fileName = w<QLineEdit>("tchFileNameEdit");
+    posName = w<QLineEdit>("tchFilePosName");
+    jogTabs = w<QTabWidget>("tabWidget_3");
+
+    DispTchFileTblWgt();
+    DispTchFileTblWgt_whitescreen();
+
+    auto onClick = [this](const char *name, void (TeachingPage::*slot)()) {
+        if (auto *b = w<QAbstractButton>(name)) connect(b, &QAbstractButton::clicked, this, slot);
+    };
+    onClick("tchFileSelectBtn", &TeachingPage::Teach_file_select);
+    onClick("tchNameEditBtn", &TeachingPage::Teach_FileNameClicked);
+    onClick("tchNameEditBtn_2", &TeachingPage::Teach_FileNameClicked_2);
+    onClick("tchNormalModeBtn", &TeachingPage::tchNormalMode);
+    onClick("tchAdvanceModeBtn", &TeachingPage::tchAdvanceMode);
+    onClick("tchPosSelectBtn", &TeachingPage::Teach_position_select);
+    onClick("tchPosEditBtn", &TeachingPage::Teach_PositionNameDoubleClicked);
+    onClick("tchPosReplaceBtn", &TeachingPage::Replace_select);
+    for (const char *name : {"tchReplaceCurrentCoord_1", "tchReplaceCurrentCoord_2"})
+        if (auto *b = w<QAbstractButton>(name))
+            connect(b, &QAbstractButton::clicked, this, [this] { Teach_coordinate_changed(0, 0); });
+    for (const char *name : {"tchReplaceCurrentCoord_3", "tchReplaceCurrentCoord_4"})
+        if (auto *b = w<QAbstractButton>(name))
+            connect(b, &QAbstractButton::clicked, this, [this] { Teach_coordinate_changed_2(0, 0); });
+    if (jogTabs)
+        connect(jogTabs, &QTabWidget::currentChanged, this,
+                [this](int tab) { Teach_coordinate_changed(tab, 1); });
+    if (programs)
+        connect(programs, &QTreeWidget::itemSelectionChanged, this, &TeachingPage::Teach_FileNameSel);
+    if (fixed) connect(fixed, &QTreeWidget::itemSelectionChanged, this, &TeachingPage::Teach_FileNameSel_2);
+    if (order)
+        connect(order, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+                &TeachingPage::Teach_FileShowOpt_changed);
+    if (table) {
+        connect(table, &QTableWidget::cellClicked, this, &TeachingPage::Teach_PositionNameClicked);
+        connect(table, &QTableWidget::cellDoubleClicked, this, [this] { Teach_PositionNameDoubleClicked(); });
+    }
+    for (const char *const *names : {kCartFields, kJointFields})
+        for (int i = 0; i < 6; ++i)
+            if (auto *field = w<QLineEdit>(names[i]))
+                connect(field, &QLineEdit::textEdited, this, &TeachingPage::Teach_change_title);
+
+    // The style sheet reaches the drop-down entries only through a plain delegate.
+    if (order) order->setItemDelegate(new QStyledItemDelegate(order));
+    for (QTreeWidget *tree : {programs, fixed}) {
+        if (!tree) continue;
+        tree->setColumnCount(2);
+        tree->setHeaderLabels({QStringLiteral("No"), QStringLiteral("File_Name")});
+        tree->setStyleSheet(QStringLiteral("QTreeWidget { font: 20px \"esamanru\"; border-radius: 5px; }"
+                                           "QHeaderView::section { font: bold 20px \"esamanru\"; }"));
+    }
+
+    show("tchPosBox", "page");
+    for (const char *name :
+         {"tchReplaceCurrentCoord_2", "tchReplaceCurrentCoord_4", "tchPTPBtn", "tchPTPBtn_2"})
+        check(name);
+    for (const char *name : {"tchLnrBtn", "tchLnrBtn_2", "viewerEditBtn"})
+        if (auto *b = w<QWidget>(name)) b->setEnabled(false);
+    if (table) table->setDragEnabled(false);
+    if (QAction *viewer = mw->action(QStringLiteral("actionViewer"))) viewer->setEnabled(false);
+
+    for (const char *const *names : {kCartFields, kJointFields})
+        for (int i = 0; i < 6; ++i)
+            if (auto *field = w<QWidget>(names[i])) field->installEventFilter(mw);
+    for (const char *name : {"Tch_Target_Posture_1", "Tch_Target_Mt_1", "Tch_Select_Tool"})
+        if (auto *field = w<QWidget>(name)) field->installEventFilter(mw);
+
+    fileMsgBox = std::make_unique<QMessageBox>();
+    fileMsgBox->setWindowFlags(fileMsgBox->windowFlags() | Qt::FramelessWindowHint);
+    fileMsgBox->setStyleSheet(QStringLiteral(
+        "QMessageBox { background-color: #CCE1F1; }"
+        "QPushButton { background-color: #203864; color: #FFFFFF; font: bold 14pt \"esamanru\"; }"));
+    fileMsgBox->addButton(QStringLiteral("&OK"), QMessageBox::YesRole);
+}
+
+// --- File lists --------------------------------------------------------------------
+
+void TeachingPage::Teach_file_select() {
+    if (!mw->TeachData) {
+        qWarning() << "Teach_file_select: no teach file link";
+        return;
+    }
+    QStringList lines;
+    try {
+        lines = mw->TeachData->listHome();
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "Teach_file_select:" << e.what();
+        return;
+    }
+    count = 0;
+    if (mw->get_AdvanceMode()) {
+        updateFile(lines);
+        show("tchPosBox", "page");
+    } else {
+        show("tchPosBox", "tchPosPage");
+    }
+    if (fileName) {
+        fileName->setText(QStringLiteral("Teach File Name*"));
+        fileName->setStyleSheet(fieldSheet("#A6A6A6"));
+    }
+    Teach_disable_tchfile_pos();
+    if (auto *b = w<QWidget>("tchNameEditBtn")) b->setEnabled(false);
+}
+
+void TeachingPage::updateFile(const QStringList &lines) {
+    if (!programs) return;
+    programs->clear();
+    const QList<QStringList> rows = programListRows(lines);
+    count = rows.size();
+    for (const QStringList &row : rows)
+        programs->addTopLevelItem(new QTreeWidgetItem(row));
+    programs->sortItems(0, Qt::AscendingOrder);
+}
+
+void TeachingPage::Teach_FileNameSel() {
+    if (auto *b = w<QWidget>("tchNameEditBtn"))
+        b->setEnabled(programs && !programs->selectedItems().isEmpty());
+}
+
+void TeachingPage::Teach_FileNameSel_2() {
+    if (auto *b = w<QWidget>("tchNameEditBtn_2")) b->setEnabled(fixed && !fixed->selectedItems().isEmpty());
+}
+
+void TeachingPage::Teach_FileNameClicked() {
+    if (programs && programs->currentItem()) loadFile(programs->currentItem()->text(1), List::Programs);
+}
+
+void TeachingPage::Teach_FileNameClicked_2() {
+    if (fixed && fixed->currentItem()) loadFile(fixed->currentItem()->text(1), List::Fixed);
+}
+
+void TeachingPage::loadFile(const QString &entry, List list) {
+    const QString name = teachpage::fileNameOf(entry, list);
+    getfname = name;
+    if (fileName) fileName->setText(name);
+    if (list == List::Programs) {
+        Teach_enable_tchfile_file();
+        show("tchPosBox", "waitPage");
+    }
+    // The transfers hold the GUI thread; the overlay is painted before they start.
+    QWidget *overlay = mw->style ? mw->style->Loading.data() : nullptr;
+    if (overlay) {
+        overlay->setGeometry(550, 310, 180, 180);
+        overlay->show();
+        if (mw->loadingMovie) mw->loadingMovie->start();
+    }
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+
+    teachpage::Loaded r;
+    if (mw->TeachData) {
+        r = teachpage::load(*mw->TeachData, name, list);
+    } else {
+        r.error = QStringLiteral("no link to the controller");
+    }
+    if (overlay) {
+        if (mw->loadingMovie) mw->loadingMovie->stop();
+        overlay->hide();
+    }
+    if (!r.td) {
+        if (auto *b = w<QWidget>("tchPosSelectBtn")) b->setEnabled(false);
+        showLoadMessage(teachpage::loadErrorMessage(r.error, list), list);
+        return;
+    }
+    adopt(r.td);
+    if (r.code == teachpage::kReady) {
+        mw->check_jog_view = QStringLiteral("jog");
+        if (mw->style) mw->style->LoadingSet();
+        if (auto *b = w<QWidget>("tchPosSelectBtn")) b->setEnabled(true);
+        if (QAction *viewer = mw->action(QStringLiteral("actionViewer"))) viewer->setEnabled(true);
+        mw->fileClickedAtLeastOnce = 1;
+    } else {
+        if (auto *b = w<QWidget>("tchPosSelectBtn")) b->setEnabled(false);
+        showLoadMessage(teachpage::codeMessage(r.code, list), list);
+    }
+}
+
+void TeachingPage::showLoadMessage(const QString &text, List list) {
+    if (list == List::Programs) {
+        mw->msgbox.Popup_MsgBox(QStringLiteral("Message"), text);
+        return;
+    }
+    fileMsgBox->setIcon(QMessageBox::Critical);
+    fileMsgBox->setWindowTitle(QStringLiteral("Message"));
+    fileMsgBox->setText(text);
+    MsgBox::run(*fileMsgBox);
+}
+
+void TeachingPage::adopt(std::shared_ptr<tempTeachData> td) {
+    // A new copy starts at zero; until the status reader's next round it
+    // carries the last live position over, so a quick replace never stores zeros.
+    if (const std::shared_ptr<tempTeachData> old = std::atomic_load(&mw->td))
+        td->setCurPositionList(old->getCurPositionList_all());
+    // The status reader writes into whichever copy the window holds.
+    std::atomic_store(&mw->td, td);
+    if (mw->jog_) mw->jog_->td = td.get();
+}
+
+// --- Modes -------------------------------------------------------------------------
+
+// The program list is the advanced mode's, the fixed list the normal mode's,
+// in the buttons as on entering the page.
+void TeachingPage::tchNormalMode() {
+    mw->mode = QStringLiteral("normal");
+    show("tchPosBox", "tchPosPage");
+}
+
+void TeachingPage::tchAdvanceMode() {
+    mw->mode = QStringLiteral("advanced");
+    show("tchPosBox", "page");
+}
+
+void TeachingPage::DispTchFileTblWgt_whitescreen() {
+    show("tchPosBox", mw->mode == QLatin1String("advanced") ? "page" : "tchPosPage");
+}
+
+// --- Position table ----------------------------------------------------------------
+
+void TeachingPage::Teach_position_select() {
+    mw->posclickChk = true;
+    DispTchFileTblWgt();
+    show("tchPosBox", "tchFilePage");
+}
+
+void TeachingPage::DispTchFileTblWgt() {
+    const std::shared_ptr<tempTeachData> td = std::atomic_load(&mw->td);
+    if (!table || !td) return;
+    table->setFocus();
+    const int remembered = table->currentItem() ? table->currentRow() : -1;
+    table->clear();
+    const QStringList headers = teachpage::headers(*td);
+    table->setColumnCount(headers.size());
+    table->setHorizontalHeaderLabels(headers);
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    table->verticalHeader()->hide();
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    const std::vector<teachpage::Row> rows = teachpage::rows(*td);
+    table->setRowCount(static_cast<int>(rows.size()));
+    for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
+        table->setRowHeight(r, 60);
+        const teachpage::Row &row = rows[static_cast<std::size_t>(r)];
+        for (int c = 0; c < static_cast<int>(row.size()); ++c) {
+            auto *item = new QTableWidgetItem(row[static_cast<std::size_t>(c)].text);
+            if (row[static_cast<std::size_t>(c)].centred) item->setTextAlignment(Qt::AlignCenter);
+            table->setItem(r, c, item);
+        }
+    }
+    _changeDisplayOrder();
+    if (mw->posclickChk && remembered >= 0 && remembered < table->rowCount()) table->selectRow(remembered);
+}
+
+void TeachingPage::_changeDisplayOrder() {
+    if (!table || !order) return;
+    // The table is ordered only by the chooser; the headers never re-sort it.
+    std::vector<teachpage::Row> rows(static_cast<std::size_t>(table->rowCount()));
+    for (int r = 0; r < table->rowCount(); ++r)
+        for (int c = 0; c < table->columnCount(); ++c) {
+            const QTableWidgetItem *item = table->item(r, c);
+            rows[static_cast<std::size_t>(r)].push_back({item ? item->text() : QString(), false});
+        }
+    const std::vector<int> newOrder = teachpage::displayOrder(rows, order->currentIndex());
+    std::vector<std::vector<QTableWidgetItem *>> taken(rows.size());
+    for (int r = 0; r < table->rowCount(); ++r)
+        for (int c = 0; c < table->columnCount(); ++c)
+            taken[static_cast<std::size_t>(r)].push_back(table->takeItem(r, c));
+    for (int r = 0; r < static_cast<int>(newOrder.size()); ++r) {
+        const auto &items = taken[static_cast<std::size_t>(newOrder[static_cast<std::size_t>(r)])];
+        for (int c = 0; c < static_cast<int>(items.size()); ++c)
+            table->setItem(r, c, items[static_cast<std::size_t>(c)]);
+    }
+}
+
+void TeachingPage::Teach_FileShowOpt_changed() { _changeDisplayOrder(); }
+
+// --- Records -----------------------------------------------------------------------
+
+void TeachingPage::Teach_PositionNameClicked(int row, int /*column*/) {
+    const std::shared_ptr<tempTeachData> td = std::atomic_load(&mw->td);
+    const QTableWidgetItem *name = table ? table->item(row, teachpage::kNameColumn) : nullptr;
+    const QTableWidgetItem *pos = table ? table->item(row, teachpage::kRowColumn) : nullptr;
+    if (!td || !name || !pos) return;
+    try {
+        td->setCurIndex(pos->text().toInt());
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "Teach_PositionNameClicked:" << e.what();
+        return;
+    }
+    Teach_disable_tchfile_pos();
+    FILE_NAME = name->text();
+    if (auto *b = w<QWidget>("tchPosEditBtn")) b->setEnabled(true);
+}
+
+void TeachingPage::Teach_PositionNameDoubleClicked() {
+    try {
+        mw->posClickedAtLeastOnce = 1;
+        const std::shared_ptr<tempTeachData> td = std::atomic_load(&mw->td);
+        const int row = table ? table->currentRow() : -1;
+        const QTableWidgetItem *name = row >= 0 ? table->item(row, teachpage::kNameColumn) : nullptr;
+        const QTableWidgetItem *type = row >= 0 ? table->item(row, teachpage::kTypeColumn) : nullptr;
+        const QTableWidgetItem *pos = row >= 0 ? table->item(row, teachpage::kRowColumn) : nullptr;
+        if (!td || !name || !type || !pos) throw HRK_Error("no record is selected");
+        const int record = pos->text().toInt();
+        td->setCurIndex(record);
+
+        Teach_enable_tchfile_pos();
+        setPositionTitle(name->text());
+
+        const int toolNo = static_cast<int>(td->get_dataFrame()->intValue(record, "ToolNo"));
+        if (auto *tool = w<QLineEdit>("Tch_Select_Tool")) tool->setText(teachpage::toolText(toolNo));
+        if (toolNo == 0)
+            setToolOnController(0);
+        else
+            Teach_Tool_Set_Load(toolNo);
+
+        if (type->text() == QLatin1String("Position")) {
+            if (jogTabs && jogTabs->currentIndex() == 1) jogTabs->setCurrentIndex(0);
+            check("tchReplaceCurrentCoord_1");
+            check("tchReplaceCurrentCoord_3");
+            Teach_coordinate_changed(0, 0);
+            show("tchTargetPosBox", "tchTargetXYPage");
+            show("tchCurPosBox", "tchCurXYPage");
+        } else if (type->text() == QLatin1String("Joint")) {
+            if (jogTabs && jogTabs->currentIndex() == 0) jogTabs->setCurrentIndex(1);
+            check("tchReplaceCurrentCoord_2");
+            check("tchReplaceCurrentCoord_4");
+            Teach_coordinate_changed(0, 0);
+            show("tchTargetPosBox", "tchTargetJntPage");
+            show("tchCurPosBox", "tchCurJntPage");
+        }
+        show("tchPosBox", "tchReplacePage");
+        show("tchRightBox", "tchRbMotionPage");
+        Teach_Set_TargetPosition();
+    } catch (const std::exception &e) {
+        printError("Teach_PositionNameDoubleClicked", e);
+        informationBox(mw, QStringLiteral("ERR!"), QStringLiteral("Select Your Position"));
+    }
+}
+
+void TeachingPage::setToolOnController(int toolNo) {
+    const auto rb = jog_state::rb();
+    if (!rb) return;
+    try {
+        rb->acq_permission();
+        rb->changetool(toolNo);
+        rb->rel_permission();
+    } catch (const std::exception &e) {
+        printError("changetool", e);
+    }
+}
+
+void TeachingPage::Teach_Tool_Set_Load(int n) {
+    const std::shared_ptr<tempTeachData> td = std::atomic_load(&mw->td);
+    if (!td || n < 1 || n > 8) return;
+    static const char *const kOffsets[] = {"OfsX", "OfsY", "OfsZ", "OfsRz", "OfsRy", "OfsRx"};
+    std::array<std::array<double, 6>, 9> offsets{};
+    if (mw->jog_) offsets = mw->jog_->tool_offset;
+    const TeachTable &tools = *td->get_dfTool();
+    for (int r = 0; r < tools.rowCount() && r + 1 < 9; ++r)
+        for (std::size_t i = 0; i < 6; ++i)
+            offsets[static_cast<std::size_t>(r + 1)][i] = tools.realValue(r, kOffsets[i]);
+    if (mw->jog_) mw->jog_->tool_offset = offsets;
+    const auto rb = jog_state::rb();
+    if (!rb) return;
+    // The controller is switched to tool 0 before tool n is redefined.
+    const std::array<double, 6> &o = offsets[static_cast<std::size_t>(n)];
+    try {
+        rb->acq_permission();
+        rb->changetool(0);
+        rb->settool(n, o[0], o[1], o[2], o[3], o[4], o[5]);
+        rb->changetool(n);
+        rb->rel_permission();
+    } catch (const std::exception &e) {
+        printError("Teach_Tool_Set_Load", e);
+    }
+}
+
+// --- Target fields -----------------------------------------------------------------
+
+void TeachingPage::showTargetTexts(const teachpage::TargetTexts &t, bool cartesian, bool joints) {
+    for (std::size_t i = 0; i < 6; ++i) {
+        if (cartesian)
+            if (auto *f = w<QLineEdit>(kCartFields[i])) f->setText(t.pose[i]);
+        if (joints)
+            if (auto *f = w<QLineEdit>(kJointFields[i])) f->setText(t.joints[i]);
+    }
+    if (cartesian) {
+        if (auto *f = w<QLineEdit>("Tch_Target_Posture_1")) f->setText(t.posture);
+        if (auto *f = w<QLineEdit>("Tch_Target_Mt_1")) f->setText(t.multi);
+    }
+}
+
+void TeachingPage::Teach_Set_TargetPosition() {
+    const std::shared_ptr<tempTeachData> td = std::atomic_load(&mw->td);
+    if (!td) return;
+    try {
+        showTargetTexts(teachpage::targetTextsOfRow(*td, td->getCurIndex()), true, true);
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "Teach_Set_TargetPosition:" << e.what();
+    }
+}
+
+void TeachingPage::updateTeachTargetWidget() { fillFromSnapshot(true); }
+
+void TeachingPage::rollbackTeachTargetWidget() { fillFromSnapshot(false); }
+
+void TeachingPage::fillFromSnapshot(bool selectedSystem) {
+    const std::shared_ptr<tempTeachData> td = std::atomic_load(&mw->td);
+    if (!td) return;
+    const teachpage::TargetTexts t =
+        teachpage::targetTexts(td->getCurTD_PositionList(), td->getCurTD_JointList());
+    const bool cartesian = checked("tchReplaceCurrentCoord_1") || checked("tchReplaceCurrentCoord_3");
+    const bool joints = checked("tchReplaceCurrentCoord_2") || checked("tchReplaceCurrentCoord_4");
+    if (selectedSystem ? cartesian : joints)
+        showTargetTexts(t, true, false);
+    else if (selectedSystem ? joints : cartesian)
+        showTargetTexts(t, false, true);
+}
+
+void TeachingPage::setPositionTitle(const QString &text) {
+    if (posName) posName->setText(text);
+    for (const char *name : {"label_27", "label_29"})
+        if (auto *l = w<QLabel>(name)) l->setText(text);
+}
+
+void TeachingPage::Teach_change_title() {
+    if (posName) setPositionTitle(teachpage::markEdited(posName->text()));
+}
+
+void TeachingPage::Teach_enable_tchfile_file() {
+    if (fileName) fileName->setStyleSheet(fieldSheet("#000000"));
+}
+
+void TeachingPage::Teach_enable_tchfile_pos() {
+    if (!posName) return;
+    posName->setEnabled(true);
+    posName->setStyleSheet(fieldSheet("#000000"));
+}
+
+void TeachingPage::Teach_disable_tchfile_pos() {
+    if (!posName) return;
+    posName->setEnabled(false);
+    posName->setText(QStringLiteral("Position Data Name*"));
+    posName->setStyleSheet(fieldSheet("#A6A6A6"));
+}
+
+// --- Coordinate systems ------------------------------------------------------------
+
+void TeachingPage::Teach_coordinate_changed(int index, int kind) {
+    if (mw->jog_) mw->jog_->activateAsyncm();
+    int option = index;
+    if (kind == 0)
+        option = checked("tchReplaceCurrentCoord_1") ? 0 : checked("tchReplaceCurrentCoord_2") ? 1 : -1;
+    applyCoordinate(option, true);
+}
+
+void TeachingPage::Teach_coordinate_changed_2(int /*index*/, int /*kind*/) {
+    const int option = checked("tchReplaceCurrentCoord_3") ? 0 : checked("tchReplaceCurrentCoord_4") ? 1 : -1;
+    applyCoordinate(option, false);
+}
+
+// `first`: the pair beside the record (with the pitch button and the speed
+// re-applied); otherwise the pair of the path check, which leaves them alone.
+void TeachingPage::applyCoordinate(int option, bool first) {
+    jog *engine = mw->jog_.get();
+    auto *pitchBtn = w<QAbstractButton>("tchPchBtn");
+    auto speedOnly = [&] {
+        check("tchSpdBtn");
+        if (pitchBtn) pitchBtn->setEnabled(false);
+        if (engine) engine->Teach_spdradiobutton_clicked(mw->style.get());
+    };
+    if (option == 0 || option == 1) {
+        const bool cartesian = option == 0;
+        if (first && pitchBtn) {
+            pitchBtn->setEnabled(true);
+            if (engine && engine->last_pitch_mode) {
+                pitchBtn->setChecked(true);
+                engine->Teach_spdradiobutton_clicked(mw->style.get());
+            }
+        }
+        if (mw->style) {
+            if (cartesian)
+                mw->style->Teach_Activate_Moveto_RadioBtn();
+            else if (first)
+                mw->style->Teach_Deactivate_RadioBtn();
+            else
+                mw->style->Teach_Deactivate_RadioBtn_2();
+        }
+        show("tchCurPosBox", cartesian ? "tchCurXYPage" : "tchCurJntPage");
+        show("tchTargetPosBox", cartesian ? "tchTargetXYPage" : "tchTargetJntPage");
+        check(cartesian ? "tchReplaceCurrentCoord_1" : "tchReplaceCurrentCoord_2");
+        check(cartesian ? "tchReplaceCurrentCoord_3" : "tchReplaceCurrentCoord_4");
+        if (engine) {
+            engine->mode = cartesian ? jog::MODE_CPMOVE : jog::MODE_JNTMOVE;
+            if (engine->pitch_mode) {
+                const double pitch = cartesian ? engine->pitch_cp : engine->pitch_jnt;
+                if (auto *slider = w<QSlider>("tchPosSpd")) {
+                    slider->setRange(1, cartesian ? 3 : 4);
+                    slider->setSingleStep(1);
+                    slider->setPageStep(1);
+                    slider->setValue(static_cast<int>(
+                        std::lround(jog::roundTo(std::log10(pitch / (cartesian ? 0.01 : 0.001)), 3))));
+                }
+                if (auto *label = w<QLabel>("tchPchValue")) label->setText(jog::pitchText(pitch));
+            }
+        }
+    } else if (first && (option == 2 || option == 3)) {
+        speedOnly();
+    } else {
+        qInfo() << "Not Defined Option";
+    }
+    if (first && jogTabs && (jogTabs->currentIndex() == 2 || jogTabs->currentIndex() == 3)) speedOnly();
+    if (engine) engine->Teach_dialradiobutton_clicked();
+}
+
+// --- Replace -----------------------------------------------------------------------
+
+void TeachingPage::Replace_select() {
+    if (mw->msgbox.Popup_MsgBox_Choice(QStringLiteral("Question"),
+                                       QStringLiteral("Are you sure to save Current Position?")) !=
+        QMessageBox::Yes)
+        return;
+    const std::shared_ptr<tempTeachData> td = std::atomic_load(&mw->td);
+    const QTableWidgetItem *pos =
+        table && table->currentItem() ? table->item(table->currentRow(), teachpage::kRowColumn) : nullptr;
+    if (!td || !pos) {
+        informationBox(mw, QStringLiteral("ERR!"), QStringLiteral("Select Your Data"));
+        return;
+    }
+    auto *tool = w<QLineEdit>("Tch_Select_Tool");
+    const QString strToolNo = tool ? tool->text() : QString();
+    const int toolNo = teachpage::toolNumberOf(strToolNo);
+    qInfo().noquote() << QStringLiteral("strToolNo=%1,toolNo=%2").arg(strToolNo).arg(toolNo);
+    try {
+        teachpage::replaceRecord(*td, pos->text().toInt(), toolNo);
+    } catch (const std::exception &e) {
+        // Nothing is uploaded: the controller keeps the file the pendant last saved.
+        qWarning().noquote() << "Teach Replace failed:" << e.what();
+        mw->msgbox.Popup_MsgBox(QStringLiteral("ERR!"),
+                                QStringLiteral("The teach file could not be saved.\n%1").arg(e.what()));
+        return;
+    }
+    updateTeachTargetWidget();
+    Teach_Set_TargetPosition();
+    if (posName) setPositionTitle(teachpage::unmarkEdited(posName->text()));
+    if (mw->TeachData) mw->TeachData->Json_Update(getfname);
+    qInfo().noquote()
+        << QStringLiteral("Teach Replace: %1").arg(QString::fromStdString(td->getCurTD_PositionName()));
+}

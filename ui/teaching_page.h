@@ -1,0 +1,106 @@
+// The teaching page of the main window: the program list and the fixed
+// "teach_data" list, loading a teach file into a new working copy, the
+// position table, opening a record into the target fields, the Cartesian /
+// joint switch and replacing a record by the live position. The rules live in
+// teach/teach_page; this class reads and writes the widgets.
+#pragma once
+
+#include "teach/teach_page.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class MainWindow;
+class QAbstractButton;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMessageBox;
+class QSlider;
+class QStackedWidget;
+class QTabWidget;
+class QTableWidget;
+class QTreeWidget;
+
+// Display name of the record clicked last (read by the add-target dialog).
+extern QString FILE_NAME;
+
+class TeachingPage : public QObject {
+    Q_OBJECT
+
+public:
+    explicit TeachingPage(MainWindow *mw);
+    ~TeachingPage() override;
+
+    // Name of the teach file loaded last: the name saves are uploaded under.
+    QString getfname;
+    // Running number while the program list is filled.
+    int count = 0;
+
+    // Draws the table from the current working copy, wires the page's widgets
+    // and sets their first states. Called once by the window's construction.
+    void Teaching_init();
+
+    void updateFile(const QStringList &lines);
+    void DispTchFileTblWgt_whitescreen();
+    void DispTchFileTblWgt();
+    void _changeDisplayOrder();
+    void Teach_Set_TargetPosition();
+    void updateTeachTargetWidget();
+    void rollbackTeachTargetWidget();
+    void Teach_enable_tchfile_file();
+    void Teach_enable_tchfile_pos();
+    void Teach_disable_tchfile_pos();
+    // Loads the tool offsets of the working copy and defines tool `n` on the controller.
+    void Teach_Tool_Set_Load(int n);
+
+public slots:
+    void Teach_file_select();
+    void Teach_FileNameSel();
+    void Teach_FileNameSel_2();
+    void Teach_FileNameClicked();
+    void Teach_FileNameClicked_2();
+    void tchNormalMode();
+    void tchAdvanceMode();
+    void Teach_position_select();
+    void Teach_FileShowOpt_changed();
+    void Teach_PositionNameClicked(int row, int column);
+    void Teach_PositionNameDoubleClicked();
+    void Teach_coordinate_changed(int index, int kind);
+    void Teach_coordinate_changed_2(int index, int kind);
+    void Teach_change_title();
+    void Replace_select();
+
+private:
+    // Loads `entry` of a list; the two lists differ in texts and boxes only.
+    void loadFile(const QString &entry, teachpage::List list);
+    void showLoadMessage(const QString &text, teachpage::List list);
+    // Installs a new working copy in the window (and in the jog engine).
+    void adopt(std::shared_ptr<tempTeachData> td);
+    // Fills the target fields of the system the radio pairs select, or with
+    // `selectedSystem` false those of the other one, from the record's snapshot.
+    void fillFromSnapshot(bool selectedSystem);
+    void showTargetTexts(const teachpage::TargetTexts &t, bool cartesian, bool joints);
+    void setPositionTitle(const QString &text);
+    void setToolOnController(int toolNo);
+    void applyCoordinate(int option, bool pitchHandling);
+    bool checked(const char *name) const;
+    void check(const char *name) const;
+    void show(const char *stack, const char *page) const;
+    template <class T> T *w(const char *name) const;
+
+    MainWindow *mw;
+    QTableWidget *table = nullptr;
+    QTreeWidget *programs = nullptr;
+    QTreeWidget *fixed = nullptr;
+    QComboBox *order = nullptr;
+    QLineEdit *fileName = nullptr;
+    QLineEdit *posName = nullptr;
+    QTabWidget *jogTabs = nullptr;
+    // The box the fixed list reports in.
+    std::unique_ptr<QMessageBox> fileMsgBox;
+};
