@@ -7,6 +7,7 @@
 #include "motion/jog.h"
 #include "motion/jog_state.h"
 #include "platform/clock.h"
+#include "teach/add_target.h"
 #include "teach/teaching.h"
 #include "teach/temp_teach_data.h"
 #include "ui/mainwindow.h"
@@ -59,6 +60,8 @@ Pendant::Pendant(const Settings &settings)
     } catch (const std::exception &e) {
         qWarning().noquote() << "Error From mainwindow :" << e.what();
     }
+    MainWindow *mw = window_.get();
+    window_->hooks.addTargetFromFile = [mw] { Teach_add_target_tchFilePage(mw, std::atomic_load(&mw->td)); };
     wireStatusReader();
 }
 

@@ -4,6 +4,7 @@
 
 #include "app/history.h"
 #include "motion/jog.h"
+#include "motion/jog_host.h"
 #include "device/device.h"
 #include "ui/forms.h"
 #include "ui/style.h"
@@ -28,6 +29,28 @@ int TOOLBAR_INDEX = 100;
 namespace {
 
 const char *const kVersionText = "1.0.3.7";
+
+// The window as the jog engine sees it.
+class WindowJogHost : public JogHost {
+public:
+    explicit WindowJogHost(MainWindow *mw) : mw_(mw) {}
+    void recordHistory(const QString &text, const QString &time) override {
+        if (!mw_->history) return;
+        mw_->history->set_historyFile(text, time);
+        mw_->history->save_historyFile(text, time);
+    }
+    void message(const QString &title, const QString &text) override { mw_->msgbox.Popup_MsgBox(title, text); }
+    bool ask(const QString &title, const QString &text) override {
+        return mw_->msgbox.Popup_MsgBox_Choice(title, text) == QMessageBox::Yes;
+    }
+    void valueLabelLook(bool pitch) override {
+        if (!mw_->style) return;
+        pitch ? mw_->style->Teach_Activate_Pch_RadioBtn() : mw_->style->Teach_Activate_Spd_RadioBtn();
+    }
+
+private:
+    MainWindow *mw_;
+};
 
 // Actions the window works with; any the form lacks is made here so that
 // navigation never meets a missing action.
@@ -77,6 +100,8 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent) {
         // The teaching page, jog engine, I/O page and setting page wire their
         // widgets here, in that order, before the home page is set up.
         if (jog_) jog_->JOG_init(style.get());
+        if (auto *add = findChild<QAbstractButton *>(QStringLiteral("tchAddTarget")))
+            connect(add, &QAbstractButton::pressed, this, &MainWindow::Teach_add_target);
         Main_init();
 
         setWindowTitle(QStringLiteral("Teaching Pendant"));
@@ -92,6 +117,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent) {
 MainWindow::~MainWindow() {
     style.reset();
     jog_.reset();
+    jogHost.reset();
     history.reset();
 }
 
@@ -150,9 +176,20 @@ void MainWindow::createControllers() {
         if (hooks.rollbackTeachTargetWidget) hooks.rollbackTeachTargetWidget();
     };
     // The jog engine takes the robot permission as it is made, so it needs an open link.
-    if (jog_state::rb() && jog_state::rb_opened)
-        jog_ = std::make_unique<jog>(this, statusLbl, rollback, this, td.get());
+    jogHost = std::make_unique<WindowJogHost>(this);
+    if (jog::linkReady())
+        jog_ = std::make_unique<jog>(this, statusLbl, rollback, jogHost.get(), td.get());
     style = std::make_unique<Style_sheet>(this, statusLbl, rollback, this, jog_.get(), history.get());
+}
+
+void MainWindow::Teach_add_target() {
+    auto *box = findChild<QStackedWidget *>(QStringLiteral("tchPosBox"));
+    if (!box) return;
+    if (box->currentIndex() == 0) {
+        if (hooks.addTargetFromFile) hooks.addTargetFromFile();
+    } else if (box->currentIndex() == 3) {
+        if (jog_) jog_->Teach_add_target_tchReplacePage();
+    }
 }
 
 void MainWindow::addPages() {

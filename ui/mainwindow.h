@@ -22,6 +22,7 @@ class QToolBar;
 class History;
 class Style_sheet;
 class jog;
+class JogHost;
 class tempTeachData;
 
 // Which side toolbar is showing: 0 home, 1 teaching, 2 program, 3 none
@@ -58,6 +59,8 @@ public:
         std::function<void(const QString &buttonName)> crossoverButton;
         std::function<void()> crossoverApply;
         std::function<void()> showCrossoverForm;
+        // Add-target dialog for the record selected in the position table
+        std::function<void()> addTargetFromFile;
     };
 
     explicit MainWindow(QWidget *parent = nullptr);
@@ -98,7 +101,9 @@ public:
     QLabel *logoLbl = nullptr;
     QMovie *loadingMovie = nullptr;
     std::unique_ptr<History> history;
-    // The jog engine; made only when the command link is open.
+    // The jog engine; made only when the command link is open. It reaches the
+    // window through jogHost.
+    std::unique_ptr<JogHost> jogHost;
     std::unique_ptr<jog> jog_;
     std::unique_ptr<Style_sheet> style;
     MsgBox msgbox;
@@ -129,6 +134,9 @@ public slots:
     void Action_program();
     void Action_runPage();
     void Action_power();
+    // The add button of the teaching page: the add-target dialog on the
+    // position table, the target fields on the record editing page.
+    void Teach_add_target();
 
 protected:
     bool eventFilter(QObject *obj, QEvent *event) override;
