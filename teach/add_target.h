@@ -3,13 +3,13 @@
 // set, by a linear or point-to-point path. It writes nothing to the teach data.
 #pragma once
 
+#include <QDialog>
 #include <QObject>
 #include <QPointer>
 
 #include <memory>
 
 class QAbstractButton;
-class QDialog;
 class QWidget;
 class tempTeachData;
 

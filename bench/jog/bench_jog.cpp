@@ -5,7 +5,9 @@
 //   each over many presses, as median and 99th percentile, and as a ratio to
 //   the median round trip of one nop exchange measured in the same run (the
 //   physical floor);
-//   (c) for a held joint jog, the longest time the controller's queue stood empty.
+//   (c) for a held joint jog, the longest time the controller's queue stood empty;
+//   (d) release of a held move-to and of a held Cycle -> abortm arriving, as (a);
+//   (e) for a held Cycle over 20 targets, the longest time the queue stood empty.
 //
 // bench_jog [presses (default 200)] [held seconds (default 10)]
 #include "tests/jog/wire_tap.h"
@@ -14,13 +16,17 @@
 #include "device/device.h"
 #include "link/rblib3.h"
 #include "motion/jog.h"
+#include "motion/jog_core.h"
 #include "motion/jog_state.h"
 #include "ui/mainwindow.h"
+#include "ui/msgbox.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QTableWidget>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -62,6 +68,44 @@ bool arrival(WireTap &tap, int cmd, Clock::time_point since, Clock::time_point &
             return false;
         },
         10);
+}
+
+// Waits for a motion command (cpmove, jntmove, ptpmove_mt) stamped at or after `since`.
+bool motionArrival(WireTap &tap, Clock::time_point since) {
+    return tap.waitFor(
+        [&](const std::vector<WireTap::Frame> &fs) {
+            for (const auto &f : fs)
+                if (f.request && (f.cmd == 5 || f.cmd == 7 || f.cmd == 43) && f.at >= since) return true;
+            return false;
+        },
+        10);
+}
+
+// Samples the controller's queue while `running` holds; the longest stretch it
+// stood empty after the first motion arrived (with `tail`, also the stretch
+// still running at the end). `started`: the queue ever held a motion.
+template <class F>
+double longestEmptyWhile(simtest::SimProcess &sim, F running, bool tail, long *samples, bool *started_) {
+    double longest = 0;
+    bool started = false, empty = false;
+    Clock::time_point emptySince{};
+    while (running()) {
+        const int n = std::atoi(sim.controlOk("buffered").c_str());
+        const auto now = Clock::now();
+        ++*samples;
+        if (n > 0) {
+            started = true;
+            if (empty) longest = std::max(longest, ms(now - emptySince));
+            empty = false;
+        } else if (started && !empty) {
+            empty = true;
+            emptySince = now;
+        }
+        QApplication::processEvents();
+    }
+    if (tail && empty) longest = std::max(longest, ms(Clock::now() - emptySince));
+    *started_ = started;
+    return longest;
 }
 
 } // namespace
@@ -167,26 +211,86 @@ int main(int argc, char **argv) {
     auto *j1 = w->findChild<QAbstractButton *>("tchJ1HighBtn");
     emit j1->pressed();
     const auto start = Clock::now();
-    double longestEmpty = 0;
     long samples = 0;
     bool started = false;
-    Clock::time_point emptySince{};
-    bool empty = false;
-    while (ms(Clock::now() - start) < heldSeconds * 1000) {
-        const int n = std::atoi(sim.controlOk("buffered").c_str());
-        const auto now = Clock::now();
-        ++samples;
-        if (n > 0) {
-            started = true;
-            if (empty) longestEmpty = std::max(longestEmpty, ms(now - emptySince));
-            empty = false;
-        } else if (started && !empty) {
-            empty = true;
-            emptySince = now;
-        }
-    }
-    if (empty) longestEmpty = std::max(longestEmpty, ms(Clock::now() - emptySince));
+    const double longestEmpty = longestEmptyWhile(
+        sim, [&] { return ms(Clock::now() - start) < heldSeconds * 1000; }, true, &samples, &started);
     emit j1->released();
+    app.processEvents();
+
+    // Held move-to, released on the way: joint targets 60 degrees either side.
+    MsgBox::setDismissUnanswered(true);
+    engine->mode = jog::MODE_JNTMOVE;
+    engine->moveto_mode = jog::MOVETO_PTP;
+    auto *moveTo = w->findChild<QAbstractButton *>("tchMoveToBtn");
+    const char *const jointFields[6] = {"Tch_Target_J1", "Tch_Target_J2", "Tch_Target_J3",
+                                        "Tch_Target_J4", "Tch_Target_J5", "Tch_Target_J6"};
+    const double rest[6] = {0, 0, 90, 0, 90, 0};
+    std::vector<double> moveToAbort;
+    for (int i = 0; i < presses; ++i) {
+        for (int k = 0; k < 6; ++k)
+            w->findChild<QLineEdit *>(jointFields[k])->setText(jogcore::fieldText(rest[k] + (k == 0 ? (i % 2 ? -60 : 60) : 0)));
+        tap.clear();
+        const auto pressed = Clock::now();
+        emit moveTo->pressed();
+        if (!motionArrival(tap, pressed)) {
+            std::fprintf(stderr, "move-to %d: no motion arrived\n", i);
+            return 1;
+        }
+        const auto released = Clock::now();
+        emit moveTo->released();
+        Clock::time_point abort;
+        if (!arrival(tap, 21, released, abort)) {
+            std::fprintf(stderr, "move-to %d: no abortm arrived\n", i);
+            return 1;
+        }
+        moveToAbort.push_back(ms(abort - released));
+        app.processEvents();
+    }
+
+    // Held Cycle, released on the way: a list of two targets far apart.
+    auto *table = w->findChild<QTableWidget *>("tchRecordTable");
+    auto *cycle = w->findChild<QAbstractButton *>("tchRunTarget_Cycle");
+    for (double j : {60.0, -60.0})
+        jog::appendTargetRow(table, jogcore::makeRow("T", true, false, {j, 0, 90, 0, 90, 0}, "0", "0x000000"));
+    MsgBox::prepareAnswer("YES");
+    emit cycle->pressed();
+    emit cycle->released();
+    std::vector<double> cycleAbort;
+    for (int i = 0; i < presses; ++i) {
+        tap.clear();
+        const auto pressed = Clock::now();
+        emit cycle->pressed();
+        if (!motionArrival(tap, pressed)) {
+            std::fprintf(stderr, "cycle %d: no motion arrived\n", i);
+            return 1;
+        }
+        const auto released = Clock::now();
+        emit cycle->released();
+        Clock::time_point abort;
+        if (!arrival(tap, 21, released, abort)) {
+            std::fprintf(stderr, "cycle %d: no abortm arrived\n", i);
+            return 1;
+        }
+        cycleAbort.push_back(ms(abort - released));
+        app.processEvents();
+    }
+
+    // A held Cycle over 20 targets two degrees apart.
+    engine->Teach_target_list_clear();
+    for (int k = 1; k <= 20; ++k)
+        jog::appendTargetRow(table, jogcore::makeRow("T", true, false, {2.0 * k, 0, 90, 0, 90, 0}, "0", "0x000000"));
+    engine->last_path_index = 0;
+    emit cycle->pressed();
+    long cycleSamples = 0;
+    bool cycleStarted = false;
+    const auto cycleStart = Clock::now();
+    const double cycleEmpty = longestEmptyWhile(
+        sim, [&] { return engine->thread_flag == 1 && ms(Clock::now() - cycleStart) < 120000; }, false,
+        &cycleSamples, &cycleStarted);
+    const bool finished = engine->thread_flag == -1;
+    emit cycle->released();
+    const Stats m = stats(moveToAbort), c = stats(cycleAbort);
 
     std::printf("nop round trip, median of %zu        : %8.3f ms (baseline)\n", rtt.size(), floor);
     std::printf("nop through the pendant's client       : %8.3f ms; release p99 %.1f x, press p99 %.1f x\n",
@@ -213,6 +317,16 @@ int main(int argc, char **argv) {
                 pathFloor, p.median / pathFloor, p.p99 / pathFloor);
     std::printf("held joint jog %.0f s                 : longest empty queue %.3f ms (%ld samples%s)\n",
                 heldSeconds, longestEmpty, samples, started ? "" : ", queue never filled");
+    std::printf(
+        "move-to release -> abortm, %d releases : median %8.3f ms  p99 %8.3f ms  = %5.1f / %5.1f round trips "
+        "(target p99 <= 6)\n",
+        presses, m.median, m.p99, m.median / floor, m.p99 / floor);
+    std::printf(
+        "cycle release -> abortm, %d releases   : median %8.3f ms  p99 %8.3f ms  = %5.1f / %5.1f round trips "
+        "(target p99 <= 6)\n",
+        presses, c.median, c.p99, c.median / floor, c.p99 / floor);
+    std::printf("held cycle over 20 targets             : longest empty queue %.3f ms (%ld samples%s)\n", cycleEmpty,
+                cycleSamples, finished && cycleStarted ? "" : ", list not finished");
     w.reset();
     jog_state::set_rb(nullptr);
     return 0;
