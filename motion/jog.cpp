@@ -28,8 +28,7 @@
 
 using jogreply::accepted;
 
-jog::jog(QWidget *ui_, QLabel *statusLbl_, std::function<void()> rollback, JogHost *mw_,
-         tempTeachData *td_)
+jog::jog(QWidget *ui_, QLabel *statusLbl_, std::function<void()> rollback, JogHost *mw_, tempTeachData *td_)
     : ui(ui_), statusLbl(statusLbl_), rollbackTeachTargetWidget(std::move(rollback)), mw(mw_), td(td_) {
     for (auto &c : button_cnt)
         c = 0;

@@ -71,12 +71,17 @@ public:
     static constexpr double JOG_CP_SPD_ROT = 0.05;   // Cartesian jog with a rotation, at 100 %
     static constexpr double MOVE_POSE_SPD = 50.0;    // slspeed at 100 %
     // Columns of the target list.
-    static constexpr int RECORD_NAME_IDX = jogcore::RECORD_NAME_IDX, RECORD_TYPE_IDX = jogcore::RECORD_TYPE_IDX,
-                         RECORD_PATH_IDX = jogcore::RECORD_PATH_IDX, RECORD_X_J1_IDX = jogcore::RECORD_X_J1_IDX,
-                         RECORD_Y_J2_IDX = jogcore::RECORD_Y_J2_IDX, RECORD_Z_J3_IDX = jogcore::RECORD_Z_J3_IDX,
-                         RECORD_RZ_J4_IDX = jogcore::RECORD_RZ_J4_IDX, RECORD_RY_J5_IDX = jogcore::RECORD_RY_J5_IDX,
+    static constexpr int RECORD_NAME_IDX = jogcore::RECORD_NAME_IDX,
+                         RECORD_TYPE_IDX = jogcore::RECORD_TYPE_IDX,
+                         RECORD_PATH_IDX = jogcore::RECORD_PATH_IDX,
+                         RECORD_X_J1_IDX = jogcore::RECORD_X_J1_IDX,
+                         RECORD_Y_J2_IDX = jogcore::RECORD_Y_J2_IDX,
+                         RECORD_Z_J3_IDX = jogcore::RECORD_Z_J3_IDX,
+                         RECORD_RZ_J4_IDX = jogcore::RECORD_RZ_J4_IDX,
+                         RECORD_RY_J5_IDX = jogcore::RECORD_RY_J5_IDX,
                          RECORD_RX_J6_IDX = jogcore::RECORD_RX_J6_IDX,
-                         RECORD_POSTURE_IDX = jogcore::RECORD_POSTURE_IDX, RECORD_CC_IDX = jogcore::RECORD_CC_IDX;
+                         RECORD_POSTURE_IDX = jogcore::RECORD_POSTURE_IDX,
+                         RECORD_CC_IDX = jogcore::RECORD_CC_IDX;
     // Option words of the inverse kinematics.
     static constexpr long long SOLVER_CC = 0x11111111, SOLVER_NO_CC = 0x11000000, SOLVER_R2J = 0xFF000000;
     static constexpr int kBackStackSize = 100000;

@@ -17,8 +17,7 @@ std::optional<double> number(const QString &text) {
     const bool neg = t.startsWith(QLatin1Char('-'));
     const QString body = neg || t.startsWith(QLatin1Char('+')) ? t.mid(1) : t;
     if (body == QLatin1String("nan")) return std::nan("");
-    if (body == QLatin1String("inf") || body == QLatin1String("infinity"))
-        return neg ? -HUGE_VAL : HUGE_VAL;
+    if (body == QLatin1String("inf") || body == QLatin1String("infinity")) return neg ? -HUGE_VAL : HUGE_VAL;
     bool ok = false;
     const double v = t.toDouble(&ok);
     if (!ok) return std::nullopt;

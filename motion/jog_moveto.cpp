@@ -49,7 +49,8 @@ bool jog::format_check() {
     const auto f = readFields(targetFieldTexts(), widget<QLineEdit>("Tch_Target_Posture_1"),
                               widget<QLineEdit>("Tch_Target_Mt_1"));
     // Not a number at all: the press's failure path ends it.
-    if (f.result == jogcore::TargetFields::NotANumber) throw std::invalid_argument("a target field is not a number");
+    if (f.result == jogcore::TargetFields::NotANumber)
+        throw std::invalid_argument("a target field is not a number");
     if (f.result == jogcore::TargetFields::Invalid) {
         message(QStringLiteral("ERR!"), QStringLiteral("Target Position Error"));
         return false;
@@ -77,8 +78,9 @@ bool jog::cal_target() {
     if (!rb) return false;
     const auto &p = target_pos;
     if (mode == MODE_CPMOVE) {
-        const pyjson::Value r = rb->r2j_mt(p[0], p[1], p[2], p[3], p[4], p[5], static_cast<long long>(target_posture),
-                                           -1LL, target_multiturn, SOLVER_R2J);
+        const pyjson::Value r =
+            rb->r2j_mt(p[0], p[1], p[2], p[3], p[4], p[5], static_cast<long long>(target_posture), -1LL,
+                       target_multiturn, SOLVER_R2J);
         if (!accepted(r) || r.size() < 7) {
             message(QStringLiteral("ERR!"), QStringLiteral("Target Position Error1"));
             if (rollbackTeachTargetWidget) rollbackTeachTargetWidget();
@@ -86,7 +88,8 @@ bool jog::cal_target() {
         }
         for (std::size_t i = 0; i < 6; ++i) {
             target_jnt[i] = r[i + 1].asDouble();
-            if (auto *f = widget<QLineEdit>(kTargetFields[i + 6])) f->setText(jogcore::fieldText(target_jnt[i]));
+            if (auto *f = widget<QLineEdit>(kTargetFields[i + 6]))
+                f->setText(jogcore::fieldText(target_jnt[i]));
         }
         return true;
     }
@@ -160,8 +163,8 @@ void jog::Teach_movetobutton_pressed() {
             } else if (!joint) {
                 const long long solver = useCC() ? SOLVER_CC : SOLVER_NO_CC;
                 r = sendMove([&](rblib3::Robot &rb) {
-                    return rb.ptpmove_mt(p[0], p[1], p[2], p[3], p[4], p[5], posture, -1, target_multiturn, solver,
-                                         jnt_spd, 0.4, 0.4);
+                    return rb.ptpmove_mt(p[0], p[1], p[2], p[3], p[4], p[5], posture, -1, target_multiturn,
+                                         solver, jnt_spd, 0.4, 0.4);
                 });
             } else {
                 r = sendMove([&](rblib3::Robot &rb) {
@@ -172,8 +175,9 @@ void jog::Teach_movetobutton_pressed() {
             const bool clear = showAcceptedStatus(jogcore::Motion::Move, joint);
             if (!clear && moveto_mode == MOVETO_LIN && !jog_state::ret_singular) {
                 // An accepted move carries no error codes; then the status text says it.
-                const QString why = r.size() >= 3 ? QString::fromStdString(err::message(r[1].asInt(), r[2].asInt()))
-                                                  : QStringLiteral("Close to Singular Point");
+                const QString why = r.size() >= 3
+                                        ? QString::fromStdString(err::message(r[1].asInt(), r[2].asInt()))
+                                        : QStringLiteral("Close to Singular Point");
                 message(QStringLiteral("ERR!"), why);
                 return;
             }
@@ -184,8 +188,8 @@ void jog::Teach_movetobutton_pressed() {
         }
         qInfo("Finish Teach_movetobutton_pressed");
     } catch (const std::exception &e) {
-        qWarning("Exception from Teach_movetobutton_pressed\nfile name:%s\nerror line :%d\n%s", __FILE__, __LINE__,
-                 e.what());
+        qWarning("Exception from Teach_movetobutton_pressed\nfile name:%s\nerror line :%d\n%s", __FILE__,
+                 __LINE__, e.what());
         if (auto rb = jog_state::rb()) rb->abortm();
     }
 }
@@ -223,12 +227,13 @@ void jog::Teach_movebacktobutton_pressed() {
     } else if (!joint) {
         const long long solver = useCC() ? SOLVER_CC : SOLVER_NO_CC;
         r = sendMove([&](rblib3::Robot &rb) {
-            return rb.ptpmove_mt(p[0], p[1], p[2], p[3], p[4], p[5], posture, -1, top.pos.multiturn.value_or(0),
-                                 solver, jnt_spd, 0.4, 0.4);
+            return rb.ptpmove_mt(p[0], p[1], p[2], p[3], p[4], p[5], posture, -1,
+                                 top.pos.multiturn.value_or(0), solver, jnt_spd, 0.4, 0.4);
         });
     } else {
-        r = sendMove(
-            [&](rblib3::Robot &rb) { return rb.jntmove(j[0], j[1], j[2], j[3], j[4], j[5], jnt_spd, 0.4, 0.4); });
+        r = sendMove([&](rblib3::Robot &rb) {
+            return rb.jntmove(j[0], j[1], j[2], j[3], j[4], j[5], jnt_spd, 0.4, 0.4);
+        });
     }
     if (!accepted(r)) return;
     showAcceptedStatus(jogcore::Motion::Move, joint);

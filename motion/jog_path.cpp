@@ -84,10 +84,10 @@ void jog::Teach_add_target_tchReplacePage() {
     auto *lin = widget<QAbstractButton>("tchLnrBtn_2");
     auto *posture = widget<QLineEdit>("Tch_Target_Posture_1");
     auto *mt = widget<QLineEdit>("Tch_Target_Mt_1");
-    appendTargetRow(table, jogcore::makeRow(jogcore::addedRowName(name ? name->text() : QString(),
-                                                                  table->rowCount() + 1),
-                                            joint, lin && lin->isChecked(), values,
-                                            posture ? posture->text() : QString(), mt ? mt->text() : QString()));
+    appendTargetRow(
+        table, jogcore::makeRow(jogcore::addedRowName(name ? name->text() : QString(), table->rowCount() + 1),
+                                joint, lin && lin->isChecked(), values, posture ? posture->text() : QString(),
+                                mt ? mt->text() : QString()));
 }
 
 void jog::Teach_up_target() {
@@ -340,8 +340,8 @@ bool jog::sendRow(int row, bool step, bool *sent) {
             if (t->linear)
                 r = rb->cpmove(v[0], v[1], v[2], v[3], v[4], v[5], t->posture, -1, move_cp_spd, 0.4, 0.4);
             else
-                r = rb->ptpmove_mt(v[0], v[1], v[2], v[3], v[4], v[5], t->posture, -1, t->multiturn, SOLVER_NO_CC,
-                                   jnt_spd, 0.4, 0.4);
+                r = rb->ptpmove_mt(v[0], v[1], v[2], v[3], v[4], v[5], t->posture, -1, t->multiturn,
+                                   SOLVER_NO_CC, jnt_spd, 0.4, 0.4);
         }
         if (!accepted(r)) rb->abortm();
         rb->rel_permission();
@@ -350,8 +350,9 @@ bool jog::sendRow(int row, bool step, bool *sent) {
     if (accepted(r)) {
         *sent = true;
         if (!showAcceptedStatus(jogcore::Motion::Move, false) && !jog_state::ret_singular) {
-            const QString why = r.size() >= 3 ? QString::fromStdString(err::message(r[1].asInt(), r[2].asInt()))
-                                              : QStringLiteral("Close to Singular Point");
+            const QString why = r.size() >= 3
+                                    ? QString::fromStdString(err::message(r[1].asInt(), r[2].asInt()))
+                                    : QStringLiteral("Close to Singular Point");
             message(QStringLiteral("ERR!"), why);
         }
         return true;

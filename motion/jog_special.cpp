@@ -106,8 +106,8 @@ void jog::specialPressed(int k) {
     history(s.history, "Button", "Pressed");
     wait_flag = 0;
     const std::array<double, 6> g = k == kHome ? std::array<double, 6>{} : *encreset_position;
-    const pyjson::Value r =
-        sendMove([&](rblib3::Robot &rb) { return rb.jntmove(g[0], g[1], g[2], g[3], g[4], g[5], jnt_spd, 0.4, 0.4); });
+    const pyjson::Value r = sendMove(
+        [&](rblib3::Robot &rb) { return rb.jntmove(g[0], g[1], g[2], g[3], g[4], g[5], jnt_spd, 0.4, 0.4); });
     if (!accepted(r)) return;
     showAcceptedStatus(jogcore::Motion::Special, true, false);
     platform::sleep(0.01);
@@ -162,7 +162,8 @@ void jog::check_align_complete() {
 
 void jog::Teach_MoveToHandAlign_pressed() {
     if (!armed(kHandAlign)) {
-        arm(kHandAlign, QStringLiteral("Hand Alignment"), QStringLiteral("Are you sure to do Hand Alignment?"));
+        arm(kHandAlign, QStringLiteral("Hand Alignment"),
+            QStringLiteral("Are you sure to do Hand Alignment?"));
         return;
     }
     history("hand alignment", "Button", "Pressed");
@@ -177,7 +178,8 @@ void jog::Teach_MoveToHandAlign_released() {
     holdReleased(kHandAlign);
     if (check_arrived_handalign()) {
         disarm(kHandAlign);
-        message(QStringLiteral("MoveTo Hand Alignment Position"), QStringLiteral("Arrived Hand Alignment Position"));
+        message(QStringLiteral("MoveTo Hand Alignment Position"),
+                QStringLiteral("Arrived Hand Alignment Position"));
     }
     platform::sleep(0.05);
     jog_state::flag_stsmsg = false;

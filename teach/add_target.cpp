@@ -20,28 +20,31 @@ namespace {
 // Column of the position table that holds the record's row in the working copy.
 constexpr int kRowColumn = 19;
 
-const char *const kCart[6] = {"AT_Target_X", "AT_Target_Y", "AT_Target_Z",
+const char *const kCart[6] = {"AT_Target_X",  "AT_Target_Y",  "AT_Target_Z",
                               "AT_Target_Rz", "AT_Target_Ry", "AT_Target_Rx"};
 const char *const kJoint[6] = {"AT_Target_J1", "AT_Target_J2", "AT_Target_J3",
                                "AT_Target_J4", "AT_Target_J5", "AT_Target_J6"};
 
 QString buttonSheet() {
-    return QStringLiteral("QPushButton { background-color: #203864; color: #FFFFFF; font: bold 20pt \"esamanru\";"
-                          " border-radius: 5px; }"
-                          "QPushButton:pressed { background-color: #4472C4; }");
+    return QStringLiteral(
+        "QPushButton { background-color: #203864; color: #FFFFFF; font: bold 20pt \"esamanru\";"
+        " border-radius: 5px; }"
+        "QPushButton:pressed { background-color: #4472C4; }");
 }
 
 QString radioSheet() {
     const QString dir = QStringLiteral("../image/QRadioButton/");
-    return QStringLiteral("QRadioButton { font: bold 14pt \"esamanru\"; min-width: 40px; min-height: 75px; }"
-                          "QRadioButton:hover { color: #4472C4; }"
-                          "QRadioButton::indicator { width: 25px; height: 25px; }"
-                          "QRadioButton::indicator:unchecked { image: url(%1QRadiobutton_unchecked.png); }"
-                          "QRadioButton::indicator:unchecked:hover { image: url(%1QRadiobutton_unchecked_hover.png); }"
-                          "QRadioButton::indicator:unchecked:pressed { image: url(%1QRadiobutton_unchecked_pressed.png); }"
-                          "QRadioButton::indicator:checked { image: url(%1QRadiobutton_checked.png); }"
-                          "QRadioButton::indicator:checked:hover { image: url(%1QRadiobutton_checked_hover.png); }"
-                          "QRadioButton::indicator:checked:pressed { image: url(%1QRadiobutton_checked_pressed.png); }")
+    return QStringLiteral(
+               "QRadioButton { font: bold 14pt \"esamanru\"; min-width: 40px; min-height: 75px; }"
+               "QRadioButton:hover { color: #4472C4; }"
+               "QRadioButton::indicator { width: 25px; height: 25px; }"
+               "QRadioButton::indicator:unchecked { image: url(%1QRadiobutton_unchecked.png); }"
+               "QRadioButton::indicator:unchecked:hover { image: url(%1QRadiobutton_unchecked_hover.png); }"
+               "QRadioButton::indicator:unchecked:pressed { image: "
+               "url(%1QRadiobutton_unchecked_pressed.png); }"
+               "QRadioButton::indicator:checked { image: url(%1QRadiobutton_checked.png); }"
+               "QRadioButton::indicator:checked:hover { image: url(%1QRadiobutton_checked_hover.png); }"
+               "QRadioButton::indicator:checked:pressed { image: url(%1QRadiobutton_checked_pressed.png); }")
         .arg(dir);
 }
 
@@ -112,8 +115,10 @@ void Add_Target_Dialog::AT_Open() {
     const PoseList p = td_->getCurTD_PositionList();
     const JointList j = td_->getCurTD_JointList();
     for (std::size_t i = 0; i < 6; ++i) {
-        if (auto *f = dialog_->findChild<QLineEdit *>(QLatin1String(kCart[i]))) f->setText(jogcore::fieldText(p.pose[i]));
-        if (auto *f = dialog_->findChild<QLineEdit *>(QLatin1String(kJoint[i]))) f->setText(jogcore::fieldText(j[i]));
+        if (auto *f = dialog_->findChild<QLineEdit *>(QLatin1String(kCart[i])))
+            f->setText(jogcore::fieldText(p.pose[i]));
+        if (auto *f = dialog_->findChild<QLineEdit *>(QLatin1String(kJoint[i])))
+            f->setText(jogcore::fieldText(j[i]));
     }
     for (const char *name : {"AT_Btn_OK", "AT_Btn_Cancel"})
         if (auto *b = button(name)) b->setStyleSheet(buttonSheet());

@@ -39,7 +39,9 @@ public:
         mw_->history->set_historyFile(text, time);
         mw_->history->save_historyFile(text, time);
     }
-    void message(const QString &title, const QString &text) override { mw_->msgbox.Popup_MsgBox(title, text); }
+    void message(const QString &title, const QString &text) override {
+        mw_->msgbox.Popup_MsgBox(title, text);
+    }
     bool ask(const QString &title, const QString &text) override {
         return mw_->msgbox.Popup_MsgBox_Choice(title, text) == QMessageBox::Yes;
     }
@@ -177,8 +179,7 @@ void MainWindow::createControllers() {
     };
     // The jog engine takes the robot permission as it is made, so it needs an open link.
     jogHost = std::make_unique<WindowJogHost>(this);
-    if (jog::linkReady())
-        jog_ = std::make_unique<jog>(this, statusLbl, rollback, jogHost.get(), td.get());
+    if (jog::linkReady()) jog_ = std::make_unique<jog>(this, statusLbl, rollback, jogHost.get(), td.get());
     style = std::make_unique<Style_sheet>(this, statusLbl, rollback, this, jog_.get(), history.get());
 }
 

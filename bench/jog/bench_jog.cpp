@@ -229,7 +229,8 @@ int main(int argc, char **argv) {
     std::vector<double> moveToAbort;
     for (int i = 0; i < presses; ++i) {
         for (int k = 0; k < 6; ++k)
-            w->findChild<QLineEdit *>(jointFields[k])->setText(jogcore::fieldText(rest[k] + (k == 0 ? (i % 2 ? -60 : 60) : 0)));
+            w->findChild<QLineEdit *>(jointFields[k])
+                ->setText(jogcore::fieldText(rest[k] + (k == 0 ? (i % 2 ? -60 : 60) : 0)));
         tap.clear();
         const auto pressed = Clock::now();
         emit moveTo->pressed();
@@ -252,7 +253,8 @@ int main(int argc, char **argv) {
     auto *table = w->findChild<QTableWidget *>("tchRecordTable");
     auto *cycle = w->findChild<QAbstractButton *>("tchRunTarget_Cycle");
     for (double j : {60.0, -60.0})
-        jog::appendTargetRow(table, jogcore::makeRow("T", true, false, {j, 0, 90, 0, 90, 0}, "0", "0x000000"));
+        jog::appendTargetRow(table,
+                             jogcore::makeRow("T", true, false, {j, 0, 90, 0, 90, 0}, "0", "0x000000"));
     MsgBox::prepareAnswer("YES");
     emit cycle->pressed();
     emit cycle->released();
@@ -279,7 +281,8 @@ int main(int argc, char **argv) {
     // A held Cycle over 20 targets two degrees apart.
     engine->Teach_target_list_clear();
     for (int k = 1; k <= 20; ++k)
-        jog::appendTargetRow(table, jogcore::makeRow("T", true, false, {2.0 * k, 0, 90, 0, 90, 0}, "0", "0x000000"));
+        jog::appendTargetRow(table,
+                             jogcore::makeRow("T", true, false, {2.0 * k, 0, 90, 0, 90, 0}, "0", "0x000000"));
     engine->last_path_index = 0;
     emit cycle->pressed();
     long cycleSamples = 0;
@@ -325,8 +328,8 @@ int main(int argc, char **argv) {
         "cycle release -> abortm, %d releases   : median %8.3f ms  p99 %8.3f ms  = %5.1f / %5.1f round trips "
         "(target p99 <= 6)\n",
         presses, c.median, c.p99, c.median / floor, c.p99 / floor);
-    std::printf("held cycle over 20 targets             : longest empty queue %.3f ms (%ld samples%s)\n", cycleEmpty,
-                cycleSamples, finished && cycleStarted ? "" : ", list not finished");
+    std::printf("held cycle over 20 targets             : longest empty queue %.3f ms (%ld samples%s)\n",
+                cycleEmpty, cycleSamples, finished && cycleStarted ? "" : ", list not finished");
     w.reset();
     jog_state::set_rb(nullptr);
     return 0;

@@ -152,4 +152,3 @@ protected:
 inline double wireAngle(double degrees) { return degrees * kPi / 180; }
 
 } // namespace jogtest
-

@@ -23,8 +23,8 @@ TEST(JogCore, SpeedsAndPitchesFollowTheSlider) {
         int v;
         const char *text;
     };
-    for (const Row &r : {Row{true, 1, "0.1"}, Row{true, 2, "1.0"}, Row{true, 3, "10.0"}, Row{false, 1, "0.01"},
-                         Row{false, 2, "0.1"}, Row{false, 4, "10.0"}}) {
+    for (const Row &r : {Row{true, 1, "0.1"}, Row{true, 2, "1.0"}, Row{true, 3, "10.0"},
+                         Row{false, 1, "0.01"}, Row{false, 2, "0.1"}, Row{false, 4, "10.0"}}) {
         const double pitch = pitchAt(r.cartesian, r.v);
         EXPECT_EQ(pitchText(pitch), r.text) << r.cartesian << r.v;
         EXPECT_EQ(sliderForPitch(r.cartesian, pitch), r.v) << "the slider shows the pitch again";
@@ -86,8 +86,8 @@ TEST(JogCore, ArrivalMatchesAtOneDecimalAndAnglesAlsoAcrossAFullTurn) {
         bool angle, match;
     };
     for (const Row &r : {
-             Row{-349.98, 10.0, true, true},  // J5 one turn round
-             Row{-180.0, 179.96, true, true}, // rz at the seam
+             Row{-349.98, 10.0, true, true},   // J5 one turn round
+             Row{-180.0, 179.96, true, true},  // rz at the seam
              Row{-349.98, 10.0, false, false}, // x has no turn
              Row{144.96, 145.0, false, true},
              Row{144.94, 145.0, false, false},
@@ -117,7 +117,8 @@ TEST(JogCore, AlignValGoesToTheNearestQuarterTurnAfterRoundingUp) {
 }
 
 TEST(JogCore, TargetFieldsAreCheckedBeforeAnythingMoves) {
-    const std::array<QString, 12> good{"395.000", "0", "600", "180", "0", "180", "0", "0", "90", "0", "90", "0"};
+    const std::array<QString, 12> good{"395.000", "0", "600", "180", "0",  "180",
+                                       "0",       "0", "90",  "0",   "90", "0"};
     TargetFields f = parseTargetFields(good, "5", "0x00F010");
     ASSERT_EQ(f.result, TargetFields::Ok);
     EXPECT_EQ(f.pose[0], 395.0);
@@ -150,9 +151,8 @@ TEST(JogCore, TargetListRowsAndRemoval) {
     auto row = [](const char *name, const char *x) {
         return makeRow(name, false, true, {std::atof(x), 0, 0, 0, 0, 0}, "0", "0x000000");
     };
-    EXPECT_EQ(row("pick [3]", "1"),
-              (QStringList{"pick [3]", "Position", "Linear", "1.000", "0.000", "0.000", "0.000", "0.000", "0.000",
-                           "0", "0x000000"}));
+    EXPECT_EQ(row("pick [3]", "1"), (QStringList{"pick [3]", "Position", "Linear", "1.000", "0.000", "0.000",
+                                                 "0.000", "0.000", "0.000", "0", "0x000000"}));
     EXPECT_EQ(addedRowName("pick", 3), "pick");
     EXPECT_EQ(addedRowName("pick*", 3), "Target3");
 

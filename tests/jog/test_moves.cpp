@@ -114,7 +114,8 @@ TEST_P(MoveToKinds, HeldMoveArrivesAndReleaseAbortsAndSaysSo) {
     for (std::size_t i = 0; i < 6; ++i)
         EXPECT_NEAR(now[i], goal[i], 0.05) << i;
     const QString h = historyFile();
-    EXPECT_TRUE(h.contains("\tmoveto target Button Pressed\n") && h.contains("\tmoveto target Button Released\n"));
+    EXPECT_TRUE(h.contains("\tmoveto target Button Pressed\n") &&
+                h.contains("\tmoveto target Button Released\n"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, MoveToKinds,
@@ -134,11 +135,14 @@ TEST_F(MovesTest, TargetsThatCannotBeReachedSayWhyAndMoveNothing) {
         bool rollback;
     };
     for (const Row &r : {
-             Row{"tchLnrBtn", jog::MODE_CPMOVE, "", "Tch_Target_Posture_1", "8", "ERR!/Target Position Error", false},
-             Row{"tchPTPBtn", jog::MODE_CPMOVE, "", "Tch_Target_X", "5000", "ERR!/Target Position Error1", true},
-             Row{"tchPTPBtn", jog::MODE_JNTMOVE, "", "Tch_Target_J2", "170", "ERR!/Target Position Error", true},
-             Row{"tchLnrBtn", jog::MODE_CPMOVE, "refuse 3 12 cmd=7 count=1", "", "", "ERR!/Unreachable point error",
+             Row{"tchLnrBtn", jog::MODE_CPMOVE, "", "Tch_Target_Posture_1", "8", "ERR!/Target Position Error",
                  false},
+             Row{"tchPTPBtn", jog::MODE_CPMOVE, "", "Tch_Target_X", "5000", "ERR!/Target Position Error1",
+                 true},
+             Row{"tchPTPBtn", jog::MODE_JNTMOVE, "", "Tch_Target_J2", "170", "ERR!/Target Position Error",
+                 true},
+             Row{"tchLnrBtn", jog::MODE_CPMOVE, "refuse 3 12 cmd=7 count=1", "", "",
+                 "ERR!/Unreachable point error", false},
          }) {
         moveKind(r.radio, r.motion);
         fillTarget(joints());

@@ -71,7 +71,8 @@ protected:
             files->insertRow(i);
             files->setItem(i, 1,
                            new QTableWidgetItem(QString::fromStdString(tempTeachData::_fn_PositionName(
-                               td->getCurTD_PositionName(), pyjson::Value(static_cast<long long>(td->getCurTD_ArrayIndex()))))));
+                               td->getCurTD_PositionName(),
+                               pyjson::Value(static_cast<long long>(td->getCurTD_ArrayIndex()))))));
             files->setItem(i, 19, new QTableWidgetItem(QString::number(i)));
         }
         MsgBox::setDismissUnanswered(true);
@@ -141,8 +142,8 @@ TEST_F(AddTargetTest, JointRecordOpensAsJointPointToPointAndPositionBringsLinear
     // Confirmed as a position: the record's stored Cartesian values, not its joints.
     in(*d, "AT_Btn_OK")->click();
     EXPECT_EQ(d->dialog()->result(), QDialog::Accepted);
-    EXPECT_EQ(lastRow(), (QStringList{"home", "Position", "Linear", "202.500", "2.500", "300.000", "10.000", "20.000",
-                                      "30.000", "2", "0x0000F0"}));
+    EXPECT_EQ(lastRow(), (QStringList{"home", "Position", "Linear", "202.500", "2.500", "300.000", "10.000",
+                                      "20.000", "30.000", "2", "0x0000F0"}));
 }
 
 TEST_F(AddTargetTest, ArrayElementsCarryTheirIndexAndJointsTheirJointValues) {
