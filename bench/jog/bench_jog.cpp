@@ -226,27 +226,34 @@ int main(int argc, char **argv) {
     const char *const jointFields[6] = {"Tch_Target_J1", "Tch_Target_J2", "Tch_Target_J3",
                                         "Tch_Target_J4", "Tch_Target_J5", "Tch_Target_J6"};
     const double rest[6] = {0, 0, 90, 0, 90, 0};
+    // One held press released once the motion reached the controller: the
+    // time from the release to abortm arriving; negative when either never came.
+    auto holdAndRelease = [&](QAbstractButton *button, const char *what, int i) {
+        tap.clear();
+        const auto pressed = Clock::now();
+        emit button->pressed();
+        if (!motionArrival(tap, pressed)) {
+            std::fprintf(stderr, "%s %d: no motion arrived\n", what, i);
+            return -1.0;
+        }
+        const auto released = Clock::now();
+        emit button->released();
+        Clock::time_point abort;
+        if (!arrival(tap, 21, released, abort)) {
+            std::fprintf(stderr, "%s %d: no abortm arrived\n", what, i);
+            return -1.0;
+        }
+        app.processEvents();
+        return ms(abort - released);
+    };
     std::vector<double> moveToAbort;
     for (int i = 0; i < presses; ++i) {
         for (int k = 0; k < 6; ++k)
             w->findChild<QLineEdit *>(jointFields[k])
                 ->setText(jogcore::fieldText(rest[k] + (k == 0 ? (i % 2 ? -60 : 60) : 0)));
-        tap.clear();
-        const auto pressed = Clock::now();
-        emit moveTo->pressed();
-        if (!motionArrival(tap, pressed)) {
-            std::fprintf(stderr, "move-to %d: no motion arrived\n", i);
-            return 1;
-        }
-        const auto released = Clock::now();
-        emit moveTo->released();
-        Clock::time_point abort;
-        if (!arrival(tap, 21, released, abort)) {
-            std::fprintf(stderr, "move-to %d: no abortm arrived\n", i);
-            return 1;
-        }
-        moveToAbort.push_back(ms(abort - released));
-        app.processEvents();
+        const double t = holdAndRelease(moveTo, "move-to", i);
+        if (t < 0) return 1;
+        moveToAbort.push_back(t);
     }
 
     // Held Cycle, released on the way: a list of two targets far apart.
@@ -260,22 +267,9 @@ int main(int argc, char **argv) {
     emit cycle->released();
     std::vector<double> cycleAbort;
     for (int i = 0; i < presses; ++i) {
-        tap.clear();
-        const auto pressed = Clock::now();
-        emit cycle->pressed();
-        if (!motionArrival(tap, pressed)) {
-            std::fprintf(stderr, "cycle %d: no motion arrived\n", i);
-            return 1;
-        }
-        const auto released = Clock::now();
-        emit cycle->released();
-        Clock::time_point abort;
-        if (!arrival(tap, 21, released, abort)) {
-            std::fprintf(stderr, "cycle %d: no abortm arrived\n", i);
-            return 1;
-        }
-        cycleAbort.push_back(ms(abort - released));
-        app.processEvents();
+        const double t = holdAndRelease(cycle, "cycle", i);
+        if (t < 0) return 1;
+        cycleAbort.push_back(t);
     }
 
     // A held Cycle over 20 targets two degrees apart.

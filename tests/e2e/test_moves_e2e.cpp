@@ -11,6 +11,7 @@
 #include "ui/forms.h"
 #include "ui/mainwindow.h"
 #include "ui/msgbox.h"
+#include "work_dir.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -23,20 +24,6 @@
 namespace {
 
 using simtest::waitFor;
-
-struct WorkDir {
-    QTemporaryDir dir;
-    QString previous = QDir::currentPath();
-    WorkDir() {
-        const QString stage = PENDANT_STAGE_DIR;
-        QDir(dir.path()).mkdir("wd");
-        for (const char *res : {"_uiFiles", "image", "Font"})
-            QFile::link(stage + "/" + res, dir.filePath(res));
-        QFile::copy(stage + "/wd/org", dir.filePath("wd/org"));
-        QDir::setCurrent(dir.filePath("wd"));
-    }
-    ~WorkDir() { QDir::setCurrent(previous); }
-};
 
 class Walk {
 public:

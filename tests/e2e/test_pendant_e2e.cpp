@@ -7,6 +7,7 @@
 #include "motion/jog_state.h"
 #include "ui/mainwindow.h"
 #include "ui/msgbox.h"
+#include "work_dir.h"
 
 #include <QAction>
 #include <QApplication>
@@ -23,21 +24,6 @@ QString labelText(MainWindow *mw, const char *name) {
     auto *l = mw->findChild<QLabel *>(name);
     return l ? l->text() : QString();
 }
-
-// A working directory with the forms, pictures and fonts beside it, as on the pendant.
-struct WorkDir {
-    QTemporaryDir dir;
-    QString previous = QDir::currentPath();
-    WorkDir() {
-        const QString stage = PENDANT_STAGE_DIR;
-        QDir(dir.path()).mkdir("wd");
-        for (const char *res : {"_uiFiles", "image", "Font"})
-            QFile::link(stage + "/" + res, dir.filePath(res));
-        QFile::copy(stage + "/wd/org", dir.filePath("wd/org"));
-        QDir::setCurrent(dir.filePath("wd"));
-    }
-    ~WorkDir() { QDir::setCurrent(previous); }
-};
 
 } // namespace
 
