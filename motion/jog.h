@@ -322,6 +322,11 @@ private:
     // A motion command from the GUI thread, bracketed by the permission.
     // Refused: abortm and the "ERR!" box. Returns the result.
     pyjson::Value sendMove(const std::function<pyjson::Value(rblib3::Robot &)> &move);
+    // The move kind in force: MOVETO_JNT for point-to-point in joint coordinates.
+    int moveKind() const;
+    // The move of `kind` to a pose (LIN, PTP) or joints (JNT), through sendMove.
+    pyjson::Value sendMoveOf(int kind, const std::array<double, 6> &pose, long long posture,
+                             long long multiturn, const std::array<double, 6> &joints);
     void abortBracketed();
     std::array<QString, 12> targetFieldTexts() const;
     bool useCC() const;

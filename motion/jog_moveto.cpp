@@ -139,41 +139,47 @@ void jog::abortBracketed() {
 
 // --- Move to ------------------------------------------------------------------------
 
+int jog::moveKind() const {
+    if (moveto_mode == MOVETO_PTP && mode == MODE_JNTMOVE) return MOVETO_JNT;
+    return moveto_mode;
+}
+
+pyjson::Value jog::sendMoveOf(int kind, const std::array<double, 6> &p, long long posture,
+                              long long multiturn, const std::array<double, 6> &j) {
+    if (kind == MOVETO_JNT)
+        return sendMove([&](rblib3::Robot &rb) {
+            return rb.jntmove(j[0], j[1], j[2], j[3], j[4], j[5], jnt_spd, 0.4, 0.4);
+        });
+    if (kind == MOVETO_PTP) {
+        const long long solver = useCC() ? SOLVER_CC : SOLVER_NO_CC;
+        return sendMove([&](rblib3::Robot &rb) {
+            return rb.ptpmove_mt(p[0], p[1], p[2], p[3], p[4], p[5], posture, -1, multiturn, solver, jnt_spd,
+                                 0.4, 0.4);
+        });
+    }
+    return sendMove([&](rblib3::Robot &rb) {
+        return rb.cpmove(p[0], p[1], p[2], p[3], p[4], p[5], posture, -1, move_cp_spd, 0.4, 0.4);
+    });
+}
+
 void jog::Teach_movetobutton_pressed() {
     qInfo("Start Teach_movetobutton_pressed");
     history("moveto target", "Button", "Pressed");
     thread_flag = -1;
     try {
+        const int kind = moveKind();
         if (!cal_target()) {
             ret_moveto = false;
-        } else if (moveto_mode == MOVETO_HND) {
+        } else if (kind == MOVETO_HND) {
             hand_align();
             ret_moveto = true;
         } else if (format_target()) {
             record();
-            const auto &p = target_pos;
-            const auto &j = target_jnt;
-            const long long posture = target_posture;
-            const bool joint = moveto_mode == MOVETO_PTP && mode == MODE_JNTMOVE;
-            pyjson::Value r;
-            if (moveto_mode == MOVETO_LIN) {
-                r = sendMove([&](rblib3::Robot &rb) {
-                    return rb.cpmove(p[0], p[1], p[2], p[3], p[4], p[5], posture, -1, move_cp_spd, 0.4, 0.4);
-                });
-            } else if (!joint) {
-                const long long solver = useCC() ? SOLVER_CC : SOLVER_NO_CC;
-                r = sendMove([&](rblib3::Robot &rb) {
-                    return rb.ptpmove_mt(p[0], p[1], p[2], p[3], p[4], p[5], posture, -1, target_multiturn,
-                                         solver, jnt_spd, 0.4, 0.4);
-                });
-            } else {
-                r = sendMove([&](rblib3::Robot &rb) {
-                    return rb.jntmove(j[0], j[1], j[2], j[3], j[4], j[5], jnt_spd, 0.4, 0.4);
-                });
-            }
+            const pyjson::Value r =
+                sendMoveOf(kind, target_pos, target_posture, target_multiturn, target_jnt);
             if (!accepted(r)) return;
-            const bool clear = showAcceptedStatus(jogcore::Motion::Move, joint);
-            if (!clear && moveto_mode == MOVETO_LIN && !jog_state::ret_singular) {
+            const bool clear = showAcceptedStatus(jogcore::Motion::Move, kind == MOVETO_JNT);
+            if (!clear && kind == MOVETO_LIN && !jog_state::ret_singular) {
                 // An accepted move carries no error codes; then the status text says it.
                 const QString why = r.size() >= 3
                                         ? QString::fromStdString(err::message(r[1].asInt(), r[2].asInt()))
@@ -215,28 +221,12 @@ void jog::Teach_movebacktobutton_pressed() {
     thread_flag = -1;
     if (before.empty()) return;
     const BackEntry top = before.back();
-    const auto &p = top.pos.pose;
-    const auto &j = top.joints;
-    const long long posture = top.pos.posture;
-    const bool joint = moveto_mode == MOVETO_PTP && mode == MODE_JNTMOVE;
-    pyjson::Value r;
-    if (moveto_mode != MOVETO_PTP) {
-        r = sendMove([&](rblib3::Robot &rb) {
-            return rb.cpmove(p[0], p[1], p[2], p[3], p[4], p[5], posture, -1, move_cp_spd, 0.4, 0.4);
-        });
-    } else if (!joint) {
-        const long long solver = useCC() ? SOLVER_CC : SOLVER_NO_CC;
-        r = sendMove([&](rblib3::Robot &rb) {
-            return rb.ptpmove_mt(p[0], p[1], p[2], p[3], p[4], p[5], posture, -1,
-                                 top.pos.multiturn.value_or(0), solver, jnt_spd, 0.4, 0.4);
-        });
-    } else {
-        r = sendMove([&](rblib3::Robot &rb) {
-            return rb.jntmove(j[0], j[1], j[2], j[3], j[4], j[5], jnt_spd, 0.4, 0.4);
-        });
-    }
+    // Hand alignment comes back along a line.
+    const int kind = moveKind() == MOVETO_HND ? MOVETO_LIN : moveKind();
+    const pyjson::Value r =
+        sendMoveOf(kind, top.pos.pose, top.pos.posture, top.pos.multiturn.value_or(0), top.joints);
     if (!accepted(r)) return;
-    showAcceptedStatus(jogcore::Motion::Move, joint);
+    showAcceptedStatus(jogcore::Motion::Move, kind == MOVETO_JNT);
     platform::sleep(0.01);
 }
 
