@@ -406,6 +406,12 @@ void jog::JOG_init(Style_sheet *style) {
         connect(b, &QAbstractButton::pressed, this, guarded(h.pressed));
         connect(b, &QAbstractButton::released, this, guarded(h.released));
     }
+    // A touch toggles a checkable button; the hold buttons show armed as checked, whatever the touch did.
+    for (const jogcore::HoldButton &h : jogcore::kHoldButtons)
+        if (auto *b = widget<QAbstractButton>(h.name))
+            connect(b, &QAbstractButton::clicked, this, [this, k = h.waitFlag] {
+                if (auto *button = holdButton(k)) button->setChecked(armed(k));
+            });
     const std::pair<const char *, void (jog::*)()> edits[] = {
         {"tchRemoveTarget", &jog::Teach_remove_target},
         {"tchUpTarget", &jog::Teach_up_target},

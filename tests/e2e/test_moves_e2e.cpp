@@ -161,6 +161,7 @@ TEST(PendantEndToEnd, MovesToTaughtTargetsHeldToArrival) {
         walk.tap("tchMoveToHome");
         walk.holdToArrival("tchMoveToHome", "held-home");
         EXPECT_EQ(walk.lastBox(), "Home Position/Arrived Home Position");
+        EXPECT_FALSE(walk.button("tchMoveToHome")->isChecked()) << "idle again after arrival";
 
         // Three positions on the target list, run by Cycle and by Step.
         auto *table = mw->findChild<QTableWidget *>("tchRecordTable");
@@ -174,6 +175,7 @@ TEST(PendantEndToEnd, MovesToTaughtTargetsHeldToArrival) {
         ASSERT_EQ(table->rowCount(), 3);
         MsgBox::prepareAnswer("YES");
         walk.tap("tchRunTarget_Cycle");
+        EXPECT_TRUE(walk.button("tchRunTarget_Cycle")->isChecked()) << "armed shows checked after the touch";
         walk.shoot("cycle-armed");
         walk.pressOn("tchRunTarget_Cycle");
         ASSERT_TRUE(waitFor([&] { return engine->thread_flag == -1; }, 60)) << "the list did not finish";
