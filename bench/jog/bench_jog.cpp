@@ -35,6 +35,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <string>
 #include <vector>
 
 #include <fcntl.h>
@@ -292,10 +293,12 @@ int main(int argc, char **argv) {
     std::printf("nop round trip, median of %zu        : %8.3f ms (baseline)\n", rtt.size(), floor);
     std::printf("nop through the pendant's client       : %8.3f ms; release p99 %.1f x, press p99 %.1f x\n",
                 stats(clientRtt).median, a.p99 / stats(clientRtt).median, p.p99 / stats(clientRtt).median);
-    std::printf(
-        "release -> abortm, %d releases     : median %8.3f ms  p99 %8.3f ms  = %5.1f / %5.1f round trips "
-        "(target p99 <= 6)\n",
-        presses, a.median, a.p99, a.median / floor, a.p99 / floor);
+    auto releaseLine = [&](const char *what, const Stats &st) {
+        std::printf("%-39s: median %8.3f ms  p99 %8.3f ms  = %5.1f / %5.1f round trips (target p99 <= 6)\n",
+                    (std::string(what) + " -> abortm, " + std::to_string(presses) + " releases").c_str(),
+                    st.median, st.p99, st.median / floor, st.p99 / floor);
+    };
+    releaseLine("release", a);
     std::printf(
         "press -> first segment, %d presses : median %8.3f ms  p99 %8.3f ms  = %5.1f / %5.1f round trips "
         "(target p99 <= 12)\n",
@@ -314,14 +317,8 @@ int main(int argc, char **argv) {
                 pathFloor, p.median / pathFloor, p.p99 / pathFloor);
     std::printf("held joint jog %.0f s                 : longest empty queue %.3f ms (%ld samples%s)\n",
                 heldSeconds, longestEmpty, samples, started ? "" : ", queue never filled");
-    std::printf(
-        "move-to release -> abortm, %d releases : median %8.3f ms  p99 %8.3f ms  = %5.1f / %5.1f round trips "
-        "(target p99 <= 6)\n",
-        presses, m.median, m.p99, m.median / floor, m.p99 / floor);
-    std::printf(
-        "cycle release -> abortm, %d releases   : median %8.3f ms  p99 %8.3f ms  = %5.1f / %5.1f round trips "
-        "(target p99 <= 6)\n",
-        presses, c.median, c.p99, c.median / floor, c.p99 / floor);
+    releaseLine("move-to release", m);
+    releaseLine("cycle release", c);
     std::printf("held cycle over 20 targets             : longest empty queue %.3f ms (%ld samples%s)\n",
                 cycleEmpty, cycleSamples, finished && cycleStarted ? "" : ", list not finished");
     w.reset();

@@ -4,6 +4,7 @@
 // Pictures of the way are kept in PENDANT_TEST_OUTPUT.
 #include "app/wiring.h"
 #include "controller_env.h"
+#include "e2e_support.h"
 #include "gui_wait.h"
 #include "motion/jog.h"
 #include "motion/jog_core.h"
@@ -11,7 +12,6 @@
 #include "ui/forms.h"
 #include "ui/mainwindow.h"
 #include "ui/msgbox.h"
-#include "work_dir.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -105,10 +105,8 @@ TEST(PendantEndToEnd, MovesToTaughtTargetsHeldToArrival) {
     MsgBox::setDismissUnanswered(true);
     MsgBox::clearRecords();
 
-    auto rb = std::make_shared<rblib3::Robot>("127.0.0.1", env.settings.commandPort);
-    ASSERT_TRUE(rb->open());
-    jog_state::set_rb(rb);
-    jog_state::rb_opened = true;
+    auto rb = openSharedLink(env.settings.commandPort);
+    ASSERT_NE(rb, nullptr);
     {
         Pendant pendant(env.settings);
         MainWindow *mw = pendant.window();

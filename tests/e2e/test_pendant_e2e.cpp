@@ -3,11 +3,11 @@
 // commanded through the command link showing up in the position labels.
 #include "app/wiring.h"
 #include "controller_env.h"
+#include "e2e_support.h"
 #include "gui_wait.h"
 #include "motion/jog_state.h"
 #include "ui/mainwindow.h"
 #include "ui/msgbox.h"
-#include "work_dir.h"
 
 #include <QAction>
 #include <QApplication>
@@ -34,10 +34,8 @@ TEST(PendantEndToEnd, PositionLabelsFollowAMove) {
     WorkDir wd;
     MsgBox::setDismissUnanswered(true);
 
-    auto rb = std::make_shared<rblib3::Robot>("127.0.0.1", env.settings.commandPort);
-    ASSERT_TRUE(rb->open());
-    jog_state::set_rb(rb);
-    jog_state::rb_opened = true;
+    auto rb = openSharedLink(env.settings.commandPort);
+    ASSERT_NE(rb, nullptr);
     {
         Pendant pendant(env.settings);
         MainWindow *mw = pendant.window();
