@@ -366,6 +366,8 @@ private:
     JogPlan plan_; // guarded by segmentMutex_
     // The target list as the last Cycle or Step press saw it; guarded by segmentMutex_.
     QVector<QStringList> pathRows_;
+    // Targets the path worker has sent; counted under segmentMutex_.
+    std::atomic<unsigned> pathSends_{0};
     jogcore::ArmingTicker ticker_;
     std::condition_variable wake_; // an idle jog worker waits here for the next press
     std::atomic<bool> quit_{false};

@@ -192,13 +192,17 @@ void jog::pathPressed(bool cycle) {
 void jog::pathReleased(bool cycle) {
     const int k = cycle ? kCycle : kStep;
     if (!armed(k)) return;
-    {
-        // The worker sends no further target once this lock is ours and the
-        // flag is down; abortm stops whatever it sent before.
+    // The worker checks the flag under the motion lock before each target, so
+    // nothing new starts once it is down. abortm goes out at once, whatever
+    // the worker is doing; a target it had already decided on and sent after
+    // that abortm is stopped by a second one, so an abortm is the last word.
+    path_flag = false;
+    step_flag = false;
+    const unsigned sentBefore = pathSends_;
+    if (auto rb = jog_state::rb()) {
+        rb->abortm();
         std::lock_guard<std::mutex> lock(segmentMutex_);
-        path_flag = false;
-        step_flag = false;
-        abortBracketed();
+        if (pathSends_ != sentBefore) rb->abortm();
     }
     history(cycle ? "cycle path check" : "step path check", "Button", "Released");
     holdReleased(k);
@@ -343,6 +347,7 @@ bool jog::sendRow(int row, bool step, bool *sent) {
                 r = rb->ptpmove_mt(v[0], v[1], v[2], v[3], v[4], v[5], t->posture, -1, t->multiturn,
                                    SOLVER_NO_CC, jnt_spd, 0.4, 0.4);
         }
+        ++pathSends_;
         if (!accepted(r)) rb->abortm();
         rb->rel_permission();
     }
