@@ -327,7 +327,8 @@ private:
     // The move of `kind` to a pose (LIN, PTP) or joints (JNT), through sendMove.
     pyjson::Value sendMoveOf(int kind, const std::array<double, 6> &pose, long long posture,
                              long long multiturn, const std::array<double, 6> &joints);
-    void abortBracketed();
+    // The release's abortm, first of all it does.
+    void releaseStop();
     std::array<QString, 12> targetFieldTexts() const;
     bool useCC() const;
 

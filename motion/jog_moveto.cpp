@@ -129,12 +129,10 @@ pyjson::Value jog::sendMove(const std::function<pyjson::Value(rblib3::Robot &)> 
     return r;
 }
 
-void jog::abortBracketed() {
-    auto rb = jog_state::rb();
-    if (!rb) return;
-    rb->acq_permission();
-    rb->abortm();
-    rb->rel_permission();
+void jog::releaseStop() {
+    // Stopping needs no permission (as at the jog's release), so nothing
+    // stands before it on the wire.
+    if (auto rb = jog_state::rb()) rb->abortm();
 }
 
 // --- Move to ------------------------------------------------------------------------
@@ -202,7 +200,7 @@ void jog::Teach_movetobutton_pressed() {
 
 void jog::Teach_movetobutton_released() {
     // The stop goes out before anything else the release does.
-    abortBracketed();
+    releaseStop();
     history("moveto target", "Button", "Released");
     if (ret_moveto.value_or(false)) {
         if (moveto_mode != MOVETO_HND)
@@ -231,7 +229,7 @@ void jog::Teach_movebacktobutton_pressed() {
 }
 
 void jog::Teach_movebacktobutton_released() {
-    abortBracketed();
+    releaseStop();
     history("back", "Button", "Released");
     if (ret_moveto.value_or(false)) check_arrived_back();
     platform::sleep(0.05);

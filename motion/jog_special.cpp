@@ -116,7 +116,7 @@ void jog::specialPressed(int k) {
 void jog::specialReleased(int k) {
     if (k == kEncReset && !encreset_position) return;
     if (!armed(k)) return;
-    abortBracketed();
+    releaseStop();
     const Special &s = kSpecials[k - 1];
     history(s.history, "Button", "Released");
     holdReleased(k);
@@ -173,7 +173,7 @@ void jog::Teach_MoveToHandAlign_pressed() {
 
 void jog::Teach_MoveToHandAlign_released() {
     if (!armed(kHandAlign)) return;
-    abortBracketed();
+    releaseStop();
     history("hand alignment", "Button", "Released");
     holdReleased(kHandAlign);
     if (check_arrived_handalign()) {
