@@ -12,6 +12,7 @@
 #include "ui/forms.h"
 #include "ui/mainwindow.h"
 #include "ui/msgbox.h"
+#include "work_dir.h"
 
 #include <QAbstractButton>
 #include <QAction>

@@ -3,7 +3,6 @@
 // commanded through the command link showing up in the position labels.
 #include "app/wiring.h"
 #include "controller_env.h"
-#include "e2e_support.h"
 #include "gui_wait.h"
 #include "motion/jog_state.h"
 #include "ui/mainwindow.h"
@@ -25,6 +24,21 @@ QString labelText(MainWindow *mw, const char *name) {
     return l ? l->text() : QString();
 }
 
+// A working directory with the forms, pictures and fonts beside it, as on the pendant.
+struct WorkDir {
+    QTemporaryDir dir;
+    QString previous = QDir::currentPath();
+    WorkDir() {
+        const QString stage = PENDANT_STAGE_DIR;
+        QDir(dir.path()).mkdir("wd");
+        for (const char *res : {"_uiFiles", "image", "Font"})
+            QFile::link(stage + "/" + res, dir.filePath(res));
+        QFile::copy(stage + "/wd/org", dir.filePath("wd/org"));
+        QDir::setCurrent(dir.filePath("wd"));
+    }
+    ~WorkDir() { QDir::setCurrent(previous); }
+};
+
 } // namespace
 
 TEST(PendantEndToEnd, PositionLabelsFollowAMove) {
@@ -34,8 +48,10 @@ TEST(PendantEndToEnd, PositionLabelsFollowAMove) {
     WorkDir wd;
     MsgBox::setDismissUnanswered(true);
 
-    auto rb = openSharedLink(env.settings.commandPort);
-    ASSERT_NE(rb, nullptr);
+    auto rb = std::make_shared<rblib3::Robot>("127.0.0.1", env.settings.commandPort);
+    ASSERT_TRUE(rb->open());
+    jog_state::set_rb(rb);
+    jog_state::rb_opened = true;
     {
         Pendant pendant(env.settings);
         MainWindow *mw = pendant.window();
