@@ -8,6 +8,7 @@
 #include "motion/jog.h"
 #include "motion/jog_state.h"
 #include "platform/clock.h"
+#include "teach/add_target.h"
 #include "teach/teaching.h"
 #include "teach/temp_teach_data.h"
 #include "ui/mainwindow.h"
@@ -74,6 +75,8 @@ Pendant::Pendant(const Settings &settings)
     window_ = std::make_unique<MainWindow>([this] { return openTeachLink(settings_); });
     connectOperatorAccess(*window_, settings_.user, settings_.engineer, settings_.expert);
     wireTeachingPage(window_.get());
+    MainWindow *mw = window_.get();
+    window_->hooks.addTargetFromFile = [mw] { Teach_add_target_tchFilePage(mw, std::atomic_load(&mw->td)); };
     wireStatusReader();
 }
 

@@ -3,13 +3,12 @@
 // of the jog page.
 #include "motion/jog.h"
 
-#include "app/history.h"
 #include "device/device.h"
 #include "link/err.h"
+#include "motion/jog_reply.h"
+#include "motion/jog_state.h"
 #include "platform/clock.h"
 #include "platform/pyjson.h"
-#include "ui/mainwindow.h"
-#include "ui/style.h"
 
 #include <QAbstractButton>
 #include <QDateTime>
@@ -19,20 +18,17 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTabWidget>
+#include <QTableWidget>
+#include <QThread>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 
-namespace {
+using jogreply::accepted;
 
-bool accepted(const pyjson::Value &r) { return r.isArray() && r.size() > 0 && r[0].truthy(); }
-
-} // namespace
-
-jog::jog(QWidget *ui_, QLabel *statusLbl_, std::function<void()> rollback, MainWindow *mw_,
-         tempTeachData *td_)
+jog::jog(QWidget *ui_, QLabel *statusLbl_, std::function<void()> rollback, JogHost *mw_, tempTeachData *td_)
     : ui(ui_), statusLbl(statusLbl_), rollbackTeachTargetWidget(std::move(rollback)), mw(mw_), td(td_) {
     for (auto &c : button_cnt)
         c = 0;
@@ -55,6 +51,8 @@ jog::jog(QWidget *ui_, QLabel *statusLbl_, std::function<void()> rollback, MainW
     buttonThread_ = std::thread(&jog::thread_button_reset, this);
 }
 
+bool jog::linkReady() { return jog_state::rb() && jog_state::rb_opened; }
+
 jog::~jog() {
     bool streaming;
     {
@@ -63,6 +61,7 @@ jog::~jog() {
         streaming = !STOP.exchange(true);
     }
     wake_.notify_all();
+    step_flag = true; // a step pass waiting for the next press ends
     for (std::thread *t : {&jogThread_, &pathThread_, &buttonThread_})
         if (t->joinable()) t->join();
     if (auto rb = jog_state::rb()) {
@@ -175,7 +174,7 @@ bool jog::get_position() {
 }
 
 void jog::set_jog_History(const QString &keyword1, const QString &keyword2, const QString &keyword3) {
-    if (!mw || !mw->history) return;
+    if (!mw) return;
     QString time;
     try {
         time = device::RTC1307_TimeRead();
@@ -184,22 +183,31 @@ void jog::set_jog_History(const QString &keyword1, const QString &keyword2, cons
         qWarning("pendant clock unreadable: %s", e.what());
         time = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     }
-    const QString text = History::eventText(keyword1, keyword2, keyword3);
-    mw->history->set_historyFile(text, time);
-    mw->history->save_historyFile(text, time);
+    mw->recordHistory(keyword1 + QLatin1Char(' ') + keyword2 + QLatin1Char(' ') + keyword3, time);
 }
+
+void jog::history(const char *keyword1, const char *keyword2, const char *keyword3) {
+    set_jog_History(QLatin1String(keyword1), QLatin1String(keyword2), QLatin1String(keyword3));
+}
+
+void jog::message(const QString &title, const QString &text) {
+    if (!mw) return;
+    if (QThread::currentThread() == thread()) {
+        mw->message(title, text);
+        return;
+    }
+    QPointer<jog> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self, title, text] {
+            if (self && self->mw) self->mw->message(title, text);
+        },
+        Qt::QueuedConnection);
+}
+
+bool jog::ask(const QString &title, const QString &text) { return mw && mw->ask(title, text); }
 
 // --- Speed and pitch ------------------------------------------------------------------
-
-double jog::roundTo(double value, int digits) {
-    if (!std::isfinite(value)) return value;
-    // printf works from the exact binary value and breaks exact ties to even.
-    char buf[512];
-    std::snprintf(buf, sizeof buf, "%.*f", digits, value);
-    return std::strtod(buf, nullptr);
-}
-
-QString jog::pitchText(double pitch) { return QString::fromStdString(pyjson::formatReal(pitch)); }
 
 void jog::Change_Jog_Speed() {
     auto *slider = widget<QSlider>("tchPosSpd");
@@ -208,29 +216,30 @@ void jog::Change_Jog_Speed() {
     const int v = slider->value();
     if (!pitch_mode) {
         speed_percent = v;
-        jog_cp_spd = JOG_CP_SPD * v / 100;
-        jog_cp_spd_rot = JOG_CP_SPD_ROT * v / 100;
-        move_cp_spd = MOVE_CP_SPD * v / 100;
-        move_pose_spd = MOVE_POSE_SPD * v / 100;
+        const jogcore::Speeds s = jogcore::speedsAt(v);
+        jog_cp_spd = s.jog_cp_spd;
+        jog_cp_spd_rot = s.jog_cp_spd_rot;
+        move_cp_spd = s.move_cp_spd;
+        move_pose_spd = s.move_pose_spd;
         if (auto rb = jog_state::rb()) {
             rb->acq_permission();
             rb->slspeed(move_pose_spd);
             rb->rel_permission();
         }
-        jnt_spd = JNT_SPD * v / 100;
+        jnt_spd = s.jnt_spd;
         if (label) label->setText(QString::number(v));
     } else if (mode == MODE_CPMOVE) {
-        pitch_cp = 0.01 * std::pow(10.0, v);
+        pitch_cp = jogcore::pitchAt(true, v);
         if (label) label->setText(pitchText(pitch_cp));
     } else {
-        pitch_jnt = 0.001 * std::pow(10.0, v);
+        pitch_jnt = jogcore::pitchAt(false, v);
         if (label) label->setText(pitchText(pitch_jnt));
     }
 }
 
 void jog::applyValueLabelLook(bool pitch) {
-    if (valueLabelLook) {
-        valueLabelLook(pitch);
+    if (mw) {
+        mw->valueLabelLook(pitch);
         return;
     }
     if (auto *label = widget<QLabel>("tchPchValue"))
@@ -251,8 +260,7 @@ void jog::Teach_spdradiobutton_clicked(Style_sheet * /*style*/) {
         applyValueLabelLook(true);
         const bool cartesian = mode == MODE_CPMOVE;
         const double pitch = cartesian ? pitch_cp : pitch_jnt;
-        const int value =
-            static_cast<int>(std::lround(roundTo(std::log10(pitch / (cartesian ? 0.01 : 0.001)), 3)));
+        const int value = jogcore::sliderForPitch(cartesian, pitch);
         if (slider) {
             // The range goes first so that the value is never clamped by the
             // other kind's range; the value change then sets the pitch.
@@ -364,4 +372,54 @@ void jog::JOG_init(Style_sheet *style) {
     for (const char *name : {"tchLnrBtn_2", "tchPTPBtn_2"})
         if (auto *b = widget<QAbstractButton>(name))
             connect(b, &QAbstractButton::clicked, this, &jog::Teach_dialradiobutton_clicked_2);
+
+    struct Hold {
+        const char *button;
+        void (jog::*pressed)();
+        void (jog::*released)();
+    };
+    static const Hold holds[] = {
+        {"tchMoveToBtn", &jog::Teach_movetobutton_pressed, &jog::Teach_movetobutton_released},
+        {"tchMoveBackToBtn", &jog::Teach_movebacktobutton_pressed, &jog::Teach_movebacktobutton_released},
+        {"tchMoveToHome", &jog::Teach_MoveToHome_pressed, &jog::Teach_MoveToHome_released},
+        {"tchMoveToEncReset", &jog::Teach_MoveToEncReset_pressed, &jog::Teach_MoveToEncReset_released},
+        {"tchMoveToHandAlign", &jog::Teach_MoveToHandAlign_pressed, &jog::Teach_MoveToHandAlign_released},
+        {"tchRunTarget_Cycle", &jog::Teach_run_target_Cycle_pressed, &jog::Teach_run_target_Cycle_released},
+        {"tchRunTarget_Step", &jog::Teach_run_target_Step_pressed, &jog::Teach_run_target_Step_released},
+    };
+    for (const Hold &h : holds) {
+        auto *b = widget<QAbstractButton>(h.button);
+        if (!b) {
+            qWarning("button %s missing from the form", h.button);
+            continue;
+        }
+        // A failure inside a handler ends that handler, never the program.
+        auto guarded = [this, name = h.button](void (jog::*slot)()) {
+            return [this, name, slot] {
+                try {
+                    (this->*slot)();
+                } catch (const std::exception &e) {
+                    qWarning("%s: %s", name, e.what());
+                }
+            };
+        };
+        connect(b, &QAbstractButton::pressed, this, guarded(h.pressed));
+        connect(b, &QAbstractButton::released, this, guarded(h.released));
+    }
+    // A touch toggles a checkable button; the hold buttons show armed as checked, whatever the touch did.
+    for (const jogcore::HoldButton &h : jogcore::kHoldButtons)
+        if (auto *b = widget<QAbstractButton>(h.name))
+            connect(b, &QAbstractButton::clicked, this, [this, k = h.waitFlag] {
+                if (auto *button = holdButton(k)) button->setChecked(armed(k));
+            });
+    const std::pair<const char *, void (jog::*)()> edits[] = {
+        {"tchRemoveTarget", &jog::Teach_remove_target},
+        {"tchUpTarget", &jog::Teach_up_target},
+        {"tchDownTarget", &jog::Teach_down_target},
+    };
+    for (const auto &e : edits)
+        if (auto *b = widget<QAbstractButton>(e.first)) connect(b, &QAbstractButton::pressed, this, e.second);
+    if (auto *b = widget<QAbstractButton>("tchRecordClrBtn"))
+        connect(b, &QAbstractButton::clicked, this, &jog::Teach_target_list_clear);
+    if (auto *table = widget<QTableWidget>("tchRecordTable")) table->setColumnCount(jogcore::RECORD_COLUMNS);
 }

@@ -10,14 +10,17 @@
 // Every handler runs on the GUI thread. Workers never touch a widget: label
 // texts are queued to the GUI thread.
 //
-// Hold-to-run: a continuous jog streams only between a press and its release.
-// The release stops the stream first and sends `abortm` before anything else,
-// and no segment can follow that `abortm` (the worker sends each segment under
-// a lock the release takes).
+// Hold-to-run: every motion runs only between a press and its release. The
+// release sends `abortm` before anything else, and no motion command can
+// follow it (the workers decide and send each motion under a lock the
+// release takes).
+//
+// The numbers and decisions live in jogcore (motion/jog_core.h); the window
+// that holds the engine is reached only through JogHost.
 #pragma once
 
-#include "motion/jog_state.h"
-#include "ui/msgbox.h"
+#include "motion/jog_core.h"
+#include "motion/jog_host.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -26,6 +29,7 @@
 #include <array>
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -39,10 +43,16 @@ class QLabel;
 class QLineEdit;
 class QSlider;
 class QTabWidget;
+class QTableWidget;
 class QWidget;
-class MainWindow;
 class Style_sheet;
 class tempTeachData;
+namespace pyjson {
+class Value;
+}
+namespace rblib3 {
+class Robot;
+}
 
 class jog : public QMainWindow {
     Q_OBJECT
@@ -52,6 +62,8 @@ public:
     static constexpr int MODE_IDLE = 0, MODE_JOG = 1;       // jog_mode
     static constexpr int MODE_JNTMOVE = 0, MODE_CPMOVE = 1; // mode
     static constexpr int MOVETO_HND = 0, MOVETO_LIN = 1, MOVETO_PTP = 2;
+    // A joint move-to; `moveto_mode` never holds it (PTP in joint coordinates moves this way).
+    static constexpr int MOVETO_JNT = 3;
     static constexpr int JOG_FIRST = 0, JOG_MID = 1; // flag_jog
     static constexpr double MOVE_CP_SPD = 100;       // linear moves, mm/s at 100 %
     static constexpr double JNT_SPD = 6;             // joint speed at 100 %
@@ -59,9 +71,20 @@ public:
     static constexpr double JOG_CP_SPD_ROT = 0.05;   // Cartesian jog with a rotation, at 100 %
     static constexpr double MOVE_POSE_SPD = 50.0;    // slspeed at 100 %
     // Columns of the target list.
-    static constexpr int RECORD_NAME_IDX = 0, RECORD_TYPE_IDX = 1, RECORD_PATH_IDX = 2, RECORD_X_J1_IDX = 3,
-                         RECORD_Y_J2_IDX = 4, RECORD_Z_J3_IDX = 5, RECORD_RZ_J4_IDX = 6, RECORD_RY_J5_IDX = 7,
-                         RECORD_RX_J6_IDX = 8, RECORD_POSTURE_IDX = 9, RECORD_CC_IDX = 10;
+    static constexpr int RECORD_NAME_IDX = jogcore::RECORD_NAME_IDX,
+                         RECORD_TYPE_IDX = jogcore::RECORD_TYPE_IDX,
+                         RECORD_PATH_IDX = jogcore::RECORD_PATH_IDX,
+                         RECORD_X_J1_IDX = jogcore::RECORD_X_J1_IDX,
+                         RECORD_Y_J2_IDX = jogcore::RECORD_Y_J2_IDX,
+                         RECORD_Z_J3_IDX = jogcore::RECORD_Z_J3_IDX,
+                         RECORD_RZ_J4_IDX = jogcore::RECORD_RZ_J4_IDX,
+                         RECORD_RY_J5_IDX = jogcore::RECORD_RY_J5_IDX,
+                         RECORD_RX_J6_IDX = jogcore::RECORD_RX_J6_IDX,
+                         RECORD_POSTURE_IDX = jogcore::RECORD_POSTURE_IDX,
+                         RECORD_CC_IDX = jogcore::RECORD_CC_IDX;
+    // Option words of the inverse kinematics.
+    static constexpr long long SOLVER_CC = 0x11111111, SOLVER_NO_CC = 0x11000000, SOLVER_R2J = 0xFF000000;
+    static constexpr int kBackStackSize = 100000;
 
     // Segments a continuous jog keeps waiting in the controller's queue at most.
     static constexpr int kQueueLimit = 4;
@@ -81,12 +104,21 @@ public:
         std::array<double, 6> joints{};
     };
 
+    // One entry of the back stack: where the robot stood before a move-to.
+    struct BackEntry {
+        CartPosition pos;
+        std::array<double, 6> joints{};
+    };
+
     // `ui` is the main form's widget tree (the main window itself in the
-    // program). Acquires the robot permission (retrying once a second until
-    // granted), sets the controller up and starts the three workers. Needs
-    // the shared command client jog_state::rb().
-    jog(QWidget *ui, QLabel *statusLbl, std::function<void()> rollbackTeachTargetWidget, MainWindow *mw,
+    // program); `mw` the window's history, boxes and looks (may be null).
+    // Acquires the robot permission (retrying once a second until granted),
+    // sets the controller up and starts the three workers. Needs the shared
+    // command client jog_state::rb().
+    jog(QWidget *ui, QLabel *statusLbl, std::function<void()> rollbackTeachTargetWidget, JogHost *mw,
         tempTeachData *td);
+    // Whether the shared command client is open, so that an engine can be made.
+    static bool linkReady();
     // Stops and joins the workers, then closes the command client.
     ~jog() override;
 
@@ -104,17 +136,38 @@ public:
     // Worker-side pass of the continuous jog (one status query, at most one segment).
     void rbmotion();
 
-    // `value` rounded to `digits` decimals from its exact stored value, ties
-    // to the even digit (2.675 -> 2.67, 0.125 -> 0.12).
-    static double roundTo(double value, int digits);
-    // The pitch as its label shows it: shortest decimal, at least one decimal digit.
-    static QString pitchText(double pitch);
+    static double roundTo(double value, int digits) { return jogcore::roundTo(value, digits); }
+    static QString pitchText(double pitch) { return jogcore::pitchText(pitch); }
+    static int align_val(double val) { return jogcore::align_val(val); }
+
+    // Move to target and back.
+    bool format_check();
+    bool format_target();
+    bool cal_target();
+    void record();
+    void check_arrived_target();
+    void check_arrived_back();
+    // Special positions.
+    bool check_arrived_home();
+    bool check_arrived_encreset();
+    bool check_arrived_handalign();
+    void hand_align();
+    void check_align_complete();
+    // Path check: arrival at release (1 cycle, 2 step) and the worker's passes.
+    void check_arrived_path(int mode);
+    void Teach_path_check_motion_cycle();
+    void Teach_path_check_motion_step();
+    // Rows of the target list (every row, eleven texts each). GUI thread.
+    QVector<QStringList> targetRows() const;
+    // Appends a row to the target list, every cell centred; false when the
+    // list is full.
+    static bool appendTargetRow(QTableWidget *table, const QStringList &cells);
 
     // --- Fields ---------------------------------------------------------------
     QPointer<QWidget> ui;
     QPointer<QLabel> statusLbl;
     std::function<void()> rollbackTeachTargetWidget;
-    MainWindow *mw;
+    JogHost *mw;
     tempTeachData *td;
 
     double move_cp_spd = MOVE_CP_SPD * 0.4;
@@ -145,31 +198,36 @@ public:
     std::atomic<int> permission_flag{1};
     std::atomic<int> thread_flag{-1};
     std::array<std::array<double, 6>, 9> tool_offset{};
-    ::MsgBox MsgBox;
 
-    // Fields of move to target and back, special positions and path check.
+    // Move to target and back. The back stack keeps the latest
+    // kBackStackSize entries; a push onto a full stack drops the oldest.
     int cnt_before_pos = 0;
     int cnt_before_jnt = 0;
-    std::vector<std::vector<double>> before_pos = std::vector<std::vector<double>>(100000);
-    std::vector<std::vector<double>> before_jnt = std::vector<std::vector<double>>(100000);
+    std::deque<BackEntry> before;
     std::array<double, 6> target_pos{};
+    int target_posture = 0;
+    long long target_multiturn = 0;
     std::array<double, 6> target_jnt{};
     std::optional<bool> ret_moveto;
-    std::vector<std::vector<double>> target_pos_list = std::vector<std::vector<double>>(1000);
-    std::vector<std::vector<double>> target_jnt_list = std::vector<std::vector<double>>(1000);
+
+    // Path check. The target stores belong to the path worker; read them under
+    // the motion lock (storedTarget).
+    std::vector<std::optional<jogcore::TargetRow>> target_pos_list =
+        std::vector<std::optional<jogcore::TargetRow>>(jogcore::kMaxTargets);
+    std::vector<std::optional<jogcore::TargetRow>> target_jnt_list =
+        std::vector<std::optional<jogcore::TargetRow>>(jogcore::kMaxTargets);
     std::atomic<int> path_index{0};
     std::atomic<int> last_path_index{0};
     std::atomic<bool> path_flag{false};
     std::atomic<bool> step_flag{false};
     std::atomic<bool> errcheck{false};
     std::atomic<int> start_cnt{-1};
+    // -1 unset, 0 false (a target was refused), 1 true (the list was finished)
+    std::atomic<int> ret_path_check{-1};
     std::atomic<int> wait_flag{0};
     std::array<std::atomic<int>, 5> button_cnt{};
-    std::array<double, 6> encreset_position{};
-
-    // The value label's look for speed (false) or pitch (true) mode; the
-    // style object may set it. Unset, the label gets its plain look here.
-    std::function<void(bool pitch)> valueLabelLook;
+    // Set by robot identification; empty for models without one.
+    std::optional<std::array<double, 6>> encreset_position;
 
 public slots:
     void Change_Jog_Speed();
@@ -206,6 +264,28 @@ public slots:
     void Teach_j6_high_pressed();
     void Teach_j6_low_pressed();
 
+    void Teach_movetobutton_pressed();
+    void Teach_movetobutton_released();
+    void Teach_movebacktobutton_pressed();
+    void Teach_movebacktobutton_released();
+
+    void Teach_MoveToHome_pressed();
+    void Teach_MoveToHome_released();
+    void Teach_MoveToEncReset_pressed();
+    void Teach_MoveToEncReset_released();
+    void Teach_MoveToHandAlign_pressed();
+    void Teach_MoveToHandAlign_released();
+
+    void Teach_add_target_tchReplacePage();
+    void Teach_up_target();
+    void Teach_down_target();
+    void Teach_remove_target();
+    void Teach_target_list_clear();
+    void Teach_run_target_Cycle_pressed();
+    void Teach_run_target_Cycle_released();
+    void Teach_run_target_Step_pressed();
+    void Teach_run_target_Step_released();
+
 private:
     // What the worker streams: fixed at the press.
     struct JogPlan {
@@ -230,10 +310,46 @@ private:
     void stopContinuous(const std::shared_ptr<rblib3::Robot> &rb);
     bool toolSelected() const;
     void showStatus(const QString &text);
-    // Status text after an accepted pitch move: the first alarm gate that is
-    // down, or "MOVE" (then the moving flags are set).
-    void showPitchStatus(const QString &singularText, bool jointMotion);
+    // The status text after an accepted motion; with no gate down the moving
+    // flags are set (`setMoving`). Returns whether no gate was down.
+    bool showAcceptedStatus(jogcore::Motion m, bool jointMotion, bool setMoving = true);
+    static jogcore::Gates gates();
     void applyValueLabelLook(bool pitch);
+    void history(const char *keyword1, const char *keyword2, const char *keyword3);
+    // Boxes: on the GUI thread at once; from a worker queued, never waited for.
+    void message(const QString &title, const QString &text);
+    bool ask(const QString &title, const QString &text);
+    // A motion command from the GUI thread, bracketed by the permission.
+    // Refused: abortm and the "ERR!" box. Returns the result.
+    pyjson::Value sendMove(const std::function<pyjson::Value(rblib3::Robot &)> &move);
+    // The move kind in force: MOVETO_JNT for point-to-point in joint coordinates.
+    int moveKind() const;
+    // The move of `kind` to a pose (LIN, PTP) or joints (JNT), through sendMove.
+    pyjson::Value sendMoveOf(int kind, const std::array<double, 6> &pose, long long posture,
+                             long long multiturn, const std::array<double, 6> &joints);
+    // The release's abortm, first of all it does.
+    void releaseStop();
+    std::array<QString, 12> targetFieldTexts() const;
+    bool useCC() const;
+
+    // Hold buttons (wait flag 1 ... 5).
+    QAbstractButton *holdButton(int waitFlag) const;
+    bool armed(int waitFlag) const;
+    bool arm(int waitFlag, const QString &title, const QString &question);
+    void disarm(int waitFlag);
+    void holdReleased(int waitFlag);
+    void specialPressed(int waitFlag);
+    void specialReleased(int waitFlag);
+    // Path check.
+    void pathPressed(bool cycle);
+    void pathReleased(bool cycle);
+    void selectRow(int row);
+    // Sends row `row`'s target unless released meanwhile (`sent` says which).
+    // False when the row was refused or cannot be read.
+    bool sendRow(int row, bool step, bool *sent);
+    void abortIfMoving(const std::shared_ptr<rblib3::Robot> &rb);
+    void pathPass(bool step);
+    std::optional<jogcore::TargetRow> storedTarget(int row) const;
 
     void thread_jog();
     void thread_pathcheck();
@@ -245,8 +361,15 @@ private:
     bool pause(double seconds);
 
     mutable std::map<std::string, QPointer<QObject>> widgets_;
-    std::mutex segmentMutex_; // a segment is decided and sent under it; the release takes it before abortm
-    JogPlan plan_;            // guarded by segmentMutex_
+    // A worker decides and sends each motion under it; a release takes it
+    // before its abortm, so that nothing follows that abortm.
+    mutable std::mutex segmentMutex_;
+    JogPlan plan_; // guarded by segmentMutex_
+    // The target list as the last Cycle or Step press saw it; guarded by segmentMutex_.
+    QVector<QStringList> pathRows_;
+    // Targets the path worker has sent; counted under segmentMutex_.
+    std::atomic<unsigned> pathSends_{0};
+    jogcore::ArmingTicker ticker_;
     std::condition_variable wake_; // an idle jog worker waits here for the next press
     std::atomic<bool> quit_{false};
     std::thread jogThread_, pathThread_, buttonThread_;

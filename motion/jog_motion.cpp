@@ -4,6 +4,8 @@
 
 #include "device/device.h"
 #include "link/err.h"
+#include "motion/jog_reply.h"
+#include "motion/jog_state.h"
 #include "platform/clock.h"
 
 #include <QDebug>
@@ -11,14 +13,10 @@
 
 #include <exception>
 
+using jogreply::accepted;
+using jogreply::refusedWith;
+
 namespace {
-
-bool accepted(const pyjson::Value &r) { return r.isArray() && r.size() > 0 && r[0].truthy(); }
-
-bool refusedWith(const pyjson::Value &r, int group, int code) {
-    return r.isArray() && r.size() >= 3 && !r[0].truthy() && r[1].isNumber() && r[2].isNumber() &&
-           r[1].asInt() == group && r[2].asInt() == code;
-}
 
 struct Axis {
     const char *label; // as the history shows it
@@ -148,7 +146,7 @@ void jog::rbmotion() {
         permission_flag = 0;
     }
     const pyjson::Value sts = rb->syssts(5);
-    const long long waiting = accepted(sts) && sts.size() >= 2 && sts[1].isNumber() ? sts[1].asInt() : -1;
+    const long long waiting = jogreply::queued(sts);
     if (waiting < 0 || waiting >= kQueueLimit) {
         platform::sleep(0.01);
         return;
@@ -157,22 +155,16 @@ void jog::rbmotion() {
     std::unique_lock<std::mutex> lock(segmentMutex_);
     if (STOP) return; // released while the queue was being asked
     const int cnt = ++jog_cnt;
-    const bool low = !jog_state::ret_singular || !jog_state::ret_anglimit || !jog_state::ret_spdlimit;
-    const double f = low ? 0.4 : 1.0;
+    const double f = jogcore::lowSpeedFactor(gates());
     const JogPlan &p = plan_;
     pyjson::Value r;
     if (p.kind == MODE_JNTMOVE) {
-        std::array<double, 6> j{};
-        for (std::size_t i = 0; i < 6; ++i)
-            j[i] = p.baseJoints.joints[i] + p.offset[i] * cnt;
+        const auto j = jogcore::segmentTarget(p.baseJoints.joints, p.offset, cnt);
         r = rb->jntmove(j[0], j[1], j[2], j[3], j[4], j[5], jnt_spd * f, 0.0, 0.0);
     } else {
-        const bool rotation = p.offset[3] != 0 || p.offset[4] != 0 || p.offset[5] != 0;
-        const double s = (rotation ? jog_cp_spd_rot.load() : jog_cp_spd.load()) * f;
+        const double s = (jogcore::hasRotation(p.offset) ? jog_cp_spd_rot.load() : jog_cp_spd.load()) * f;
         if (!p.tool) {
-            std::array<double, 6> x{};
-            for (std::size_t i = 0; i < 6; ++i)
-                x[i] = p.base.pose[i] + p.offset[i] * cnt;
+            const auto x = jogcore::segmentTarget(p.base.pose, p.offset, cnt);
             r = rb->cpmove(x[0], x[1], x[2], x[3], x[4], x[5], p.base.posture, p.base.coord, s, 0.0, 0.0);
         } else {
             // In the tool frame each segment is one offset on from the last.
@@ -183,17 +175,7 @@ void jog::rbmotion() {
     jog_state::flag_stsmsg = true;
     if (accepted(r)) {
         lock.unlock();
-        if (!jog_state::ret_singular)
-            showStatus(QStringLiteral("Close to Singular Point\n(low speed mode)"));
-        else if (!jog_state::ret_anglimit)
-            showStatus(QStringLiteral("Close to Angle Limit\n(low speed mode)"));
-        else if (!jog_state::ret_spdlimit)
-            showStatus(QStringLiteral("Speed Limit\n(low speed mode)"));
-        else {
-            jog_state::ret_moving = true;
-            if (p.kind == MODE_JNTMOVE) jog_state::ret_jnt_moving = true;
-            showStatus(QStringLiteral("JOG MOVE"));
-        }
+        showAcceptedStatus(jogcore::Motion::Jog, p.kind == MODE_JNTMOVE);
         return;
     }
     rb->abortm();
@@ -237,47 +219,40 @@ void jog::pitchMove(const std::array<double, 6> &offset, int kind) {
     rb->acq_permission();
     pyjson::Value r;
     if (kind == MODE_JNTMOVE) {
-        std::array<double, 6> j{};
-        for (std::size_t i = 0; i < 6; ++i)
-            j[i] = curjnt.joints[i] + roundTo(offset[i] * pitch_jnt * 5, 2);
+        const auto j = jogcore::jointPitchTarget(curjnt.joints, offset, pitch_jnt);
         r = rb->jntmove(j[0], j[1], j[2], j[3], j[4], j[5], pitch_jnt_spd, 0.2, 0.2);
         jog_state::flag_stsmsg = true;
-        if (accepted(r)) showPitchStatus(QStringLiteral("Singular Point"), true);
+        if (accepted(r)) showAcceptedStatus(jogcore::Motion::JointPitch, true);
     } else {
-        std::array<double, 6> step{};
-        for (std::size_t i = 0; i < 6; ++i)
-            step[i] = offset[i] * pitch_cp * (i < 3 ? 0.5 : 2.0);
-        const bool rotation = step[3] != 0 || step[4] != 0 || step[5] != 0;
-        double speed = rotation ? pitch_cp_spd_rot : pitch_cp_spd;
+        const auto step = jogcore::cartesianPitchStep(offset, pitch_cp);
+        double speed = jogcore::hasRotation(step) ? pitch_cp_spd_rot : pitch_cp_spd;
         if (!jog_state::near_singular) speed *= 0.4;
         if (!toolSelected()) {
-            std::array<double, 6> x{};
-            for (std::size_t i = 0; i < 6; ++i)
-                x[i] = roundTo(curpos.pose[i] + step[i], 2);
+            const auto x = jogcore::cartesianPitchTarget(curpos.pose, step);
             r = rb->cpmove(x[0], x[1], x[2], x[3], x[4], x[5], curpos.posture, -1, speed, 0.2, 0.2);
         } else {
             r = rb->trmove(step[0], step[1], step[2], step[3], step[4], step[5], speed, 0.2, 0.2);
         }
         jog_state::flag_stsmsg = true;
-        if (accepted(r)) showPitchStatus(QStringLiteral("Close to Singular Point"), false);
+        if (accepted(r)) showAcceptedStatus(jogcore::Motion::Move, false);
     }
     if (!accepted(r)) {
         rb->abortm();
-        MsgBox.Popup_MsgBox(QStringLiteral("ERR!"), QString::fromStdString(err::message(r)));
+        message(QStringLiteral("ERR!"), QString::fromStdString(err::message(r)));
     }
     rb->rel_permission();
 }
 
-void jog::showPitchStatus(const QString &singularText, bool jointMotion) {
-    if (!jog_state::ret_singular) {
-        showStatus(singularText);
-    } else if (!jog_state::ret_anglimit) {
-        showStatus(QStringLiteral("Angle Limit"));
-    } else if (!jog_state::ret_spdlimit) {
-        showStatus(QStringLiteral("Speed Limit"));
-    } else {
+jogcore::Gates jog::gates() {
+    return {jog_state::ret_singular, jog_state::ret_anglimit, jog_state::ret_spdlimit};
+}
+
+bool jog::showAcceptedStatus(jogcore::Motion m, bool jointMotion, bool setMoving) {
+    const jogcore::Status st = jogcore::statusAfterAccept(m, gates());
+    if (st.clear && setMoving) {
         jog_state::ret_moving = true;
         if (jointMotion) jog_state::ret_jnt_moving = true;
-        showStatus(QStringLiteral("MOVE"));
     }
+    showStatus(st.text);
+    return st.clear;
 }

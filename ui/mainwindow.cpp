@@ -6,6 +6,7 @@
 #include "app/history.h"
 #include "device/device.h"
 #include "motion/jog.h"
+#include "motion/jog_host.h"
 #include "teach/teach_file_link.h"
 #include "ui/forms.h"
 #include "ui/help.h"
@@ -35,6 +36,30 @@
 int TOOLBAR_INDEX = 100;
 
 namespace {
+
+// The window as the jog engine sees it.
+class WindowJogHost : public JogHost {
+public:
+    explicit WindowJogHost(MainWindow *mw) : mw_(mw) {}
+    void recordHistory(const QString &text, const QString &time) override {
+        if (!mw_->history) return;
+        mw_->history->set_historyFile(text, time);
+        mw_->history->save_historyFile(text, time);
+    }
+    void message(const QString &title, const QString &text) override {
+        mw_->msgbox.Popup_MsgBox(title, text);
+    }
+    bool ask(const QString &title, const QString &text) override {
+        return mw_->msgbox.Popup_MsgBox_Choice(title, text) == QMessageBox::Yes;
+    }
+    void valueLabelLook(bool pitch) override {
+        if (!mw_->style) return;
+        pitch ? mw_->style->Teach_Activate_Pch_RadioBtn() : mw_->style->Teach_Activate_Spd_RadioBtn();
+    }
+
+private:
+    MainWindow *mw_;
+};
 
 // Actions the window works with; any the form lacks is made here so that
 // navigation never meets a missing action.
@@ -89,6 +114,8 @@ MainWindow::MainWindow(TeachLinkFactory makeTeachData, QWidget *parent)
         Teaching_init();
         if (jog_) jog_->JOG_init(style.get());
         IO_init();
+        if (auto *add = findChild<QAbstractButton *>(QStringLiteral("tchAddTarget")))
+            connect(add, &QAbstractButton::pressed, this, &MainWindow::Teach_add_target);
         Main_init();
         Setting_init();
 
@@ -117,6 +144,7 @@ MainWindow::~MainWindow() {
     TeachData.reset();
     style.reset();
     jog_.reset();
+    jogHost.reset();
     history.reset();
 }
 
@@ -175,8 +203,8 @@ void MainWindow::createControllers() {
         if (hooks.rollbackTeachTargetWidget) hooks.rollbackTeachTargetWidget();
     };
     // The jog engine takes the robot permission as it is made, so it needs an open link.
-    if (jog_state::rb() && jog_state::rb_opened)
-        jog_ = std::make_unique<jog>(this, statusLbl, rollback, this, td.get());
+    jogHost = std::make_unique<WindowJogHost>(this);
+    if (jog::linkReady()) jog_ = std::make_unique<jog>(this, statusLbl, rollback, jogHost.get(), td.get());
     style = std::make_unique<Style_sheet>(this, statusLbl, rollback, this, jog_.get(), history.get());
     io = std::make_unique<IOSet>(this, statusLbl, history.get());
     if (makeTeachData_) {
@@ -241,6 +269,16 @@ void MainWindow::DOExtendOutputPushBtn_clicked() { io->switchOutputPanel(); }
 void MainWindow::IObtn_Up_select() { io->pageUp(); }
 
 void MainWindow::IObtn_Down_select() { io->pageDown(); }
+
+void MainWindow::Teach_add_target() {
+    auto *box = findChild<QStackedWidget *>(QStringLiteral("tchPosBox"));
+    if (!box) return;
+    if (box->currentIndex() == 0) {
+        if (hooks.addTargetFromFile) hooks.addTargetFromFile();
+    } else if (box->currentIndex() == 3) {
+        if (jog_) jog_->Teach_add_target_tchReplacePage();
+    }
+}
 
 void MainWindow::addPages() {
     QList<QWidget *> pages;

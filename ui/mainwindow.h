@@ -33,6 +33,7 @@ class Style_sheet;
 class TeachFileLink;
 class TeachingPage;
 class jog;
+class JogHost;
 class tempTeachData;
 
 class MainWindowError : public std::runtime_error {
@@ -75,6 +76,8 @@ public:
         std::function<void(const QString &buttonName)> crossoverButton;
         std::function<void()> crossoverApply;
         std::function<void()> showCrossoverForm;
+        // Add-target dialog for the record selected in the position table
+        std::function<void()> addTargetFromFile;
     };
 
     // Builds the teach file link the window keeps; it throws when the link
@@ -126,7 +129,9 @@ public:
     QLabel *logoLbl = nullptr;
     QMovie *loadingMovie = nullptr;
     std::unique_ptr<History> history;
-    // The jog engine; made only when the command link is open.
+    // The jog engine; made only when the command link is open. It reaches the
+    // window through jogHost.
+    std::unique_ptr<JogHost> jogHost;
     std::unique_ptr<jog> jog_;
     std::unique_ptr<Style_sheet> style;
     // The I/O page controller: output buttons and paging.
@@ -208,6 +213,9 @@ public slots:
     void released_vibration_Btn();
     void pressed_ledRight_Btn();
     void released_ledRight_Btn();
+    // The add button of the teaching page: the add-target dialog on the
+    // position table, the target fields on the record editing page.
+    void Teach_add_target();
 
 protected:
     bool eventFilter(QObject *obj, QEvent *event) override;

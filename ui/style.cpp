@@ -1,7 +1,6 @@
 #include "ui/style.h"
 
 #include "motion/environment.h"
-#include "motion/jog.h"
 #include "ui/forms.h"
 #include "ui/mainwindow.h"
 
@@ -122,10 +121,6 @@ Style_sheet::Style_sheet(QWidget *ow_, QLabel *statusLbl_, std::function<void()>
     timer.setSingleShot(false);
     QObject::connect(&timer, &QTimer::timeout, [this] { deferredFill(); });
     modelEnv = std::make_unique<environment::ModelEnvironment>(ow);
-    if (jog)
-        jog->valueLabelLook = [this](bool pitch) {
-            pitch ? Teach_Activate_Pch_RadioBtn() : Teach_Activate_Spd_RadioBtn();
-        };
     modelEnv->thread_check_servo();
 }
 

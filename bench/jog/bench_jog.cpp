@@ -5,7 +5,9 @@
 //   each over many presses, as median and 99th percentile, and as a ratio to
 //   the median round trip of one nop exchange measured in the same run (the
 //   physical floor);
-//   (c) for a held joint jog, the longest time the controller's queue stood empty.
+//   (c) for a held joint jog, the longest time the controller's queue stood empty;
+//   (d) release of a held move-to and of a held Cycle -> abortm arriving, as (a);
+//   (e) for a held Cycle over 20 targets, the longest time the queue stood empty.
 //
 // bench_jog [presses (default 200)] [held seconds (default 10)]
 #include "tests/jog/wire_tap.h"
@@ -14,13 +16,17 @@
 #include "device/device.h"
 #include "link/rblib3.h"
 #include "motion/jog.h"
+#include "motion/jog_core.h"
 #include "motion/jog_state.h"
 #include "ui/mainwindow.h"
+#include "ui/msgbox.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QTableWidget>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -29,6 +35,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <string>
 #include <vector>
 
 #include <fcntl.h>
@@ -62,6 +69,44 @@ bool arrival(WireTap &tap, int cmd, Clock::time_point since, Clock::time_point &
             return false;
         },
         10);
+}
+
+// Waits for a motion command (cpmove, jntmove, ptpmove_mt) stamped at or after `since`.
+bool motionArrival(WireTap &tap, Clock::time_point since) {
+    return tap.waitFor(
+        [&](const std::vector<WireTap::Frame> &fs) {
+            for (const auto &f : fs)
+                if (f.request && (f.cmd == 5 || f.cmd == 7 || f.cmd == 43) && f.at >= since) return true;
+            return false;
+        },
+        10);
+}
+
+// Samples the controller's queue while `running` holds; the longest stretch it
+// stood empty after the first motion arrived (with `tail`, also the stretch
+// still running at the end). `started`: the queue ever held a motion.
+template <class F>
+double longestEmptyWhile(simtest::SimProcess &sim, F running, bool tail, long *samples, bool *started_) {
+    double longest = 0;
+    bool started = false, empty = false;
+    Clock::time_point emptySince{};
+    while (running()) {
+        const int n = std::atoi(sim.controlOk("buffered").c_str());
+        const auto now = Clock::now();
+        ++*samples;
+        if (n > 0) {
+            started = true;
+            if (empty) longest = std::max(longest, ms(now - emptySince));
+            empty = false;
+        } else if (started && !empty) {
+            empty = true;
+            emptySince = now;
+        }
+        QApplication::processEvents();
+    }
+    if (tail && empty) longest = std::max(longest, ms(Clock::now() - emptySince));
+    *started_ = started;
+    return longest;
 }
 
 } // namespace
@@ -167,34 +212,93 @@ int main(int argc, char **argv) {
     auto *j1 = w->findChild<QAbstractButton *>("tchJ1HighBtn");
     emit j1->pressed();
     const auto start = Clock::now();
-    double longestEmpty = 0;
     long samples = 0;
     bool started = false;
-    Clock::time_point emptySince{};
-    bool empty = false;
-    while (ms(Clock::now() - start) < heldSeconds * 1000) {
-        const int n = std::atoi(sim.controlOk("buffered").c_str());
-        const auto now = Clock::now();
-        ++samples;
-        if (n > 0) {
-            started = true;
-            if (empty) longestEmpty = std::max(longestEmpty, ms(now - emptySince));
-            empty = false;
-        } else if (started && !empty) {
-            empty = true;
-            emptySince = now;
-        }
-    }
-    if (empty) longestEmpty = std::max(longestEmpty, ms(Clock::now() - emptySince));
+    const double longestEmpty = longestEmptyWhile(
+        sim, [&] { return ms(Clock::now() - start) < heldSeconds * 1000; }, true, &samples, &started);
     emit j1->released();
+    app.processEvents();
+
+    // Held move-to, released on the way: joint targets 60 degrees either side.
+    MsgBox::setDismissUnanswered(true);
+    engine->mode = jog::MODE_JNTMOVE;
+    engine->moveto_mode = jog::MOVETO_PTP;
+    auto *moveTo = w->findChild<QAbstractButton *>("tchMoveToBtn");
+    const char *const jointFields[6] = {"Tch_Target_J1", "Tch_Target_J2", "Tch_Target_J3",
+                                        "Tch_Target_J4", "Tch_Target_J5", "Tch_Target_J6"};
+    const double rest[6] = {0, 0, 90, 0, 90, 0};
+    // One held press released once the motion reached the controller: the
+    // time from the release to abortm arriving; negative when either never came.
+    auto holdAndRelease = [&](QAbstractButton *button, const char *what, int i) {
+        tap.clear();
+        const auto pressed = Clock::now();
+        emit button->pressed();
+        if (!motionArrival(tap, pressed)) {
+            std::fprintf(stderr, "%s %d: no motion arrived\n", what, i);
+            return -1.0;
+        }
+        const auto released = Clock::now();
+        emit button->released();
+        Clock::time_point abort;
+        if (!arrival(tap, 21, released, abort)) {
+            std::fprintf(stderr, "%s %d: no abortm arrived\n", what, i);
+            return -1.0;
+        }
+        app.processEvents();
+        return ms(abort - released);
+    };
+    std::vector<double> moveToAbort;
+    for (int i = 0; i < presses; ++i) {
+        for (int k = 0; k < 6; ++k)
+            w->findChild<QLineEdit *>(jointFields[k])
+                ->setText(jogcore::fieldText(rest[k] + (k == 0 ? (i % 2 ? -60 : 60) : 0)));
+        const double t = holdAndRelease(moveTo, "move-to", i);
+        if (t < 0) return 1;
+        moveToAbort.push_back(t);
+    }
+
+    // Held Cycle, released on the way: a list of two targets far apart.
+    auto *table = w->findChild<QTableWidget *>("tchRecordTable");
+    auto *cycle = w->findChild<QAbstractButton *>("tchRunTarget_Cycle");
+    for (double j : {60.0, -60.0})
+        jog::appendTargetRow(table,
+                             jogcore::makeRow("T", true, false, {j, 0, 90, 0, 90, 0}, "0", "0x000000"));
+    MsgBox::prepareAnswer("YES");
+    emit cycle->pressed();
+    emit cycle->released();
+    std::vector<double> cycleAbort;
+    for (int i = 0; i < presses; ++i) {
+        const double t = holdAndRelease(cycle, "cycle", i);
+        if (t < 0) return 1;
+        cycleAbort.push_back(t);
+    }
+
+    // A held Cycle over 20 targets two degrees apart.
+    engine->Teach_target_list_clear();
+    for (int k = 1; k <= 20; ++k)
+        jog::appendTargetRow(table,
+                             jogcore::makeRow("T", true, false, {2.0 * k, 0, 90, 0, 90, 0}, "0", "0x000000"));
+    engine->last_path_index = 0;
+    emit cycle->pressed();
+    long cycleSamples = 0;
+    bool cycleStarted = false;
+    const auto cycleStart = Clock::now();
+    const double cycleEmpty = longestEmptyWhile(
+        sim, [&] { return engine->thread_flag == 1 && ms(Clock::now() - cycleStart) < 120000; }, false,
+        &cycleSamples, &cycleStarted);
+    const bool finished = engine->thread_flag == -1;
+    emit cycle->released();
+    const Stats m = stats(moveToAbort), c = stats(cycleAbort);
 
     std::printf("nop round trip, median of %zu        : %8.3f ms (baseline)\n", rtt.size(), floor);
     std::printf("nop through the pendant's client       : %8.3f ms; release p99 %.1f x, press p99 %.1f x\n",
                 stats(clientRtt).median, a.p99 / stats(clientRtt).median, p.p99 / stats(clientRtt).median);
-    std::printf(
-        "release -> abortm, %d releases     : median %8.3f ms  p99 %8.3f ms  = %5.1f / %5.1f round trips "
-        "(target p99 <= 6)\n",
-        presses, a.median, a.p99, a.median / floor, a.p99 / floor);
+    auto releaseLine = [&](const char *what, const Stats &st) {
+        std::printf("%-39s: median %8.3f ms  p99 %8.3f ms  = %5.1f / %5.1f round trips (target p99 <= 6)\n",
+                    (std::string(what) + " -> abortm, " + std::to_string(presses) + " releases").c_str(),
+                    st.median, st.p99, st.median / floor, st.p99 / floor);
+    };
+    releaseLine("release", a);
     std::printf(
         "press -> first segment, %d presses : median %8.3f ms  p99 %8.3f ms  = %5.1f / %5.1f round trips "
         "(target p99 <= 12)\n",
@@ -213,13 +317,20 @@ int main(int argc, char **argv) {
                 pathFloor, p.median / pathFloor, p.p99 / pathFloor);
     std::printf("held joint jog %.0f s                 : longest empty queue %.3f ms (%ld samples%s)\n",
                 heldSeconds, longestEmpty, samples, started ? "" : ", queue never filled");
+    releaseLine("move-to release", m);
+    releaseLine("cycle release", c);
+    std::printf("held cycle over 20 targets             : longest empty queue %.3f ms (%ld samples%s)\n",
+                cycleEmpty, cycleSamples, finished && cycleStarted ? "" : ", list not finished");
     const double releaseTrips = a.p99 / floor, pressTrips = p.p99 / floor;
+    const double moveToTrips = m.p99 / floor, cycleTrips = c.p99 / floor;
     std::printf(
-        "figure:   release -> abortm p99 %.1f round trips; press -> first segment p99 %.1f round trips\n",
-        releaseTrips, pressTrips);
+        "figure:   release -> abortm p99 %.1f round trips (jog), %.1f (move-to), %.1f (Cycle); press -> "
+        "first segment p99 %.1f round trips\n",
+        releaseTrips, moveToTrips, cycleTrips, pressTrips);
     std::printf("baseline: nop round trip to the same controller, median %.3f ms (this run)\n", floor);
-    std::printf("target:   release p99 <= 6 round trips (%s); press p99 <= 12 round trips (%s)\n",
-                releaseTrips <= 6 ? "met" : "not met", pressTrips <= 12 ? "met" : "not met");
+    const bool releasesMet = releaseTrips <= 6 && moveToTrips <= 6 && cycleTrips <= 6;
+    std::printf("target:   every release p99 <= 6 round trips (%s); press p99 <= 12 round trips (%s)\n",
+                releasesMet ? "met" : "not met", pressTrips <= 12 ? "met" : "not met");
     w.reset();
     jog_state::set_rb(nullptr);
     return 0;

@@ -1,0 +1,275 @@
+// Move to target and back: hold-to-run moves to the target fields and back
+// through the positions the robot stood at before.
+#include "motion/jog.h"
+
+#include "link/err.h"
+#include "motion/jog_reply.h"
+#include "motion/jog_state.h"
+#include "platform/clock.h"
+
+#include <QAbstractButton>
+#include <QDebug>
+#include <QLineEdit>
+
+#include <exception>
+#include <stdexcept>
+
+using jogreply::accepted;
+
+namespace {
+
+const char *const kTargetFields[12] = {"Tch_Target_X",  "Tch_Target_Y",  "Tch_Target_Z",  "Tch_Target_Rz",
+                                       "Tch_Target_Ry", "Tch_Target_Rx", "Tch_Target_J1", "Tch_Target_J2",
+                                       "Tch_Target_J3", "Tch_Target_J4", "Tch_Target_J5", "Tch_Target_J6"};
+
+} // namespace
+
+std::array<QString, 12> jog::targetFieldTexts() const {
+    std::array<QString, 12> texts;
+    for (std::size_t i = 0; i < 12; ++i)
+        if (auto *f = widget<QLineEdit>(kTargetFields[i])) texts[i] = f->text();
+    return texts;
+}
+
+bool jog::useCC() const {
+    auto *cc = widget<QAbstractButton>("Tch_UseCC");
+    return cc && cc->isChecked();
+}
+
+namespace {
+
+jogcore::TargetFields readFields(const std::array<QString, 12> &numbers, QLineEdit *posture, QLineEdit *mt) {
+    return jogcore::parseTargetFields(numbers, posture ? posture->text() : QString(),
+                                      mt ? mt->text() : QStringLiteral("0x000000"));
+}
+
+} // namespace
+
+bool jog::format_check() {
+    const auto f = readFields(targetFieldTexts(), widget<QLineEdit>("Tch_Target_Posture_1"),
+                              widget<QLineEdit>("Tch_Target_Mt_1"));
+    // Not a number at all: the press's failure path ends it.
+    if (f.result == jogcore::TargetFields::NotANumber)
+        throw std::invalid_argument("a target field is not a number");
+    if (f.result == jogcore::TargetFields::Invalid) {
+        message(QStringLiteral("ERR!"), QStringLiteral("Target Position Error"));
+        return false;
+    }
+    return true;
+}
+
+bool jog::format_target() {
+    if (!format_check()) return false;
+    const auto f = readFields(targetFieldTexts(), widget<QLineEdit>("Tch_Target_Posture_1"),
+                              widget<QLineEdit>("Tch_Target_Mt_1"));
+    if (moveto_mode == MOVETO_HND) return true;
+    // Both sets are taken: the preparation overwrites the one it converts into.
+    target_pos = f.pose;
+    target_posture = f.posture;
+    target_multiturn = f.multiturn;
+    target_jnt = f.joints;
+    return true;
+}
+
+bool jog::cal_target() {
+    if (moveto_mode == MOVETO_HND) return true;
+    if (!format_target()) return false;
+    auto rb = jog_state::rb();
+    if (!rb) return false;
+    const auto &p = target_pos;
+    if (mode == MODE_CPMOVE) {
+        const pyjson::Value r =
+            rb->r2j_mt(p[0], p[1], p[2], p[3], p[4], p[5], static_cast<long long>(target_posture), -1LL,
+                       target_multiturn, SOLVER_R2J);
+        if (!accepted(r) || r.size() < 7) {
+            message(QStringLiteral("ERR!"), QStringLiteral("Target Position Error1"));
+            if (rollbackTeachTargetWidget) rollbackTeachTargetWidget();
+            return false;
+        }
+        for (std::size_t i = 0; i < 6; ++i) {
+            target_jnt[i] = r[i + 1].asDouble();
+            if (auto *f = widget<QLineEdit>(kTargetFields[i + 6]))
+                f->setText(jogcore::fieldText(target_jnt[i]));
+        }
+        return true;
+    }
+    const auto &j = target_jnt;
+    const pyjson::Value r = rb->j2r(j[0], j[1], j[2], j[3], j[4], j[5], -1LL);
+    if (!accepted(r) || r.size() < 7) {
+        message(QStringLiteral("ERR!"), QStringLiteral("Target Position Error"));
+        if (rollbackTeachTargetWidget) rollbackTeachTargetWidget();
+        return false;
+    }
+    for (std::size_t i = 0; i < 6; ++i) {
+        target_pos[i] = r[i + 1].asDouble();
+        if (auto *f = widget<QLineEdit>(kTargetFields[i])) f->setText(jogcore::fieldText(target_pos[i]));
+    }
+    return true;
+}
+
+void jog::record() {
+    // Without a reading there is nothing safe to come back to.
+    if (!get_position()) return;
+    if (static_cast<int>(before.size()) >= kBackStackSize) before.pop_front();
+    before.push_back({curpos, curjnt.joints});
+    cnt_before_pos = cnt_before_jnt = static_cast<int>(before.size());
+}
+
+pyjson::Value jog::sendMove(const std::function<pyjson::Value(rblib3::Robot &)> &move) {
+    auto rb = jog_state::rb();
+    if (!rb) return pyjson::Value::array({false, 99, 1});
+    rb->acq_permission();
+    pyjson::Value r = move(*rb);
+    rb->rel_permission();
+    jog_state::flag_stsmsg = true;
+    if (!accepted(r)) {
+        rb->abortm();
+        message(QStringLiteral("ERR!"), QString::fromStdString(err::message(r)));
+    }
+    return r;
+}
+
+void jog::releaseStop() {
+    // Stopping needs no permission (as at the jog's release), so nothing
+    // stands before it on the wire.
+    if (auto rb = jog_state::rb()) rb->abortm();
+}
+
+// --- Move to ------------------------------------------------------------------------
+
+int jog::moveKind() const {
+    if (moveto_mode == MOVETO_PTP && mode == MODE_JNTMOVE) return MOVETO_JNT;
+    return moveto_mode;
+}
+
+pyjson::Value jog::sendMoveOf(int kind, const std::array<double, 6> &p, long long posture,
+                              long long multiturn, const std::array<double, 6> &j) {
+    if (kind == MOVETO_JNT)
+        return sendMove([&](rblib3::Robot &rb) {
+            return rb.jntmove(j[0], j[1], j[2], j[3], j[4], j[5], jnt_spd, 0.4, 0.4);
+        });
+    if (kind == MOVETO_PTP) {
+        const long long solver = useCC() ? SOLVER_CC : SOLVER_NO_CC;
+        return sendMove([&](rblib3::Robot &rb) {
+            return rb.ptpmove_mt(p[0], p[1], p[2], p[3], p[4], p[5], posture, -1, multiturn, solver, jnt_spd,
+                                 0.4, 0.4);
+        });
+    }
+    return sendMove([&](rblib3::Robot &rb) {
+        return rb.cpmove(p[0], p[1], p[2], p[3], p[4], p[5], posture, -1, move_cp_spd, 0.4, 0.4);
+    });
+}
+
+void jog::Teach_movetobutton_pressed() {
+    qInfo("Start Teach_movetobutton_pressed");
+    history("moveto target", "Button", "Pressed");
+    thread_flag = -1;
+    try {
+        const int kind = moveKind();
+        if (!cal_target()) {
+            ret_moveto = false;
+        } else if (kind == MOVETO_HND) {
+            hand_align();
+            ret_moveto = true;
+        } else if (format_target()) {
+            record();
+            const pyjson::Value r =
+                sendMoveOf(kind, target_pos, target_posture, target_multiturn, target_jnt);
+            if (!accepted(r)) return;
+            const bool clear = showAcceptedStatus(jogcore::Motion::Move, kind == MOVETO_JNT);
+            if (!clear && kind == MOVETO_LIN && !jog_state::ret_singular) {
+                // An accepted move carries no error codes; then the status text says it.
+                const QString why = r.size() >= 3
+                                        ? QString::fromStdString(err::message(r[1].asInt(), r[2].asInt()))
+                                        : QStringLiteral("Close to Singular Point");
+                message(QStringLiteral("ERR!"), why);
+                return;
+            }
+            platform::sleep(0.01);
+            ret_moveto = true;
+        } else {
+            ret_moveto = true;
+        }
+        qInfo("Finish Teach_movetobutton_pressed");
+    } catch (const std::exception &e) {
+        qWarning("Exception from Teach_movetobutton_pressed\nfile name:%s\nerror line :%d\n%s", __FILE__,
+                 __LINE__, e.what());
+        if (auto rb = jog_state::rb()) rb->abortm();
+    }
+}
+
+void jog::Teach_movetobutton_released() {
+    // The stop goes out before anything else the release does.
+    releaseStop();
+    history("moveto target", "Button", "Released");
+    if (ret_moveto.value_or(false)) {
+        if (moveto_mode != MOVETO_HND)
+            check_arrived_target();
+        else
+            check_align_complete();
+    }
+    platform::sleep(0.05);
+    jog_state::flag_stsmsg = false;
+}
+
+// --- Back ---------------------------------------------------------------------------------
+
+void jog::Teach_movebacktobutton_pressed() {
+    history("back", "Button", "Pressed");
+    thread_flag = -1;
+    if (before.empty()) return;
+    const BackEntry top = before.back();
+    // Hand alignment comes back along a line.
+    const int kind = moveKind() == MOVETO_HND ? MOVETO_LIN : moveKind();
+    const pyjson::Value r =
+        sendMoveOf(kind, top.pos.pose, top.pos.posture, top.pos.multiturn.value_or(0), top.joints);
+    if (!accepted(r)) return;
+    showAcceptedStatus(jogcore::Motion::Move, kind == MOVETO_JNT);
+    platform::sleep(0.01);
+}
+
+void jog::Teach_movebacktobutton_released() {
+    releaseStop();
+    history("back", "Button", "Released");
+    if (ret_moveto.value_or(false)) check_arrived_back();
+    platform::sleep(0.05);
+    jog_state::flag_stsmsg = false;
+}
+
+// --- Arrival --------------------------------------------------------------------------------
+
+void jog::check_arrived_target() {
+    get_position();
+    const auto f = readFields(targetFieldTexts(), widget<QLineEdit>("Tch_Target_Posture_1"),
+                              widget<QLineEdit>("Tch_Target_Mt_1"));
+    if (f.result == jogcore::TargetFields::NotANumber) return;
+    if (mode == MODE_JNTMOVE) {
+        if (curjnt.accepted && jogcore::poseMatches(curjnt.joints, f.joints))
+            message(QStringLiteral("MoveTo"), QStringLiteral("Target Arrived"));
+        return;
+    }
+    if (!curpos.accepted || !jogcore::poseMatches(curpos.pose, f.pose)) return;
+    const bool posture = curpos.posture == f.posture;
+    const bool turns = curpos.multiturn && *curpos.multiturn == f.multiturn;
+    if (posture && (!useCC() || turns))
+        message(QStringLiteral("MoveTo"), QStringLiteral("Target Arrived"));
+    else
+        qInfo("Posture or Multiturn Value is wrong.");
+}
+
+void jog::check_arrived_back() {
+    if (before.empty()) return;
+    get_position();
+    const BackEntry &top = before.back();
+    bool match;
+    if (mode == MODE_JNTMOVE) {
+        match = curjnt.accepted && jogcore::poseMatches(curjnt.joints, top.joints);
+    } else {
+        match = curpos.accepted && jogcore::poseMatches(curpos.pose, top.pos.pose) &&
+                top.pos.posture == curpos.posture && (!useCC() || top.pos.multiturn == curpos.multiturn);
+    }
+    if (!match) return;
+    message(QStringLiteral("MoveTo"), QStringLiteral("Target Arrived\n(BackTo Last Position)"));
+    before.pop_back();
+    cnt_before_pos = cnt_before_jnt = static_cast<int>(before.size());
+}

@@ -1,0 +1,154 @@
+// The jog engine in the real main window (forms loaded offscreen) against the
+// virtual controller, with a recording relay on the command link showing what
+// reached the controller and in which order.
+#pragma once
+
+#include "wire_tap.h"
+
+#include "app/history.h"
+#include "device/device.h"
+#include "link/rblib3.h"
+#include "motion/jog.h"
+#include "motion/jog_state.h"
+#include "platform/clock.h"
+#include "sim_process.h"
+#include "ui/mainwindow.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <memory>
+
+namespace jogtest {
+
+constexpr double kPi = 3.141592653589793;
+constexpr int CPMOVE = 7, JNTMOVE = 5, SYSSTS = 19, TRMOVE = 20, ABORTM = 21, SLSPEED = 23;
+
+// Pendant hardware that only counts the alert's parts.
+class AlertDevices : public device::Devices {
+public:
+    std::atomic<int> vibrations{0};
+    bool pendantHardware() const override { return true; }
+    void setUp() override {}
+    void servo(bool) override {}
+    void vibration(bool on) override { vibrations += on ? 1 : 0; }
+    void playMusic(const QString &) override {}
+    void buzzer() override {}
+    void rtcWrite(const platform::hw::RtcTime &) override {}
+    QString rtcRead() override { return QStringLiteral("2026-12-15 08:00:00"); }
+    device::ControllerClock controllerClock() override { return {}; }
+    QStringList information() override { return {"0", "0", "0", "0"}; }
+};
+
+class JogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // A working directory of its own (history files land there) with the
+        // staged forms and pictures beside it.
+        ASSERT_TRUE(tmp.isValid());
+        const QString stage = QStringLiteral(PENDANT_STAGE_DIR);
+        QDir root(tmp.path());
+        ASSERT_TRUE(root.mkpath("wd"));
+        for (const char *d : {"_uiFiles", "image", "Font"})
+            QFile::link(stage + "/" + d, root.filePath(d));
+        QFile::copy(stage + "/wd/org", root.filePath("wd/org"));
+        oldDir = QDir::currentPath();
+        ASSERT_TRUE(QDir::setCurrent(root.filePath("wd")));
+        ASSERT_TRUE(QFile::exists("../_uiFiles/TP_9.ui")) << "forms are not staged";
+        QApplication::setQuitOnLastWindowClosed(false);
+
+        sim = std::make_unique<simtest::SimProcess>(std::vector<std::string>{"--speedup", "5"});
+        tap = std::make_unique<WireTap>(sim->commandPort());
+        rb = std::make_shared<rblib3::Robot>("127.0.0.1", tap->port());
+        ASSERT_TRUE(rb->open());
+        jog_state::set_rb(rb);
+        jog_state::rb_opened = true;
+        for (auto *gate : {&jog_state::ret_singular, &jog_state::near_singular, &jog_state::ret_spdlimit,
+                           &jog_state::ret_anglimit})
+            *gate = true;
+        jog_state::ret_moving = false;
+        jog_state::ret_jnt_moving = false;
+        jog_state::flag_stsmsg = false;
+        auto d = std::make_unique<AlertDevices>();
+        alerts = d.get();
+        device::setDevices(std::move(d));
+        MsgBox::setDismissUnanswered(true);
+        MsgBox::clearRecords();
+    }
+
+    void TearDown() override {
+        w.reset();
+        jog_state::set_rb(nullptr);
+        jog_state::rb_opened = false;
+        rb.reset();
+        tap.reset();
+        sim.reset();
+        device::setDevices(nullptr);
+        platform::setClock(nullptr);
+        MsgBox::setDismissUnanswered(false);
+        QDir::setCurrent(oldDir);
+    }
+
+    void openWindow() {
+        w = std::make_unique<MainWindow>();
+        engine = w->jog_.get();
+        ASSERT_NE(engine, nullptr);
+        tap->clear();
+    }
+
+    template <class T = QAbstractButton> T *find(const char *name) {
+        T *t = w->findChild<T *>(QLatin1String(name));
+        EXPECT_NE(t, nullptr) << name;
+        return t;
+    }
+    void press(const char *button) { emit find(button)->pressed(); }
+    void release(const char *button) { emit find(button)->released(); }
+
+    template <class F> bool spinUntil(F done, int ms = 10000) {
+        QElapsedTimer t;
+        t.start();
+        while (!done() && t.elapsed() < ms)
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        return done();
+    }
+    bool waitRequests(int cmd, std::size_t n) {
+        return tap->waitFor([&](const std::vector<WireTap::Frame> &fs) {
+            std::size_t k = 0;
+            for (auto &f : fs)
+                k += f.request && f.cmd == cmd;
+            return k >= n;
+        });
+    }
+    bool waitIdle() {
+        return spinUntil([&] { return sim->controlOk("buffered") == "0"; });
+    }
+    QString label() const { return w->statusLbl->text(); }
+    QString historyFile() {
+        QFile f("history.txt");
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+
+    QTemporaryDir tmp;
+    QString oldDir;
+    platform::ScaledClock fastClock{0.01}; // installed by tests that want it; outlives the window
+    std::unique_ptr<simtest::SimProcess> sim;
+    std::unique_ptr<WireTap> tap;
+    std::shared_ptr<rblib3::Robot> rb;
+    AlertDevices *alerts = nullptr;
+    std::unique_ptr<MainWindow> w;
+    jog *engine = nullptr;
+};
+
+inline double wireAngle(double degrees) { return degrees * kPi / 180; }
+
+} // namespace jogtest
