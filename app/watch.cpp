@@ -5,6 +5,7 @@
 #include "device/device.h"
 #include "motion/jog_state.h"
 #include "platform/clock.h"
+#include "platform/thread_name.h"
 #include "ui/msgbox.h"
 
 #include <QDebug>
@@ -104,6 +105,7 @@ void Alarm_Checker::round() {
 }
 
 void Alarm_Checker::loop() {
+    platform::nameThisThread("alarm-watch");
     try {
         if (!waitUntil([this] { return reader_.firstRecordSeen.load(); })) return;
         while (!stopRequested()) {
@@ -193,6 +195,7 @@ void Socket_Checker::startWatcherScript() {
 }
 
 void Socket_Checker::loop() {
+    platform::nameThisThread("link-watch");
     try {
         startWatcherScript();
         while (!stopRequested() && probe())
@@ -244,6 +247,7 @@ void IO_Checker::round() {
 }
 
 void IO_Checker::loop() {
+    platform::nameThisThread("io-watch");
     try {
         if (!waitUntil([this] { return reader_.firstRecordSeen.load(); })) return;
         while (!stopRequested()) {

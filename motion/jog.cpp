@@ -8,6 +8,7 @@
 #include "link/err.h"
 #include "platform/clock.h"
 #include "platform/pyjson.h"
+#include "platform/thread_name.h"
 #include "ui/mainwindow.h"
 #include "ui/style.h"
 
@@ -88,6 +89,7 @@ bool jog::pause(double seconds) {
 // --- Workers -------------------------------------------------------------------
 
 void jog::thread_jog() {
+    platform::nameThisThread("jog");
     try {
         while (!quit_) {
             if (thread_flag == 0) {
@@ -109,6 +111,7 @@ void jog::thread_jog() {
 }
 
 void jog::thread_pathcheck() {
+    platform::nameThisThread("jog-path");
     try {
         while (pause(0.05))
             if (thread_flag == 1 || thread_flag == 2) pathcheckPass();
@@ -118,6 +121,7 @@ void jog::thread_pathcheck() {
 }
 
 void jog::thread_button_reset() {
+    platform::nameThisThread("jog-button");
     try {
         while (pause(1.0))
             buttonResetPass();
