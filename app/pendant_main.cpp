@@ -1,6 +1,8 @@
-// The pendant program's entry: working files, logging, the start-up window,
-// the pendant devices, the main window and the long-running threads, then the
-// event loop and an orderly release of the controller on the way out.
+// The pendant program from start to end: working files, logging, the start-up
+// window, the pendant devices, the main window and the long-running threads,
+// then the event loop and an orderly release of the controller on the way out.
+#include "app/pendant_main.h"
+
 #include "app/history.h"
 #include "app/initwindow.h"
 #include "app/settings.h"
@@ -10,6 +12,7 @@
 #include "device/device.h"
 #include "motion/jog_state.h"
 #include "platform/clock.h"
+#include "platform/heap.h"
 #include "teach/teach_clock.h"
 #include "ui/fonts.h"
 #include "ui/mainwindow.h"
@@ -18,6 +21,7 @@
 #include <QDebug>
 #include <QFile>
 #include <QIcon>
+#include <QTimer>
 
 #include <cstdlib>
 
@@ -31,7 +35,9 @@ void touch(const QString &name) {
 
 } // namespace
 
-int main(int argc, char *argv[]) {
+int runPendant(int argc, char *argv[], const std::function<void(Pendant &)> &running) {
+    // A dozen threads would otherwise each keep a heap arena of their own.
+    platform::limitHeapArenas(2);
     touch("Infolog");
     touch("memo.txt");
     installLogger(".");
@@ -66,8 +72,11 @@ int main(int argc, char *argv[]) {
                                                                    : VersionUpdate::Paths::developmentHost();
             return std::make_unique<VersionUpdate>(rootSession(cfg), paths);
         };
-        initWindow init(ctx);
-        init.exec();
+        {
+            // Its form and full-screen picture are needed only until the link is up.
+            initWindow init(ctx);
+            init.exec();
+        }
 
         device::setControllerSession(device::sshSessionOpener(rootSession(cfg)));
         device::Device_init();
@@ -80,6 +89,9 @@ int main(int argc, char *argv[]) {
         pendant->show();
         pendant->startThreads();
         qInfo() << "pendant running";
+        if (running) running(*pendant);
+        // Start-up allocated and freed far more than the running program keeps.
+        QTimer::singleShot(0, [] { platform::releaseFreeHeap(); });
         status = app.exec();
     } catch (const std::exception &e) {
         qWarning().noquote() << "start-up ended:" << e.what();

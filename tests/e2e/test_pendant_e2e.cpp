@@ -12,8 +12,10 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
@@ -22,6 +24,24 @@ using simtest::waitFor;
 QString labelText(MainWindow *mw, const char *name) {
     auto *l = mw->findChild<QLabel *>(name);
     return l ? l->text() : QString();
+}
+
+// Names of the threads of process `pid`, the main thread left out.
+QStringList threadNames(qint64 pid) {
+    QStringList names;
+    const QString tasks = QString("/proc/%1/task").arg(pid);
+    for (const QString &tid : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks + "/" + tid + "/comm");
+        if (tid.toLongLong() != pid && comm.open(QIODevice::ReadOnly)) names << comm.readAll().trimmed();
+    }
+    return names;
+}
+
+// Threads still carrying the program's own name, i.e. started without one.
+QStringList unnamedThreads(qint64 pid) {
+    QFile comm(QString("/proc/%1/comm").arg(pid));
+    const QString program = comm.open(QIODevice::ReadOnly) ? comm.readAll().trimmed() : QString();
+    return threadNames(pid).filter(QRegularExpression("^" + QRegularExpression::escape(program) + "$"));
 }
 
 // A working directory with the forms, pictures and fonts beside it, as on the pendant.
@@ -62,6 +82,17 @@ TEST(PendantEndToEnd, PositionLabelsFollowAMove) {
         auto *programs = mw->findChild<QTreeWidget *>("treeWidget");
         ASSERT_NE(programs, nullptr);
         ASSERT_EQ(programs->topLevelItemCount(), 1);
+
+        // Every thread of both programs is named, so `top -H` tells them apart.
+        EXPECT_TRUE(waitFor([] { return threadNames(getpid()).contains("alarm-watch"); }, 30));
+        EXPECT_EQ(unnamedThreads(getpid()).join(", ").toStdString(), "");
+        EXPECT_TRUE(threadNames(env.sim->pid()).contains("ssh-session"));
+        EXPECT_EQ(unnamedThreads(env.sim->pid()).join(", ").toStdString(), "");
+
+        // The forms came without Designer plugins (those map WebKit, QML and Quick).
+        QFile maps("/proc/self/maps");
+        ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+        EXPECT_FALSE(maps.readAll().contains("/designer/"));
         EXPECT_EQ(programs->topLevelItem(0)->text(1), "pick");
 
         const pyjson::Value joints = rb->jmark();
