@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QRegularExpression>
 #include <QTreeWidget>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -84,10 +85,21 @@ TEST(PendantEndToEnd, PositionLabelsFollowAMove) {
         ASSERT_EQ(programs->topLevelItemCount(), 1);
 
         // Every thread of both programs is named, so `top -H` tells them apart.
-        EXPECT_TRUE(waitFor([] { return threadNames(getpid()).contains("alarm-watch"); }, 30));
-        EXPECT_EQ(unnamedThreads(getpid()).join(", ").toStdString(), "");
+        // A thread carries its creator's name until it first runs, so a named
+        // one may take a moment; one started without a name keeps it for good.
+        const QStringList watches = {"alarm-watch", "link-watch", "io-watch"};
+        EXPECT_TRUE(waitFor(
+            [&] {
+                const QStringList names = threadNames(getpid());
+                return std::all_of(watches.begin(), watches.end(),
+                                   [&](const QString &w) { return names.contains(w); }) &&
+                       unnamedThreads(getpid()).isEmpty();
+            },
+            30))
+            << unnamedThreads(getpid()).join(", ").toStdString();
         EXPECT_TRUE(threadNames(env.sim->pid()).contains("ssh-session"));
-        EXPECT_EQ(unnamedThreads(env.sim->pid()).join(", ").toStdString(), "");
+        EXPECT_TRUE(waitFor([&] { return unnamedThreads(env.sim->pid()).isEmpty(); }, 30))
+            << unnamedThreads(env.sim->pid()).join(", ").toStdString();
 
         // The forms came without Designer plugins (those map WebKit, QML and Quick).
         QFile maps("/proc/self/maps");
