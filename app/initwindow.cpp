@@ -1,5 +1,6 @@
 #include "initwindow.h"
 
+#include "platform/thread_name.h"
 #include "ui/forms.h"
 
 #include <QDebug>
@@ -12,6 +13,7 @@ initWindow::initWindow(StartupContext ctx, QWidget *parent) : QDialog(parent) {
         QMetaObject::invokeMethod(this, "appendLine", Qt::QueuedConnection, Q_ARG(QString, text));
     };
     thread_ = std::thread([this, ctx] {
+        platform::nameThisThread("startup");
         try {
             thread_init(ctx);
         } catch (const std::exception &e) {

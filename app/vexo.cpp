@@ -3,6 +3,7 @@
 #include "app/io_words.h"
 #include "motion/jog_state.h"
 #include "platform/clock.h"
+#include "platform/thread_name.h"
 
 #include <QDebug>
 
@@ -35,7 +36,10 @@ void VEXO::start() {
     if (running_) return;
     stop_ = false;
     running_ = true;
-    thread_ = std::thread([this] { loop(); });
+    thread_ = std::thread([this] {
+        platform::nameThisThread("status-reader");
+        loop();
+    });
 }
 
 void VEXO::stop() {

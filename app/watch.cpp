@@ -6,6 +6,7 @@
 #include "io/IO_Control.h"
 #include "motion/jog_state.h"
 #include "platform/clock.h"
+#include "platform/thread_name.h"
 #include "ui/msgbox.h"
 
 #include <QDebug>
@@ -105,6 +106,7 @@ void Alarm_Checker::round() {
 }
 
 void Alarm_Checker::loop() {
+    platform::nameThisThread("alarm-watch");
     try {
         if (!waitUntil([this] { return reader_.firstRecordSeen.load(); })) return;
         while (!stopRequested()) {
@@ -194,6 +196,7 @@ void Socket_Checker::startWatcherScript() {
 }
 
 void Socket_Checker::loop() {
+    platform::nameThisThread("link-watch");
     try {
         startWatcherScript();
         while (!stopRequested() && probe())
@@ -245,6 +248,7 @@ void IO_Checker::round() {
 }
 
 void IO_Checker::loop() {
+    platform::nameThisThread("io-watch");
     try {
         if (!waitUntil([this] { return reader_.firstRecordSeen.load(); })) return;
         while (!stopRequested()) {

@@ -1,6 +1,7 @@
 #include "motion/environment.h"
 
 #include "platform/clock.h"
+#include "platform/thread_name.h"
 
 #include <QAbstractButton>
 #include <QDebug>
@@ -352,7 +353,10 @@ void ModelEnvironment::thread_check_servo() {
     if (refresh_.joinable()) return;
     stop_ = false;
     refreshRunning_ = true;
-    refresh_ = std::thread([this] { refreshLoop(); });
+    refresh_ = std::thread([this] {
+        platform::nameThisThread("servo-refresh");
+        refreshLoop();
+    });
 }
 
 void ModelEnvironment::stopServoRefresh() {

@@ -9,6 +9,7 @@
 #include "motion/jog_state.h"
 #include "platform/clock.h"
 #include "platform/pyjson.h"
+#include "platform/thread_name.h"
 
 #include <QAbstractButton>
 #include <QDateTime>
@@ -87,6 +88,7 @@ bool jog::pause(double seconds) {
 // --- Workers -------------------------------------------------------------------
 
 void jog::thread_jog() {
+    platform::nameThisThread("jog");
     try {
         while (!quit_) {
             if (thread_flag == 0) {
@@ -108,6 +110,7 @@ void jog::thread_jog() {
 }
 
 void jog::thread_pathcheck() {
+    platform::nameThisThread("jog-path");
     try {
         while (pause(0.05))
             if (thread_flag == 1 || thread_flag == 2) pathcheckPass();
@@ -117,6 +120,7 @@ void jog::thread_pathcheck() {
 }
 
 void jog::thread_button_reset() {
+    platform::nameThisThread("jog-button");
     try {
         while (pause(1.0))
             buttonResetPass();

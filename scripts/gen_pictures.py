@@ -506,15 +506,18 @@ def brand():
     put("Main/logo.svg", svg(300, 90, '<g transform="translate(14 13)">%s</g>' % logo_mark(DARK, WHITE)
                              + text(92, 52, "QX90", 40, NAVY, anchor="start")
                              + text(94, 76, "TEACH PENDANT", 15, BLUE, anchor="start", extra='letter-spacing="2"')))
+    # One 24-pixel column of the page background: the pages repeat it across,
+    # so memory holds a strip instead of a whole page's picture. The grid line
+    # at its right edge continues at the left edge of the next copy.
     bg = ('<defs><linearGradient id="g" x1="0" y1="0" x2="0" y2="1"><stop offset="0" stop-color="#E9EEF4"/>'
           '<stop offset="1" stop-color="#D3DCE7"/></linearGradient></defs>'
-          '<rect width="1194" height="711" fill="url(#g)"/>')
+          '<rect width="24" height="711" fill="url(#g)"/>')
     bg += "".join('<line x1="%d" y1="0" x2="%d" y2="711" stroke="#C7D2DF" stroke-width="1" opacity="0.6"/>' % (x, x)
-                  for x in range(24, 1194, 24))
-    bg += "".join('<line x1="0" y1="%d" x2="1194" y2="%d" stroke="#C7D2DF" stroke-width="1" opacity="0.6"/>' % (y, y)
+                  for x in (0, 24))
+    bg += "".join('<line x1="0" y1="%d" x2="24" y2="%d" stroke="#C7D2DF" stroke-width="1" opacity="0.6"/>' % (y, y)
                   for y in range(24, 711, 24))
-    bg += '<rect x="0" y="0" width="1194" height="4" fill="%s"/>' % DARK
-    put("Main/TP_GUI_BG.svg", svg(1194, 711, bg))
+    bg += '<rect x="0" y="0" width="24" height="4" fill="%s"/>' % DARK
+    put("Main/TP_GUI_BG.svg", svg(24, 711, bg))
     boot = ('<defs><linearGradient id="g" x1="0" y1="0" x2="1" y2="1"><stop offset="0" stop-color="%s"/>'
             '<stop offset="1" stop-color="#0E1A30"/></linearGradient></defs>'
             '<rect width="1280" height="800" fill="url(#g)"/>' % NAVY)

@@ -1,6 +1,7 @@
 #include "sim/command_server.h"
 
 #include "platform/clock.h"
+#include "platform/thread_name.h"
 #include "sim/net.h"
 
 #include <QtGlobal>
@@ -38,7 +39,10 @@ bool CommandServer::listen(const std::string &host, int port, std::string *error
 }
 
 void CommandServer::start() {
-    acceptThread_ = std::thread([this] { acceptLoop(); });
+    acceptThread_ = std::thread([this] {
+        platform::nameThisThread("cmd-accept");
+        acceptLoop();
+    });
 }
 
 void CommandServer::stop() {
@@ -67,7 +71,10 @@ void CommandServer::acceptLoop() {
         conns_.emplace_back();
         Conn *c = &conns_.back();
         c->fd = fd;
-        c->thread = std::thread([this, c] { serve(c); });
+        c->thread = std::thread([this, c] {
+            platform::nameThisThread("cmd-conn");
+            serve(c);
+        });
     }
 }
 

@@ -1,5 +1,6 @@
 #include "sim/control_channel.h"
 
+#include "platform/thread_name.h"
 #include "sim/net.h"
 
 #include <cerrno>
@@ -57,7 +58,11 @@ bool ControlChannel::listen(const std::string &host, int port, std::string *erro
 }
 
 void ControlChannel::start() {
-    if (listenFd_ >= 0) acceptThread_ = std::thread([this] { acceptLoop(); });
+    if (listenFd_ >= 0)
+        acceptThread_ = std::thread([this] {
+            platform::nameThisThread("control-accept");
+            acceptLoop();
+        });
 }
 
 void ControlChannel::stop() {
@@ -88,7 +93,10 @@ void ControlChannel::acceptLoop() {
         conns_.emplace_back();
         Conn *c = &conns_.back();
         c->fd = fd;
-        c->thread = std::thread([this, c] { serve(c); });
+        c->thread = std::thread([this, c] {
+            platform::nameThisThread("control-conn");
+            serve(c);
+        });
     }
 }
 

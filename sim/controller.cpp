@@ -1,6 +1,7 @@
 #include "sim/controller.h"
 
 #include "platform/clock.h"
+#include "platform/thread_name.h"
 
 #include <QtGlobal>
 
@@ -201,7 +202,10 @@ Controller::Controller(Settings s) : settings_(std::move(s)) {
     q_ = planEnd_ = settings_.startJoints ? *settings_.startJoints : kin_->rest();
     servo_ = settings_.servoOn;
     key_ = settings_.keyMode;
-    thread_ = std::thread([this] { run(); });
+    thread_ = std::thread([this] {
+        platform::nameThisThread("motion");
+        run();
+    });
 }
 
 Controller::~Controller() {

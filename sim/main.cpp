@@ -4,6 +4,7 @@
 // On start it prints one line per service ("listening <service> <host> <port>",
 // "shm <name>") and then "ready"; ports given as 0 are chosen by the system, so
 // a test reads the real ones from these lines.
+#include "platform/thread_name.h"
 #include "sim/command_server.h"
 #include "sim/control_channel.h"
 #include "sim/controller.h"
@@ -252,6 +253,7 @@ int main(int argc, char **argv) {
 
     if (console) {
         std::thread([&control] {
+            platform::nameThisThread("console");
             for (std::string line; std::getline(std::cin, line);) {
                 std::string reply = control.handle(line);
                 std::printf("%s\n", reply.c_str());

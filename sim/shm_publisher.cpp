@@ -1,6 +1,7 @@
 #include "sim/shm_publisher.h"
 
 #include "platform/clock.h"
+#include "platform/thread_name.h"
 #include "qx90shm.h"
 
 #include <cerrno>
@@ -58,6 +59,7 @@ void ShmPublisher::publishOnce() {
 
 void ShmPublisher::start() {
     thread_ = std::thread([this] {
+        platform::nameThisThread("shm-publish");
         while (!stop_) {
             publishOnce();
             platform::sleep(period_);

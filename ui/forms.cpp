@@ -1,5 +1,6 @@
 #include "ui/forms.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDialog>
 #include <QFile>
@@ -10,6 +11,25 @@
 
 namespace ui {
 
+namespace {
+
+// One loader for every form. QUiLoader's constructor loads every Designer
+// plugin it finds under the library paths (WebKit, QML, Quick: about ten
+// megabytes resident) although the forms use only built-in widgets, so it is
+// made while there are no paths to search.
+QUiLoader &formLoader() {
+    static QUiLoader *const loader = [] {
+        const QStringList paths = QCoreApplication::libraryPaths();
+        QCoreApplication::setLibraryPaths({});
+        auto *made = new QUiLoader;
+        QCoreApplication::setLibraryPaths(paths);
+        return made;
+    }();
+    return *loader;
+}
+
+} // namespace
+
 QString formDir() { return QStringLiteral("../_uiFiles/"); }
 
 QWidget *loadForm(const QString &fileName, QWidget *parent) {
@@ -18,7 +38,7 @@ QWidget *loadForm(const QString &fileName, QWidget *parent) {
         qWarning() << "form not found:" << file.fileName();
         return nullptr;
     }
-    QUiLoader loader;
+    QUiLoader &loader = formLoader();
     QWidget *form = loader.load(&file, parent);
     if (!form) qWarning() << "form not loaded:" << file.fileName() << loader.errorString();
     return form;

@@ -109,6 +109,44 @@ double longestEmptyWhile(simtest::SimProcess &sim, F running, bool tail, long *s
     return longest;
 }
 
+// The floor: nop round trips on a bare connection through the same relay, and
+// the same through the pendant's client. They alternate one for one after a
+// warm-up: measured one block after the other, whichever ran first met dozing
+// cores and came out slower, the bare one even slower than the client.
+struct Baseline {
+    std::vector<double> raw, client; // ms
+};
+Baseline measureBaseline(int port, rblib3::Robot &rb) {
+    Baseline b;
+    simtest::SimConnection conn(port);
+    // The client's nop echoes the request on standard output, silenced meanwhile.
+    std::fflush(stdout);
+    const int saved = ::dup(STDOUT_FILENO);
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, STDOUT_FILENO);
+    std::vector<double> ratio;
+    for (int i = -200; i < 1000; ++i) {
+        auto t0 = Clock::now();
+        conn.call(1);
+        const double raw = ms(Clock::now() - t0);
+        t0 = Clock::now();
+        rb.nop();
+        const double client = ms(Clock::now() - t0);
+        if (i < 0) continue; // warm-up
+        b.raw.push_back(raw);
+        b.client.push_back(client);
+        ratio.push_back(client / raw);
+    }
+    std::fflush(stdout);
+    ::dup2(saved, STDOUT_FILENO);
+    ::close(null);
+    ::close(saved);
+    std::sort(ratio.begin(), ratio.end());
+    std::printf("nop client/bare per pair, %zu pairs     : median %.3f (p10 %.3f, p90 %.3f)\n", ratio.size(),
+                ratio[ratio.size() / 2], ratio[ratio.size() / 10], ratio[ratio.size() * 9 / 10]);
+    return b;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -139,35 +177,9 @@ int main(int argc, char **argv) {
     jog_state::set_rb(rb);
     jog_state::rb_opened = true;
 
-    // Baseline: one exchange on a bare connection through the same relay.
-    std::vector<double> rtt;
-    {
-        simtest::SimConnection conn(tap.port());
-        for (int i = 0; i < 1000; ++i) {
-            const auto t0 = Clock::now();
-            conn.call(1);
-            rtt.push_back(ms(Clock::now() - t0));
-        }
-    }
+    const Baseline base = measureBaseline(tap.port(), *rb);
+    const std::vector<double> &rtt = base.raw, &clientRtt = base.client;
     const double floor = stats(rtt).median;
-    // The same through the pendant's client (its nop echoes the request on
-    // standard output, which is silenced meanwhile).
-    std::vector<double> clientRtt;
-    {
-        std::fflush(stdout);
-        const int saved = ::dup(STDOUT_FILENO);
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, STDOUT_FILENO);
-        for (int i = 0; i < 1000; ++i) {
-            const auto t0 = Clock::now();
-            rb->nop();
-            clientRtt.push_back(ms(Clock::now() - t0));
-        }
-        std::fflush(stdout);
-        ::dup2(saved, STDOUT_FILENO);
-        ::close(null);
-        ::close(saved);
-    }
 
     auto w = std::make_unique<MainWindow>();
     jog *engine = w->jog_.get();

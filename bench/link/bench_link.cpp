@@ -3,7 +3,13 @@
 // loopback to the same server, measured in one run; their ratio shows what the
 // client itself costs (framing, lock, parsing, conversions).
 //
-//   bench_link [path/to/qx90-sim] [exchanges-per-round]
+// A loopback ping-pong is dominated by how fast the two ends wake each other:
+// a core that dozes off between exchanges makes one block several times slower
+// than the next. So client and raw exchanges alternate one for one, the figure
+// is the median of the per-pair ratios (with their spread), and both ends are
+// pinned: once to the same core, once to different cores, each reported.
+//
+//   bench_link [path/to/qx90-sim] [exchanges-per-block]
 //
 // Without a virtual controller (not built) it falls back to a small echo
 // server in this process that answers every request with a fixed reply, and
@@ -17,9 +23,12 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
+#include <sched.h>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -72,9 +81,30 @@ struct Sim {
     }
 };
 
+// Pins thread `tid` (0: the calling one) to `cpu`.
+bool pinThread(pid_t tid, int cpu) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(cpu, &set);
+    return ::sched_setaffinity(tid, sizeof set, &set) == 0;
+}
+
+// Pins every thread of process `pid`; threads it starts later inherit the pin.
+bool pinProcess(pid_t pid, int cpu) {
+    const std::string dir = "/proc/" + std::to_string(pid) + "/task";
+    DIR *d = ::opendir(dir.c_str());
+    if (!d) return false;
+    bool ok = true;
+    while (dirent *e = ::readdir(d))
+        if (e->d_name[0] != '.') ok = pinThread(static_cast<pid_t>(std::atoi(e->d_name)), cpu) && ok;
+    ::closedir(d);
+    return ok;
+}
+
 // Stand-in server: answers every request with [true, 0, 8] under its own
 // command number, one thread per connection.
 struct Echo {
+    std::atomic<int> cpu{-1}; // where new connections are served; -1: anywhere
     platform::TcpListener listener = platform::TcpListener::listen("127.0.0.1", 0);
     std::thread thread;
     std::vector<std::thread> talkers;
@@ -91,7 +121,10 @@ struct Echo {
                 }
                 std::lock_guard<std::mutex> g(m);
                 open.push_back(s.get());
-                talkers.emplace_back([s] { talk(*s); });
+                talkers.emplace_back([this, s] {
+                    if (cpu >= 0) pinThread(0, cpu);
+                    talk(*s);
+                });
             }
         });
     }
@@ -132,12 +165,97 @@ void rawExchange(platform::TcpStream &s, std::size_t replySize) {
     }
 }
 
+struct Spread {
+    double median, low, high; // median and 10th / 90th percentiles
+};
+Spread spread(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return {v[n / 2], v[n / 10], v[(n * 9) / 10 < n ? (n * 9) / 10 : n - 1]};
+}
+
+struct Placement {
+    const char *name;
+    int clientCpu, serverCpu;
+};
+
+struct Result {
+    Spread ratio, client, raw; // client/raw per pair; exchanges/s of each side
+};
+
+// Pairs of client and raw blocks on fresh connections made after the pin, so
+// that the server's connection threads inherit it.
+Result measure(int port, int perBlock, int pairs) {
+    rblib3::Robot rb("127.0.0.1", port);
+    if (!rb.open()) throw std::runtime_error("cannot connect to the server");
+    platform::TcpStream raw = platform::TcpStream::connect("127.0.0.1", port);
+
+    // The reply's size, learnt once, so the raw loop moves exactly the same bytes.
+    raw.writeAll(kRequest);
+    std::string reply;
+    while (pyjson::completeLength(reply) == 0)
+        reply += raw.readSome(4096);
+    const std::size_t replySize = reply.size();
+
+    auto client = [&] {
+        pyjson::Value v = rb.syssts(5);
+        if (!v.isArray() || !v[0].truthy()) throw std::runtime_error("syssts failed: " + pyjson::dumps(v));
+    };
+    auto bare = [&] { rawExchange(raw, replySize); };
+    // One pair: perBlock client and perBlock raw exchanges, one for one in
+    // alternating order, so that both meet the same moment's load. Each side
+    // counts by its median exchange: on a busy machine a few exchanges wait
+    // for a whole time slice of another program, which says nothing about
+    // either side's own cost.
+    std::vector<double> clientTimes(perBlock), rawTimes(perBlock);
+    auto pair = [&](double &clientTime, double &rawTime) {
+        for (int i = 0; i < perBlock; ++i) {
+            const double t0 = seconds();
+            if (i % 2)
+                bare();
+            else
+                client();
+            const double t1 = seconds();
+            if (i % 2)
+                client();
+            else
+                bare();
+            const double t2 = seconds();
+            clientTimes[i] = i % 2 ? t2 - t1 : t1 - t0;
+            rawTimes[i] = i % 2 ? t1 - t0 : t2 - t1;
+        }
+        clientTime = spread(clientTimes).median;
+        rawTime = spread(rawTimes).median;
+    };
+    double c, r;
+    for (int i = 0; i < 4; ++i) // warm-up of both paths
+        pair(c, r);
+    std::vector<double> ratios, clientRates, rawRates;
+    for (int p = 0; p < pairs; ++p) {
+        pair(c, r);
+        ratios.push_back(r / c);
+        clientRates.push_back(1 / c);
+        rawRates.push_back(1 / r);
+    }
+    rb.close();
+    return {spread(ratios), spread(clientRates), spread(rawRates)};
+}
+
+double loadAverage() {
+    double one = -1;
+    if (FILE *f = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(f, "%lf", &one) != 1) one = -1;
+        std::fclose(f);
+    }
+    return one;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
     const std::string simPath = argc > 1 ? argv[1] : PENDANT_BINARY_DIR "/sim/qx90-sim";
-    const int perRound = argc > 2 ? std::max(1, std::atoi(argv[2])) : 1000;
-    const int rounds = 20;
+    const int perBlock = argc > 2 ? std::max(1, std::atoi(argv[2])) : 100;
+    const int pairs = 41;
 
     Sim sim;
     std::unique_ptr<Echo> echo;
@@ -151,51 +269,60 @@ int main(int argc, char **argv) {
         std::printf("server: in-process echo server (no qx90-sim at %s)\n", simPath.c_str());
     }
 
+    // The first two processors this process may use.
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    ::sched_getaffinity(0, sizeof allowed, &allowed);
+    std::vector<int> cpus;
+    for (int c = 0; c < CPU_SETSIZE && cpus.size() < 2; ++c)
+        if (CPU_ISSET(c, &allowed)) cpus.push_back(c);
+    std::vector<Placement> placements = {{"same core", cpus[0], cpus[0]}};
+    if (cpus.size() > 1) placements.push_back({"different cores", cpus[0], cpus[1]});
+
+    const double loadBefore = loadAverage();
+    std::printf(
+        "load average (1 min) %.2f on %ld processors; %d pairs of %d exchanges each way per placement\n",
+        loadBefore, ::sysconf(_SC_NPROCESSORS_ONLN), pairs, perBlock);
+    std::vector<std::pair<Placement, Result>> results;
     try {
-        rblib3::Robot rb("127.0.0.1", port);
-        if (!rb.open()) throw std::runtime_error("cannot connect to the server");
-        platform::TcpStream raw = platform::TcpStream::connect("127.0.0.1", port);
-
-        // The reply's size, learnt once, so the raw loop moves exactly the same bytes.
-        raw.writeAll(kRequest);
-        std::string reply;
-        while (pyjson::completeLength(reply) == 0)
-            reply += raw.readSome(4096);
-        const std::size_t replySize = reply.size();
-
-        for (int i = 0; i < 200; ++i) { // warm-up of both paths
-            rb.syssts(5);
-            rawExchange(raw, replySize);
-        }
-        // Rounds alternate so that both see the same machine load; the best round counts.
-        double bestClient = 0, bestRaw = 0;
-        for (int r = 0; r < rounds; ++r) {
-            double t0 = seconds();
-            for (int i = 0; i < perRound; ++i) {
-                pyjson::Value v = rb.syssts(5);
-                if (!v.isArray() || !v[0].truthy())
-                    throw std::runtime_error("syssts failed: " + pyjson::dumps(v));
+        for (const Placement &pl : placements) {
+            if (echo) {
+                echo->cpu = pl.serverCpu;
+            } else if (!pinProcess(sim.pid, pl.serverCpu)) {
+                throw std::runtime_error("cannot pin the virtual controller's threads");
             }
-            double t1 = seconds();
-            for (int i = 0; i < perRound; ++i)
-                rawExchange(raw, replySize);
-            double t2 = seconds();
-            bestClient = std::max(bestClient, perRound / (t1 - t0));
-            bestRaw = std::max(bestRaw, perRound / (t2 - t1));
+            if (!pinThread(0, pl.clientCpu)) throw std::runtime_error("cannot pin the client thread");
+            const Result r = measure(port, perBlock, pairs);
+            results.emplace_back(pl, r);
+            std::printf("%-16s Robot::syssts %8.0f /s  raw %8.0f /s  client/raw median %.3f (p10 %.3f, p90 "
+                        "%.3f)\n",
+                        pl.name, r.client.median, r.raw.median, r.ratio.median, r.ratio.low, r.ratio.high);
         }
-        rb.close();
-        std::printf("request %zu bytes, reply %zu bytes, %d rounds of %d exchanges\n", kRequest.size(),
-                    replySize, rounds, perRound);
-        std::printf("Robot::syssts          %10.0f exchanges/s\n", bestClient);
-        std::printf("raw TCP ping-pong      %10.0f exchanges/s\n", bestRaw);
-        std::printf("ratio client/raw       %10.3f (target >= 0.9)\n", bestClient / bestRaw);
-        std::printf("figure:   Robot::syssts %.0f exchanges/s\n", bestClient);
-        std::printf("baseline: raw TCP ping-pong with the same texts %.0f exchanges/s (this run)\n", bestRaw);
-        std::printf("target:   client/raw >= 0.9: %.3f (%s)\n", bestClient / bestRaw,
-                    bestClient / bestRaw >= 0.9 ? "met" : "not met");
     } catch (const std::exception &e) {
         std::fprintf(stderr, "bench_link: %s\n", e.what());
         return 1;
     }
+    std::printf("request %zu bytes; load average (1 min) after: %.2f\n", kRequest.size(), loadAverage());
+
+    bool met = true;
+    std::string figure, baseline, target;
+    for (const auto &[pl, r] : results) {
+        char buf[200];
+        std::snprintf(buf, sizeof buf, "%s%s %.0f exchanges/s", figure.empty() ? "" : "; ", pl.name,
+                      r.client.median);
+        figure += buf;
+        std::snprintf(buf, sizeof buf, "%s%s %.0f exchanges/s", baseline.empty() ? "" : "; ", pl.name,
+                      r.raw.median);
+        baseline += buf;
+        std::snprintf(buf, sizeof buf, "%s%s %.3f (p10 %.3f)", target.empty() ? "" : "; ", pl.name,
+                      r.ratio.median, r.ratio.low);
+        target += buf;
+        met = met && r.ratio.median >= 0.9;
+    }
+    std::printf("figure:   Robot::syssts, median of %d pairs: %s\n", pairs, figure.c_str());
+    std::printf("baseline: raw TCP ping-pong with the same texts, interleaved (this run): %s\n",
+                baseline.c_str());
+    std::printf("target:   client/raw >= 0.9, median of per-pair ratios at load %.2f: %s (%s)\n", loadBefore,
+                target.c_str(), met ? "met" : "not met");
     return 0;
 }

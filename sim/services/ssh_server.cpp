@@ -1,5 +1,6 @@
 #include "sim/services/ssh_server.h"
 
+#include "platform/thread_name.h"
 #include "sim/services/commands.h"
 #include "sim/services/files.h"
 
@@ -155,7 +156,10 @@ void SshServer::start() {
             port_ = ntohs(reinterpret_cast<sockaddr_in6 *>(&addr)->sin6_port);
     }
     stopping_ = false;
-    acceptThread_ = std::thread([this] { acceptLoop(); });
+    acceptThread_ = std::thread([this] {
+        platform::nameThisThread("ssh-accept");
+        acceptLoop();
+    });
     qInfo("ssh: serving %s:%d", config_.bindAddress.c_str(), port_);
 }
 
@@ -212,6 +216,7 @@ void SshServer::acceptLoop() {
         std::lock_guard<std::mutex> lock(connMutex_);
         connections_.push_back(std::move(c));
         raw->thread = std::thread([this, raw] {
+            platform::nameThisThread("ssh-session");
             serve(*raw);
             {
                 std::lock_guard<std::mutex> sl(raw->socketMutex);

@@ -19,9 +19,12 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QTreeWidget>
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
@@ -31,6 +34,24 @@ using simtest::WorkDir;
 QString labelText(MainWindow *mw, const char *name) {
     auto *l = mw->findChild<QLabel *>(name);
     return l ? l->text() : QString();
+}
+
+// Names of the threads of process `pid`, the main thread left out.
+QStringList threadNames(qint64 pid) {
+    QStringList names;
+    const QString tasks = QString("/proc/%1/task").arg(pid);
+    for (const QString &tid : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks + "/" + tid + "/comm");
+        if (tid.toLongLong() != pid && comm.open(QIODevice::ReadOnly)) names << comm.readAll().trimmed();
+    }
+    return names;
+}
+
+// Threads still carrying the program's own name, i.e. started without one.
+QStringList unnamedThreads(qint64 pid) {
+    QFile comm(QString("/proc/%1/comm").arg(pid));
+    const QString program = comm.open(QIODevice::ReadOnly) ? comm.readAll().trimmed() : QString();
+    return threadNames(pid).filter(QRegularExpression("^" + QRegularExpression::escape(program) + "$"));
 }
 
 } // namespace
@@ -49,6 +70,28 @@ TEST(PendantEndToEnd, PositionLabelsFollowAMove) {
         auto *programs = mw->findChild<QTreeWidget *>("treeWidget");
         ASSERT_NE(programs, nullptr);
         ASSERT_EQ(programs->topLevelItemCount(), 1);
+
+        // Every thread of both programs is named, so `top -H` tells them apart.
+        // A thread carries its creator's name until it first runs, so a named
+        // one may take a moment; one started without a name keeps it for good.
+        const QStringList watches = {"alarm-watch", "link-watch", "io-watch"};
+        EXPECT_TRUE(waitFor(
+            [&] {
+                const QStringList names = threadNames(getpid());
+                return std::all_of(watches.begin(), watches.end(),
+                                   [&](const QString &w) { return names.contains(w); }) &&
+                       unnamedThreads(getpid()).isEmpty();
+            },
+            30))
+            << unnamedThreads(getpid()).join(", ").toStdString();
+        EXPECT_TRUE(threadNames(env.sim->pid()).contains("ssh-session"));
+        EXPECT_TRUE(waitFor([&] { return unnamedThreads(env.sim->pid()).isEmpty(); }, 30))
+            << unnamedThreads(env.sim->pid()).join(", ").toStdString();
+
+        // The forms came without Designer plugins (those map WebKit, QML and Quick).
+        QFile maps("/proc/self/maps");
+        ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+        EXPECT_FALSE(maps.readAll().contains("/designer/"));
         EXPECT_EQ(programs->topLevelItem(0)->text(1), "pick");
 
         const pyjson::Value joints = rb->jmark();

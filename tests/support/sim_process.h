@@ -16,6 +16,7 @@
 #pragma once
 
 #include "platform/pyjson.h"
+#include "platform/thread_name.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -204,6 +205,7 @@ private:
         if (commandPort() <= 0) fail("qx90-sim announced no command port", seen);
         // Later output is passed on to the test's error stream.
         drain_ = std::thread([fd = outFd_, rest = buf] {
+            platform::nameThisThread("sim-output");
             if (!rest.empty()) std::cerr << "[qx90-sim] " << rest;
             char tmp[1024];
             for (;;) {

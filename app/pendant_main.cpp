@@ -1,0 +1,111 @@
+// The pendant program from start to end: working files, logging, the start-up
+// window, the pendant devices, the main window and the long-running threads,
+// then the event loop and an orderly release of the controller on the way out.
+#include "app/pendant_main.h"
+
+#include "app/history.h"
+#include "app/initwindow.h"
+#include "app/settings.h"
+#include "app/stop_signals.h"
+#include "app/wiring.h"
+#include "device/controller_session.h"
+#include "device/device.h"
+#include "motion/jog_state.h"
+#include "platform/clock.h"
+#include "platform/heap.h"
+#include "teach/teach_clock.h"
+#include "ui/fonts.h"
+#include "ui/mainwindow.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QFile>
+#include <QIcon>
+#include <QTimer>
+
+#include <cstdlib>
+
+namespace {
+
+void touch(const QString &name) {
+    if (QFile::exists(name)) return;
+    QFile f(name);
+    f.open(QIODevice::WriteOnly);
+}
+
+} // namespace
+
+int runPendant(int argc, char *argv[], const std::function<void(Pendant &)> &running) {
+    // A dozen threads would otherwise each keep a heap arena of their own.
+    platform::limitHeapArenas(2);
+    touch("Infolog");
+    touch("memo.txt");
+    installLogger(".");
+    device::load();
+    teachclock::setTextSource([] { return device::RTC1307_TimeRead().toStdString(); });
+
+    QApplication app(argc, argv);
+    app.setWindowIcon(QIcon("../image/Main/menubar.png"));
+    ui::registerPendantFonts("../Font");
+
+    Settings &cfg = settings();
+    QString error;
+    if (!cfg.load(Settings::kFileName, &error)) qCritical().noquote() << "settings:" << error;
+    for (const QString &name : cfg.missing())
+        qCritical().noquote() << "settings: no value for" << name << "in" << Settings::kFileName;
+
+    int status = 0;
+    std::unique_ptr<Pendant> pendant;
+    // Until the main window exists nothing is held on the controller: a stop
+    // request ends the program at once (start-up may be retrying for ever).
+    StopSignals stopSignals([] {
+        qInfo() << "stopped during start-up";
+        std::_Exit(130);
+    });
+    try {
+        StartupContext ctx;
+        ctx.address = cfg.controllerAddress;
+        ctx.port = cfg.commandPort;
+        ctx.receiveTimeout = cfg.receiveTimeout;
+        ctx.makeVersionUpdate = [&cfg] {
+            const auto paths = device::devices().pendantHardware() ? VersionUpdate::Paths::pendantHardware()
+                                                                   : VersionUpdate::Paths::developmentHost();
+            return std::make_unique<VersionUpdate>(rootSession(cfg), paths);
+        };
+        {
+            // Its form and full-screen picture are needed only until the link is up.
+            initWindow init(ctx);
+            init.exec();
+        }
+
+        device::setControllerSession(device::sshSessionOpener(rootSession(cfg)));
+        device::Device_init();
+
+        while (!jog_state::rb_opened)
+            platform::sleep(1.0);
+        try {
+            pendant = std::make_unique<Pendant>(cfg);
+        } catch (const MainWindowError &e) {
+            // Already logged; the operator sees why on the start-up screen.
+            initWindow failed(QString::fromUtf8(e.what()));
+            failed.exec();
+            throw;
+        }
+        MainWindow *window = pendant->window();
+        stopSignals.setHandler([window] { window->closeOrderly(); });
+        pendant->show();
+        pendant->startThreads();
+        qInfo() << "pendant running";
+        if (running) running(*pendant);
+        // Start-up allocated and freed far more than the running program keeps.
+        QTimer::singleShot(0, [] { platform::releaseFreeHeap(); });
+        status = app.exec();
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "start-up ended:" << e.what();
+    }
+    if (pendant)
+        pendant->shutdown();
+    else
+        shutdownLink();
+    return status;
+}
