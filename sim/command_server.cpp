@@ -16,6 +16,7 @@ using pyjson::Value;
 namespace {
 
 constexpr std::size_t kMaxPending = 1 << 20; // unframed bytes kept before giving up on them
+constexpr long long kFirstCommand = 1, kLastCommand = 61;
 
 std::string replyText(int cmd, const Value &results) {
     Value r = Value::object();
@@ -59,6 +60,13 @@ void CommandServer::acceptLoop() {
             break;
         }
         reap(false);
+        if (connectionCount() >= kMaxConnections) {
+            // One thread per connection: a flood of them must not exhaust the host.
+            qWarning("command connection refused: %d connections open", kMaxConnections);
+            sendAll(fd, replyText(0, Value::array({false, 2, 1})));
+            close(fd);
+            continue;
+        }
         std::lock_guard<std::mutex> lk(mu_);
         if (stopping_) {
             close(fd);
@@ -159,7 +167,9 @@ void CommandServer::serve(Conn *c) {
             const Value *params = parsed && request.isObject() ? request.find("params") : nullptr;
             if (!parsed || !request.isObject()) {
                 results = Value::array({false, 2, 7});
-            } else if (!cmdField || !cmdField->isInt()) {
+            } else if (!cmdField || !cmdField->isInt() || cmdField->asInt() < kFirstCommand ||
+                       cmdField->asInt() > kLastCommand) {
+                // Checked before narrowing: 4294967297 must not run as command 1.
                 results = Value::array({false, 2, 2});
             } else {
                 cmd = static_cast<int>(cmdField->asInt());

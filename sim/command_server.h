@@ -1,4 +1,4 @@
-// The JSON command server: one thread per connection, one reply per request,
+// The JSON command server: one thread per connection (at most kMaxConnections), one reply per request,
 // and the injectable link faults the control channel asks for.
 #pragma once
 
@@ -33,6 +33,9 @@ struct Fault {
 
 class CommandServer {
 public:
+    // Connections served at once; one more is answered [false, 2, 1] and closed.
+    static constexpr int kMaxConnections = 16;
+
     explicit CommandServer(Controller &controller);
     ~CommandServer();
 

@@ -17,10 +17,14 @@ using pyjson::Value;
 
 namespace {
 
-// Refusal of a request whose parameters do not have the command's layout.
+// Refusal of a request whose parameters do not have the command's layout
+// (group 2), or whose numbers no arm could use (group 3).
 struct ParamError {
     int code;
+    int group = 2;
 };
+
+const ParamError kOutOfRange{2, 3};
 
 const Value::Array &list(const Value &v, std::size_t n) {
     if (!v.isArray()) throw ParamError{8};
@@ -28,13 +32,20 @@ const Value::Array &list(const Value &v, std::size_t n) {
     return v.items();
 }
 
+// NaN or an infinity would flow into the arm's state and never leave it.
 double real(const Value &v) {
     if (!v.isNumber()) throw ParamError{6};
-    return v.asDouble();
+    const double d = v.asDouble();
+    if (!std::isfinite(d)) throw kOutOfRange;
+    return d;
 }
 
 long long integer(const Value &v) {
     if (!v.isNumber()) throw ParamError{6};
+    if (v.isReal()) {
+        const double d = v.asDouble();
+        if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0)) throw kOutOfRange;
+    }
     return v.asInt();
 }
 
@@ -393,7 +404,7 @@ Value Controller::execute(int session, int cmd, const Value &params) {
         if (!params.isArray()) throw ParamError{8};
         return dispatch(lk, session, cmd, params);
     } catch (const ParamError &e) {
-        return fail(2, e.code);
+        return fail(e.group, e.code);
     } catch (const pyjson::JsonError &) {
         return fail(2, 6);
     }

@@ -11,6 +11,7 @@
 #include <csignal>
 #include <filesystem>
 #include <stdexcept>
+#include <sys/stat.h>
 
 namespace sim::services {
 
@@ -64,6 +65,11 @@ void Services::start() {
         fs::create_directories(config_.root + sub, ec);
         if (ec) throw std::runtime_error("services: cannot make " + config_.root + sub + ": " + ec.message());
     }
+    // Only the account that runs the simulator may read its controller's files:
+    // they hold the host key and whatever the pendant uploads.
+    fs::permissions(config_.root, fs::perms::owner_all, ec);
+    if (ec) throw std::runtime_error("services: cannot restrict " + config_.root + ": " + ec.message());
+    ::umask(077);
     // A client that goes away mid-write must not end the whole controller.
     std::signal(SIGPIPE, SIG_IGN);
 

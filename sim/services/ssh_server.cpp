@@ -124,7 +124,7 @@ void SshServer::start() {
     ssh_key key = loadOrMakeHostKey(config_.hostKeyFile);
     try {
         publicKey_ = publicKeyText(key);
-        writeFileAtomically(config_.hostKeyFile + ".pub", publicKey_ + " qx90-sim\n", 0644);
+        writeFileAtomically(config_.hostKeyFile + ".pub", publicKey_ + " qx90-sim\n", 0600);
     } catch (...) {
         ssh_key_free(key);
         throw;
@@ -194,6 +194,14 @@ void SshServer::reapFinished(bool all) {
     }
 }
 
+int SshServer::openConnections() {
+    std::lock_guard<std::mutex> lock(connMutex_);
+    int n = 0;
+    for (const auto &c : connections_)
+        n += c->done ? 0 : 1;
+    return n;
+}
+
 void SshServer::acceptLoop() {
     const int fd = ssh_bind_get_fd(static_cast<ssh_bind>(bind_));
     while (!stopping_) {
@@ -203,6 +211,13 @@ void SshServer::acceptLoop() {
         ssh_session s = ssh_new();
         if (!s) continue;
         if (ssh_bind_accept(static_cast<ssh_bind>(bind_), s) != SSH_OK) {
+            ssh_free(s);
+            continue;
+        }
+        if (openConnections() >= kMaxConnections) {
+            // One thread per connection: a flood of them must not exhaust the host.
+            qWarning("ssh: connection refused: %d connections open", kMaxConnections);
+            ssh_disconnect(s);
             ssh_free(s);
             continue;
         }
