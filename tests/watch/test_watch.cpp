@@ -210,6 +210,46 @@ TEST_F(WatchTest, LinkLossShowsTheTerminationMessageAndClosesTheWindow) {
     if (watcher > 0) ::kill(watcher, SIGTERM);
 }
 
+// The controller's host still answers, but its programs stand still: the
+// status feed goes quiet, and the pendant takes the lost-link path instead of
+// showing a frozen position as live.
+TEST_F(WatchTest, StalledControllerEndsTheProgramLikeALostLink) {
+    QApplication::setQuitOnLastWindowClosed(false);
+    QMainWindow window;
+    window.show();
+    Socket_Checker socket(controller->rootSettings(), "127.0.0.1", &window);
+    socket.probeCommand = {"true"};
+    socket.probePeriod = 0.05;
+    socket.feedAge = [] { return reader->secondsSinceRecord(); };
+    socket.stallLimit = 1.0;
+    const std::string pidFile = controller->root + "/tmp/socket_checker.pid";
+    std::remove(pidFile.c_str());
+    socket.connect();
+    MsgBox::clearRecords();
+    MsgBox::prepareAnswer("OK");
+    const auto client = jog_state::rb();
+    const QtMessageHandler old = qInstallMessageHandler(collect);
+    warnings.clear();
+    socket.start();
+    ASSERT_TRUE(simtest::waitFor([&] { return QFile::exists(QString::fromStdString(pidFile)); }));
+    simtest::waitFor([] { return false; }, 0.3);
+    EXPECT_TRUE(window.isVisible()) << "a live feed keeps the program";
+
+    ::kill(sim().pid(), SIGSTOP);
+    const bool closed = simtest::waitFor([&] { return !window.isVisible(); });
+    ::kill(sim().pid(), SIGCONT);
+    qInstallMessageHandler(old);
+    ASSERT_TRUE(closed);
+    EXPECT_EQ(jog_state::rb(), nullptr);
+    ASSERT_FALSE(MsgBox::records().isEmpty());
+    EXPECT_EQ(MsgBox::records().back().title, "Vexo Teaching Pendant");
+    EXPECT_TRUE(warnings.filter("controller not answering").size() == 1) << warnings.join("\n").toStdString();
+    jog_state::set_rb(client);
+    pid_t watcher = 0;
+    if (std::ifstream(pidFile) >> watcher) ::kill(watcher, SIGTERM);
+    ASSERT_TRUE(simtest::waitFor([] { return reader->secondsSinceRecord() < 1.0; }));
+}
+
 TEST_F(WatchTest, FailureToStartTheLinkWatcherEndsTheProgramToo) {
     const std::string script = controller->root + "/opt/qx90/tools/socket_checker.sh";
     std::rename(script.c_str(), (script + ".away").c_str());
