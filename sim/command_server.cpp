@@ -27,6 +27,33 @@ std::string replyText(int cmd, const Value &results) {
 
 } // namespace
 
+Request decodeRequest(const std::string &text) {
+    Request r;
+    Value request;
+    try {
+        request = pyjson::loads(text);
+    } catch (const pyjson::JsonError &) {
+        r.refusal = Value::array({false, 2, 7});
+        return r;
+    }
+    if (!request.isObject()) {
+        r.refusal = Value::array({false, 2, 7});
+        return r;
+    }
+    const Value *cmd = request.find("cmd");
+    // Checked before narrowing: 4294967297 must not run as command 1.
+    if (!cmd || !cmd->isInt() || cmd->asInt() < kFirstCommand || cmd->asInt() > kLastCommand) {
+        r.refusal = Value::array({false, 2, 2});
+        return r;
+    }
+    r.cmd = static_cast<int>(cmd->asInt());
+    if (const Value *params = request.find("params"))
+        r.params = *params;
+    else
+        r.refusal = Value::array({false, 2, 5});
+    return r;
+}
+
 CommandServer::CommandServer(Controller &controller) : controller_(controller) {}
 
 CommandServer::~CommandServer() { stop(); }
@@ -154,26 +181,9 @@ void CommandServer::serve(Conn *c) {
             pending.erase(0, len);
             if (mute) continue;
 
-            int cmd = 0;
-            Value results;
-            Value request;
-            bool parsed = true;
-            try {
-                request = pyjson::loads(text);
-            } catch (const pyjson::JsonError &) {
-                parsed = false;
-            }
-            const Value *cmdField = parsed && request.isObject() ? request.find("cmd") : nullptr;
-            const Value *params = parsed && request.isObject() ? request.find("params") : nullptr;
-            if (!parsed || !request.isObject()) {
-                results = Value::array({false, 2, 7});
-            } else if (!cmdField || !cmdField->isInt() || cmdField->asInt() < kFirstCommand ||
-                       cmdField->asInt() > kLastCommand) {
-                // Checked before narrowing: 4294967297 must not run as command 1.
-                results = Value::array({false, 2, 2});
-            } else {
-                cmd = static_cast<int>(cmdField->asInt());
-            }
+            Request req = decodeRequest(text);
+            const int cmd = req.cmd;
+            Value results = std::move(req.refusal);
 
             Fault fault;
             bool faulted = results.isNull() && takeFault(cmd, &fault);
@@ -191,10 +201,8 @@ void CommandServer::serve(Conn *c) {
             if (results.isNull()) {
                 if (faulted && fault.kind == Fault::Refuse)
                     results = Value::array({false, fault.a, fault.b});
-                else if (!params)
-                    results = Value::array({false, 2, 5});
                 else
-                    results = controller_.execute(session, cmd, *params);
+                    results = controller_.execute(session, cmd, req.params);
             }
             std::string reply = replyText(cmd, results);
             if (!faulted || fault.kind == Fault::Refuse) {

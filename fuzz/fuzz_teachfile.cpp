@@ -1,0 +1,22 @@
+// A teach file's text through TolvarTeachFile; what it reads it must write in
+// a form it reads again.
+#include "teach/tolvarteach_HRK.h"
+
+#include <cstdlib>
+#include <string>
+
+extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, std::size_t size) {
+    TolvarTeachFile::Data d;
+    try {
+        d = TolvarTeachFile::parse(std::string(reinterpret_cast<const char *>(data), size), "fuzz");
+    } catch (const std::exception &) {
+        return 0;
+    }
+    const std::string text = TolvarTeachFile::format(d);
+    try {
+        TolvarTeachFile::parse(text, "fuzz again");
+    } catch (const std::exception &) {
+        std::abort();
+    }
+    return 0;
+}
