@@ -8,7 +8,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, std::size_t siz
     try {
         const StatusRecord r = StatusRecord::parse(line);
         (void)mcsVersionOf(r.mcsVersion);
-    } catch (const std::exception &) {
+    } catch (const StatusRecordError &) { // the one error the status feed expects
     }
     return 0;
 }

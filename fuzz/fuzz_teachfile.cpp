@@ -1,5 +1,6 @@
 // A teach file's text through TolvarTeachFile; what it reads it must write in
 // a form it reads again.
+#include "teach/hrk_exception.h"
 #include "teach/tolvarteach_HRK.h"
 
 #include <cstdlib>
@@ -9,7 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, std::size_t siz
     TolvarTeachFile::Data d;
     try {
         d = TolvarTeachFile::parse(std::string(reinterpret_cast<const char *>(data), size), "fuzz");
-    } catch (const std::exception &) {
+    } catch (const HRK_Error &) { // the one error its callers expect
         return 0;
     }
     const std::string text = TolvarTeachFile::format(d);

@@ -11,7 +11,6 @@
 #include <limits>
 #include <locale.h>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace pyjson {
 
@@ -333,18 +332,26 @@ void write(std::string &out, const Value &v, int indent, int level) {
 }
 
 bool repeatsAKey(const Value::Object &o) {
-    // Pairwise up to a size where that still beats hashing; linear beyond.
-    constexpr std::size_t kPairwise = 64;
-    if (o.size() <= kPairwise) {
-        for (std::size_t i = 1; i < o.size(); ++i)
+    const std::size_t n = o.size();
+    if (n <= 8) {
+        for (std::size_t i = 1; i < n; ++i)
             for (std::size_t j = 0; j < i; ++j)
                 if (o[i].first == o[j].first) return true;
         return false;
     }
-    std::unordered_set<std::string_view> seen;
-    seen.reserve(o.size());
-    for (const auto &m : o)
-        if (!seen.insert(m.first).second) return true;
+    // Open addressing over member indexes: linear in the number of keys, and
+    // the table is reused, so a teach record's 35 keys cost no allocation.
+    std::size_t cap = 16;
+    while (cap < 2 * n)
+        cap <<= 1;
+    thread_local std::vector<std::size_t> slots;
+    slots.assign(cap, 0);
+    for (std::size_t i = 0; i < n; ++i) {
+        std::size_t h = std::hash<std::string_view>{}(o[i].first) & (cap - 1);
+        for (; slots[h]; h = (h + 1) & (cap - 1))
+            if (o[slots[h] - 1].first == o[i].first) return true;
+        slots[h] = i + 1;
+    }
     return false;
 }
 

@@ -70,7 +70,7 @@ void saveFile(const std::string &path, const std::string &data, unsigned mode, b
         }
         done += static_cast<std::size_t>(n);
     }
-    ok = ok && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+    ok = ok && ::fchmod(fd, mode) == 0 && ::fdatasync(fd) == 0;
     int err = errno;
     ok = ::close(fd) == 0 && ok;
     if (ok && std::rename(name.data(), path.c_str()) != 0) {
