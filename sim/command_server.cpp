@@ -6,6 +6,7 @@
 #include <QtGlobal>
 
 #include <cerrno>
+#include <climits>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -41,12 +42,16 @@ Request decodeRequest(const std::string &text) {
         return r;
     }
     const Value *cmd = request.find("cmd");
-    // Checked before narrowing: 4294967297 must not run as command 1.
-    if (!cmd || !cmd->isInt() || cmd->asInt() < kFirstCommand || cmd->asInt() > kLastCommand) {
+    // Checked before narrowing: 4294967297 must not run (or answer) as command 1.
+    if (!cmd || !cmd->isInt() || cmd->asInt() < INT_MIN || cmd->asInt() > INT_MAX) {
         r.refusal = Value::array({false, 2, 2});
         return r;
     }
     r.cmd = static_cast<int>(cmd->asInt());
+    if (r.cmd < kFirstCommand || r.cmd > kLastCommand) {
+        r.refusal = Value::array({false, 2, 2});
+        return r;
+    }
     if (const Value *params = request.find("params"))
         r.params = *params;
     else

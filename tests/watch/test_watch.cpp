@@ -218,7 +218,10 @@ TEST_F(WatchTest, StalledControllerEndsTheProgramLikeALostLink) {
     QMainWindow window;
     window.show();
     Socket_Checker socket(controller->rootSettings(), "127.0.0.1", &window);
-    socket.probeCommand = {"true"};
+    // The host answers; the probe's file also shows that the watch is past its
+    // secure-shell start and probing.
+    const std::string probed = controller->dir + "/probed";
+    socket.probeCommand = {"touch", probed};
     socket.probePeriod = 0.05;
     socket.feedAge = [] { return reader->secondsSinceRecord(); };
     socket.stallLimit = 1.0;
@@ -231,7 +234,7 @@ TEST_F(WatchTest, StalledControllerEndsTheProgramLikeALostLink) {
     const QtMessageHandler old = qInstallMessageHandler(collect);
     warnings.clear();
     socket.start();
-    ASSERT_TRUE(simtest::waitFor([&] { return QFile::exists(QString::fromStdString(pidFile)); }));
+    ASSERT_TRUE(simtest::waitFor([&] { return QFile::exists(QString::fromStdString(probed)); }));
     simtest::waitFor([] { return false; }, 0.3);
     EXPECT_TRUE(window.isVisible()) << "a live feed keeps the program";
 
