@@ -1,5 +1,5 @@
-// A teach file's text through TolvarTeachFile; what it reads it must write in
-// a form it reads again.
+// A teach file's text through TolvarTeachFile; what it reads and writes it must
+// read again.
 #include "teach/hrk_exception.h"
 #include "teach/tolvarteach_HRK.h"
 
@@ -13,7 +13,12 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, std::size_t siz
     } catch (const HRK_Error &) { // the one error its callers expect
         return 0;
     }
-    const std::string text = TolvarTeachFile::format(d);
+    std::string text;
+    try {
+        text = TolvarTeachFile::format(d);
+    } catch (const HRK_Error &) { // data it cannot write is refused, not mangled
+        return 0;
+    }
     try {
         TolvarTeachFile::parse(text, "fuzz again");
     } catch (const std::exception &) {

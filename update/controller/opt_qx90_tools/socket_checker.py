@@ -2,8 +2,8 @@
 # Link watcher: watches the pendant program through its command connection and
 # stops the robot's motion (abortm) as soon as that connection closes or the
 # pendant stops talking on it, then keeps motion stopped until the pendant is
-# back. One watcher per controller: a newer one replaces an older one. Prints
-# one line once it is watching, then detaches.
+# back. One watcher per controller: a newer one replaces an older one. Detaches
+# and prints one line once it is watching.
 #
 # The pendant's alarm watch asks for the queue length ten times a second, so a
 # live pendant is never quiet for long; while it waits for the answer to a
@@ -145,12 +145,24 @@ def replace_older_watcher():
     os.rename(tmp, PID_FILE)
 
 
-def detach():
+def detach_and_report(addr):
+    """Leaves the caller's session, takes over from an older watcher, and only
+    then prints the one line: the caller may end the session (and its process
+    group) as soon as it has read that line."""
+    r, w = os.pipe()
     if os.fork() > 0:
+        os.close(w)
+        os.read(r, 1)
+        sys.stdout.write("socket_checker watching %s\n" % addr)
+        sys.stdout.flush()
         os._exit(0)
+    os.close(r)
     os.setsid()
     if os.fork() > 0:
         os._exit(0)
+    replace_older_watcher()
+    os.write(w, b"x")
+    os.close(w)
     fd = os.open(os.devnull, os.O_RDWR)
     for std in (0, 1, 2):
         os.dup2(fd, std)
@@ -193,10 +205,7 @@ def main():
     if family is None:
         sys.stderr.write("socket_checker: not an address: %s\n" % addr)
         return 2
-    sys.stdout.write("socket_checker watching %s\n" % addr)
-    sys.stdout.flush()
-    detach()
-    replace_older_watcher()
+    detach_and_report(addr)
     watch(family, packed, addr)
     return 0
 
