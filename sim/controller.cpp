@@ -320,8 +320,9 @@ std::unique_ptr<Controller::Motion> Controller::planCartesian(const Joints &from
     }
     Frame toolInv = inverse(tools_[tool_]);
     double len = path->length(), ang = path->angle();
-    int n = static_cast<int>(std::ceil(std::max(len / 0.001, rad2deg(ang) / 0.5)));
-    n = std::clamp(n, 1, 20000);
+    // Clamped before the conversion: a far-off target's step count exceeds int.
+    const double steps = std::ceil(std::max(len / 0.001, rad2deg(ang) / 0.5));
+    const int n = steps < 20000 ? std::max(1, static_cast<int>(steps)) : 20000;
 
     // A straight move keeps the arm's configuration; its posture argument does
     // not choose one. Starting on a singular pose, the branch that leaves it
