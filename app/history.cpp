@@ -1,5 +1,7 @@
 #include "app/history.h"
 
+#include "platform/save_file.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -9,7 +11,6 @@
 #include <QMutexLocker>
 #include <QPlainTextEdit>
 #include <QRecursiveMutex>
-#include <QSaveFile>
 #include <QTextEdit>
 #include <QThread>
 #include <QWidget>
@@ -172,13 +173,12 @@ int countLines(const QString &fileName) {
 }
 
 bool writeWhole(const QString &fileName, const QByteArray &content) {
-    QSaveFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly)) return false;
-    if (f.write(content) != content.size()) {
-        f.cancelWriting();
+    try {
+        platform::saveFile(QFile::encodeName(fileName).toStdString(), content.toStdString());
+        return true;
+    } catch (const std::runtime_error &) {
         return false;
     }
-    return f.commit();
 }
 
 } // namespace

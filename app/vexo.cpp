@@ -36,6 +36,7 @@ void VEXO::start() {
     if (running_) return;
     stop_ = false;
     running_ = true;
+    lastRecord_ = platform::clock().monotonic();
     thread_ = std::thread([this] {
         platform::nameThisThread("status-reader");
         loop();
@@ -62,6 +63,8 @@ QString VEXO::mcsVersion() const {
     return mcsVersion_;
 }
 
+double VEXO::secondsSinceRecord() const { return platform::clock().monotonic() - lastRecord_; }
+
 IoBits VEXO::ioBits() const {
     std::lock_guard<std::mutex> lock(textMutex_);
     return bits_;
@@ -72,6 +75,7 @@ void VEXO::loop() {
     try {
         while (!stop_) {
             round();
+            lastRecord_ = platform::clock().monotonic();
             platform::sleep(0.1);
         }
     } catch (const std::exception &e) {

@@ -55,6 +55,9 @@ public:
     std::array<std::atomic<int>, 3> check_list{};
     std::atomic<int> svon{0}, emo{0};
     std::atomic<bool> firstRecordSeen{false};
+    // Seconds since the last record was read, or since start() before the
+    // first: a controller that stalls shows here, not as a frozen position.
+    double secondsSinceRecord() const;
     // A notice that must stay in view (an unidentified robot): the periodic
     // clearing shows it again instead of an empty label.
     void setStandingMessage(const QString &text);
@@ -84,5 +87,6 @@ private:
     QString modelname_, mcsVersion_, standing_;
     IoBits bits_;
     std::atomic<bool> stop_{false}, running_{false};
+    std::atomic<double> lastRecord_{0.0}; // platform clock, monotonic seconds
     std::thread thread_;
 };

@@ -175,6 +175,14 @@ bool Socket_Checker::probe() const {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+bool Socket_Checker::feedAlive() const {
+    if (!feedAge) return true;
+    const double age = feedAge();
+    if (age <= stallLimit) return true;
+    qWarning().noquote() << QString::asprintf("controller not answering: no status record for %.1f s", age);
+    return false;
+}
+
 void Socket_Checker::startWatcherScript() {
     std::lock_guard<std::mutex> lock(sessionMutex_);
     const auto chmod = session_.run(kChmod);
@@ -199,7 +207,7 @@ void Socket_Checker::loop() {
     platform::nameThisThread("link-watch");
     try {
         startWatcherScript();
-        while (!stopRequested() && probe())
+        while (!stopRequested() && probe() && feedAlive())
             if (!pause(probePeriod)) break;
     } catch (const std::exception &e) {
         std::cout << e.what() << std::endl;
@@ -214,18 +222,16 @@ void Socket_Checker::terminate() {
         onTerminate();
         return;
     }
+    // No motion command may go out while the operator reads the message, and
+    // shutdown must not send the permission release over a dead link.
+    jog_state::set_rb(nullptr);
     QPointer<QWidget> window = mainWindow_;
-    if (!window) {
-        jog_state::set_rb(nullptr);
-        return;
-    }
+    if (!window) return;
     QMetaObject::invokeMethod(
         window,
         [window] {
             QMessageBox box(QMessageBox::NoIcon, kTitle, kMessage, QMessageBox::Ok);
             MsgBox::run(box);
-            // Shutdown must not send the permission release over a dead link.
-            jog_state::set_rb(nullptr);
             if (window) window->close();
         },
         Qt::QueuedConnection);

@@ -90,6 +90,11 @@ public:
     std::vector<std::string> probeCommand;
     // Seconds between probes.
     double probePeriod = 1.0;
+    // Seconds since the status feed last read a record (unset: not watched).
+    // A controller whose host still answers the probe but whose programs are
+    // stalled shows here; beyond `stallLimit` the link counts as lost.
+    std::function<double()> feedAge;
+    double stallLimit = 5.0;
     // What happens when the link is lost. The default shows the termination
     // message on the GUI thread, then clears the command client and closes
     // the main window.
@@ -97,6 +102,8 @@ public:
 
     // Runs the probe once; true when the controller answered.
     bool probe() const;
+    // True while the status feed is younger than stallLimit (or not watched).
+    bool feedAlive() const;
     // The address this computer's host name resolves to (IPv4 first);
     // "127.0.0.1" when it does not resolve.
     static QString hostAddress();

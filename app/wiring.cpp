@@ -168,6 +168,7 @@ void Pendant::startThreads() {
     const QString pendant =
         device::devices().pendantHardware() ? settings_.pendantAddress : Socket_Checker::hostAddress();
     watches_->socket = std::make_unique<Socket_Checker>(rootSession(settings_), pendant, window_.get());
+    watches_->socket->feedAge = [reader = vexo_.get()] { return reader->secondsSinceRecord(); };
     watches_->socket->connect();
     watches_->socket->start();
     watches_->ioSet = std::make_unique<IOSet>(window_.get(), window_->statusLbl, window_->history.get());

@@ -7,8 +7,10 @@
 #include <cstring>
 #include <string_view>
 
-#include <rapidjson/error/en.h>
-#include <rapidjson/reader.h>
+#include <cstdlib>
+#include <limits>
+#include <locale.h>
+#include <unordered_map>
 
 namespace pyjson {
 
@@ -34,7 +36,9 @@ bool Value::truthy() const {
 long long Value::asInt() const {
     if (type_ == Type::Int) return i_;
     if (type_ == Type::Real) {
-        if (!std::isfinite(d_)) typeError("a finite number");
+        // Converting a real outside the integer range is undefined; refuse it.
+        if (!(d_ >= -9223372036854775808.0 && d_ < 9223372036854775808.0))
+            typeError("a number in the integer range");
         return static_cast<long long>(d_);
     }
     if (type_ == Type::Bool) return b_ ? 1 : 0;
@@ -186,30 +190,86 @@ std::string formatReal(double v) {
 namespace {
 
 void appendEscape(std::string &out, unsigned cp) {
-    char b[16];
-    std::snprintf(b, sizeof b, "\\u%04x", cp);
-    out += b;
+    static const char hex[] = "0123456789abcdef";
+    const char b[6] = {'\\',        'u', hex[(cp >> 12) & 15], hex[(cp >> 8) & 15], hex[(cp >> 4) & 15],
+                       hex[cp & 15]};
+    out.append(b, 6);
 }
 
-// Decodes one UTF-8 sequence; malformed bytes become U+FFFD, as Python's
-// "replace" decoding would show them.
-unsigned nextCodePoint(const std::string &s, std::size_t &i) {
-    auto c = static_cast<unsigned char>(s[i++]);
-    if (c < 0x80) return c;
-    int extra = (c >= 0xF0 && c < 0xF8) ? 3 : (c >= 0xE0) ? 2 : (c >= 0xC2 && c < 0xE0) ? 1 : -1;
-    if (extra < 0) return 0xFFFD;
-    unsigned cp = c & (0x3F >> extra);
-    for (int k = 0; k < extra; ++k) {
-        if (i >= s.size() || (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) return 0xFFFD;
-        cp = (cp << 6) | (static_cast<unsigned char>(s[i++]) & 0x3F);
+constexpr unsigned kBadUtf8 = 0xFFFFFFFFu;
+
+// Decodes one strict UTF-8 sequence at p (p < end, *p >= 0x80) into cp and
+// returns its length. Overlong forms, surrogates, values past U+10FFFF and cut
+// sequences give kBadUtf8 for the longest faulty prefix; reader and writer both
+// put U+FFFD there, so they treat damaged bytes alike and never produce an
+// unpaired surrogate.
+std::size_t decodeUtf8(const unsigned char *p, const unsigned char *end, unsigned &cp) {
+    const unsigned c = p[0];
+    cp = kBadUtf8;
+    unsigned lo = 0x80, hi = 0xBF;
+    std::size_t len;
+    if (c >= 0xC2 && c <= 0xDF) {
+        len = 2;
+        cp = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        len = 3;
+        cp = c & 0x0F;
+        if (c == 0xE0)
+            lo = 0xA0; // overlong
+        else if (c == 0xED)
+            hi = 0x9F; // surrogates
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        len = 4;
+        cp = c & 0x07;
+        if (c == 0xF0)
+            lo = 0x90; // overlong
+        else if (c == 0xF4)
+            hi = 0x8F; // past U+10FFFF
+    } else {
+        return 1;
     }
-    return cp;
+    for (std::size_t k = 1; k < len; ++k) {
+        if (p + k >= end || p[k] < lo || p[k] > hi) {
+            cp = kBadUtf8;
+            return k;
+        }
+        lo = 0x80;
+        hi = 0xBF;
+        cp = (cp << 6) | (p[k] & 0x3F);
+    }
+    return len;
+}
+
+void appendUtf8(std::string &out, unsigned cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
 }
 
 void writeString(std::string &out, const std::string &s) {
     out += '"';
-    for (std::size_t i = 0; i < s.size();) {
-        unsigned cp = nextCodePoint(s, i);
+    const auto *p = reinterpret_cast<const unsigned char *>(s.data());
+    const auto *end = p + s.size();
+    while (p < end) {
+        unsigned cp = *p;
+        if (cp < 0x80) {
+            ++p;
+        } else {
+            p += decodeUtf8(p, end, cp);
+            if (cp == kBadUtf8) cp = 0xFFFD;
+        }
         switch (cp) {
         case '"': out += "\\\""; continue;
         case '\\': out += "\\\\"; continue;
@@ -242,6 +302,8 @@ void write(std::string &out, const Value &v, int indent, int level) {
     case Value::Type::String: writeString(out, v.asString()); return;
     default: break;
     }
+    // The reader refuses deeper text; writing it would only make a file we cannot load.
+    if (level >= kMaxDepth) throw JsonError("JSON value nested deeper than " + std::to_string(kMaxDepth));
     const bool isArr = v.isArray();
     const std::size_t n = v.size();
     out += isArr ? '[' : '{';
@@ -269,82 +331,342 @@ void write(std::string &out, const Value &v, int indent, int level) {
     out += isArr ? ']' : '}';
 }
 
-// SAX handler building Values straight from RapidJSON events. Elements and
-// members wait on flat scratch stacks and move into an exactly sized container
-// when their array or object ends, so no container grows step by step.
-struct Builder : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Builder> {
-    std::vector<std::size_t> starts; // where each open container's items begin
-    std::vector<Value> items;
-    std::vector<std::string> keys;
-    Value root;
+bool repeatsAKey(const Value::Object &o) {
+    const std::size_t n = o.size();
+    if (n <= 8) {
+        for (std::size_t i = 1; i < n; ++i)
+            for (std::size_t j = 0; j < i; ++j)
+                if (o[i].first == o[j].first) return true;
+        return false;
+    }
+    // Open addressing over member indexes: linear in the number of keys, and
+    // the table is reused, so a teach record's 35 keys cost no allocation.
+    std::size_t cap = 16;
+    while (cap < 2 * n)
+        cap <<= 1;
+    thread_local std::vector<std::size_t> slots;
+    slots.assign(cap, 0);
+    for (std::size_t i = 0; i < n; ++i) {
+        std::size_t h = std::hash<std::string_view>{}(o[i].first) & (cap - 1);
+        for (; slots[h]; h = (h + 1) & (cap - 1))
+            if (o[slots[h] - 1].first == o[i].first) return true;
+        slots[h] = i + 1;
+    }
+    return false;
+}
 
-    bool add(Value v) {
-        if (starts.empty())
-            root = std::move(v);
-        else
-            items.push_back(std::move(v));
+// As Python does, the last of repeated keys wins, at the place of the first.
+void dropRepeatedKeys(Value::Object &o) {
+    if (!repeatsAKey(o)) return;
+    std::unordered_map<std::string_view, std::size_t> at;
+    at.reserve(o.size());
+    Value::Object out;
+    out.reserve(o.size());
+    for (auto &m : o) {
+        auto found = at.find(m.first);
+        if (found != at.end()) {
+            out[found->second].second = std::move(m.second);
+        } else {
+            out.push_back(std::move(m));
+            at.emplace(out.back().first, out.size() - 1);
+        }
+    }
+    // The map's views point into `out`, which never reallocates (reserved).
+    o = std::move(out);
+}
+
+// An iterative reader: open containers live on explicit stacks, so the depth of
+// the text cannot exhaust the call stack, and a limit keeps the stacks small.
+// Elements and members wait on flat scratch stacks and move into an exactly
+// sized container when their array or object ends.
+class Reader {
+public:
+    explicit Reader(const std::string &text)
+        : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()) {}
+
+    Value parse() {
+        skipBlanks();
+        for (;;) {
+            Value v = value();
+            // Close every container this value completes.
+            for (;;) {
+                if (frames_.empty()) {
+                    skipBlanks();
+                    if (p_ != end_) fail("extra data after the value");
+                    return v;
+                }
+                items_.push_back(std::move(v));
+                skipBlanks();
+                Frame &f = frames_.back();
+                if (p_ == end_) fail(f.object ? "expected ',' or '}'" : "expected ',' or ']'");
+                const char c = *p_++;
+                if (c == ',') {
+                    skipBlanks();
+                    if (f.object) key();
+                    break;
+                }
+                if (c != (f.object ? '}' : ']'))
+                    fail(f.object ? "expected ',' or '}'" : "expected ',' or ']'");
+                v = close();
+            }
+        }
+    }
+
+private:
+    struct Frame {
+        bool object;
+        std::size_t items; // where this container's elements begin on items_
+        std::size_t keys;  // and its keys on keys_
+    };
+
+    [[noreturn]] void fail(const char *why) const {
+        throw JsonError("invalid JSON at offset " + std::to_string(p_ - begin_) + ": " + why);
+    }
+
+    void skipBlanks() {
+        while (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t'))
+            ++p_;
+    }
+
+    bool literal(const char *word, std::size_t n) {
+        if (static_cast<std::size_t>(end_ - p_) < n || std::memcmp(p_, word, n) != 0) return false;
+        p_ += n;
         return true;
     }
-    bool Null() { return add(Value()); }
-    bool Bool(bool b) { return add(Value(b)); }
-    bool Int(int i) { return add(Value(i)); }
-    bool Uint(unsigned u) { return add(Value(static_cast<long long>(u))); }
-    bool Int64(int64_t i) { return add(Value(static_cast<long long>(i))); }
-    bool Uint64(uint64_t u) {
-        if (u > static_cast<uint64_t>(INT64_MAX)) return add(Value(static_cast<double>(u)));
-        return add(Value(static_cast<long long>(u)));
+
+    // One scalar, or the opening of a container (its first key read, if any).
+    // Returns the finished value; an opened container is still on frames_ and
+    // its value comes back from close() once the loop in parse() meets its end.
+    Value value() {
+        for (;;) {
+            if (p_ == end_) fail("expected a value");
+            const char c = *p_;
+            if (c == '[' || c == '{') {
+                if (frames_.size() >= static_cast<std::size_t>(kMaxDepth))
+                    fail("nested deeper than the reader allows");
+                ++p_;
+                const bool object = c == '{';
+                frames_.push_back({object, items_.size(), keys_.size()});
+                skipBlanks();
+                if (p_ != end_ && *p_ == (object ? '}' : ']')) {
+                    ++p_;
+                    return close();
+                }
+                if (object) key();
+                continue; // the first element
+            }
+            return scalar();
+        }
     }
-    bool Double(double d) { return add(Value(d)); }
-    bool String(const char *s, rapidjson::SizeType len, bool) { return add(Value(std::string(s, len))); }
-    bool Key(const char *s, rapidjson::SizeType len, bool) {
-        keys.emplace_back(s, len);
-        return true;
+
+    Value scalar() {
+        const char c = *p_;
+        switch (c) {
+        case '"': {
+            ++p_;
+            std::string s;
+            string(s);
+            return Value(std::move(s));
+        }
+        case 'n':
+            if (literal("null", 4)) return Value();
+            break;
+        case 't':
+            if (literal("true", 4)) return Value(true);
+            break;
+        case 'f':
+            if (literal("false", 5)) return Value(false);
+            break;
+        case 'N':
+            if (literal("NaN", 3)) return Value(std::numeric_limits<double>::quiet_NaN());
+            break;
+        case 'I':
+            if (literal("Infinity", 8)) return Value(std::numeric_limits<double>::infinity());
+            break;
+        case '-':
+            if (literal("-Infinity", 9)) return Value(-std::numeric_limits<double>::infinity());
+            return number();
+        default:
+            if (c >= '0' && c <= '9') return number();
+            break;
+        }
+        fail("expected a value");
     }
-    bool StartObject() { return open(); }
-    bool StartArray() { return open(); }
-    bool open() {
-        starts.push_back(items.size());
-        return true;
+
+    void key() {
+        if (p_ == end_ || *p_ != '"') fail("expected a member name in double quotes");
+        ++p_;
+        keys_.emplace_back();
+        string(keys_.back());
+        skipBlanks();
+        if (p_ == end_ || *p_ != ':') fail("expected ':'");
+        ++p_;
+        skipBlanks();
     }
-    bool EndObject(rapidjson::SizeType n) {
-        const std::size_t start = starts.back();
-        starts.pop_back();
-        const std::size_t k0 = keys.size() - n;
+
+    Value close() {
+        const Frame f = frames_.back();
+        frames_.pop_back();
+        const auto first = items_.begin() + static_cast<std::ptrdiff_t>(f.items);
+        if (!f.object) {
+            Value::Array a(std::make_move_iterator(first), std::make_move_iterator(items_.end()));
+            items_.erase(first, items_.end());
+            return Value(std::move(a));
+        }
+        const std::size_t n = items_.size() - f.items;
         Value::Object o;
         o.reserve(n);
         for (std::size_t i = 0; i < n; ++i)
-            o.emplace_back(std::move(keys[k0 + i]), std::move(items[start + i]));
-        keys.erase(keys.begin() + static_cast<std::ptrdiff_t>(k0), keys.end());
-        items.erase(items.begin() + static_cast<std::ptrdiff_t>(start), items.end());
+            o.emplace_back(std::move(keys_[f.keys + i]), std::move(items_[f.items + i]));
+        keys_.erase(keys_.begin() + static_cast<std::ptrdiff_t>(f.keys), keys_.end());
+        items_.erase(first, items_.end());
         dropRepeatedKeys(o);
-        return add(Value(std::move(o)));
+        return Value(std::move(o));
     }
-    bool EndArray(rapidjson::SizeType) {
-        const std::size_t start = starts.back();
-        starts.pop_back();
-        const auto first = items.begin() + static_cast<std::ptrdiff_t>(start);
-        Value::Array a(std::make_move_iterator(first), std::make_move_iterator(items.end()));
-        items.erase(first, items.end());
-        return add(Value(std::move(a)));
-    }
-    // As Python does, the last of repeated keys wins, at the place of the first.
-    static void dropRepeatedKeys(Value::Object &o) {
-        bool repeated = false;
-        for (std::size_t i = 1; i < o.size() && !repeated; ++i)
-            for (std::size_t j = 0; j < i && !repeated; ++j)
-                repeated = o[i].first == o[j].first;
-        if (!repeated) return;
-        Value::Object out;
-        for (auto &m : o) {
-            auto it = std::find_if(out.begin(), out.end(),
-                                   [&](const Value::Member &x) { return x.first == m.first; });
-            if (it == out.end())
-                out.push_back(std::move(m));
-            else
-                it->second = std::move(m.second);
+
+    static bool digit(char c) { return c >= '0' && c <= '9'; }
+
+    // Python's grammar: -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][-+]?[0-9]+)?; with a
+    // fraction or exponent it is a real, read with correct rounding as
+    // Python's float() does; otherwise an integer.
+    Value number() {
+        const char *start = p_;
+        if (*p_ == '-') ++p_;
+        if (p_ == end_ || !digit(*p_)) fail("expected a digit");
+        if (*p_ == '0')
+            ++p_;
+        else
+            while (p_ != end_ && digit(*p_))
+                ++p_;
+        bool real = false;
+        if (p_ != end_ && *p_ == '.') {
+            ++p_;
+            if (p_ == end_ || !digit(*p_)) fail("expected a digit after '.'");
+            while (p_ != end_ && digit(*p_))
+                ++p_;
+            real = true;
         }
-        o = std::move(out);
+        if (p_ != end_ && (*p_ == 'e' || *p_ == 'E')) {
+            ++p_;
+            if (p_ != end_ && (*p_ == '+' || *p_ == '-')) ++p_;
+            if (p_ == end_ || !digit(*p_)) fail("expected a digit in the exponent");
+            while (p_ != end_ && digit(*p_))
+                ++p_;
+            real = true;
+        }
+        if (!real) {
+            long long i = 0;
+            auto r = std::from_chars(start, p_, i);
+            if (r.ec == std::errc() && r.ptr == p_) return Value(i);
+            // Beyond 64 bits Python keeps an exact integer; the nearest real is
+            // the closest this value type holds.
+        }
+        return Value(readReal(start, p_));
     }
+
+    static double readReal(const char *start, const char *end) {
+        double d = 0;
+        auto r = std::from_chars(start, end, d);
+        if (r.ec == std::errc() && r.ptr == end) return d;
+        // Out of range: strtod rounds to infinity or to zero as Python does.
+        // The C locale keeps the decimal point a dot whatever the program set.
+        static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+        const std::string copy(start, end);
+        return strtod_l(copy.c_str(), nullptr, cLocale);
+    }
+
+    unsigned hex4() {
+        if (end_ - p_ < 4) fail("truncated \\u escape");
+        unsigned v = 0;
+        for (int k = 0; k < 4; ++k) {
+            const char c = *p_++;
+            v <<= 4;
+            if (c >= '0' && c <= '9')
+                v |= static_cast<unsigned>(c - '0');
+            else if (c >= 'a' && c <= 'f')
+                v |= static_cast<unsigned>(c - 'a' + 10);
+            else if (c >= 'A' && c <= 'F')
+                v |= static_cast<unsigned>(c - 'A' + 10);
+            else
+                fail("invalid \\u escape");
+        }
+        return v;
+    }
+
+    // The body of a string after its opening quote. Control characters are
+    // refused as Python's strict mode does; damaged UTF-8 and unpaired
+    // surrogate escapes become U+FFFD, the writer's rule for the same bytes.
+    void string(std::string &out) {
+        for (;;) {
+            const char *run = p_;
+            while (p_ != end_) {
+                const auto c = static_cast<unsigned char>(*p_);
+                if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) break;
+                ++p_;
+            }
+            out.append(run, p_);
+            if (p_ == end_) fail("unterminated string");
+            const auto c = static_cast<unsigned char>(*p_);
+            if (c == '"') {
+                ++p_;
+                return;
+            }
+            if (c < 0x20) fail("control character in a string");
+            if (c >= 0x80) {
+                unsigned cp;
+                const auto *u = reinterpret_cast<const unsigned char *>(p_);
+                const std::size_t n = decodeUtf8(u, reinterpret_cast<const unsigned char *>(end_), cp);
+                if (cp == kBadUtf8)
+                    appendUtf8(out, 0xFFFD);
+                else
+                    out.append(p_, n);
+                p_ += n;
+                continue;
+            }
+            ++p_; // backslash
+            if (p_ == end_) fail("unterminated string");
+            switch (*p_++) {
+            case '"': out += '"'; break;
+            case '\\': out += '\\'; break;
+            case '/': out += '/'; break;
+            case 'b': out += '\b'; break;
+            case 'f': out += '\f'; break;
+            case 'n': out += '\n'; break;
+            case 'r': out += '\r'; break;
+            case 't': out += '\t'; break;
+            case 'u': {
+                unsigned cp = hex4();
+                if (cp >= 0xD800 && cp <= 0xDBFF) {
+                    if (end_ - p_ >= 6 && p_[0] == '\\' && p_[1] == 'u') {
+                        const char *back = p_;
+                        p_ += 2;
+                        const unsigned low = hex4();
+                        if (low >= 0xDC00 && low <= 0xDFFF)
+                            cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+                        else {
+                            cp = 0xFFFD;
+                            p_ = back; // the next escape stands on its own
+                        }
+                    } else {
+                        cp = 0xFFFD;
+                    }
+                } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
+                    cp = 0xFFFD;
+                }
+                appendUtf8(out, cp);
+                break;
+            }
+            default: --p_; fail("invalid escape");
+            }
+        }
+    }
+
+    const char *begin_;
+    const char *p_;
+    const char *end_;
+    std::vector<Frame> frames_;
+    std::vector<Value> items_;
+    std::vector<std::string> keys_;
 };
 
 } // namespace
@@ -355,19 +677,7 @@ std::string dumps(const Value &v, int indent) {
     return out;
 }
 
-Value loads(const std::string &text) {
-    rapidjson::Reader reader;
-    rapidjson::StringStream ss(text.c_str());
-    Builder b;
-    constexpr unsigned flags = rapidjson::kParseNanAndInfFlag | rapidjson::kParseFullPrecisionFlag;
-    rapidjson::ParseResult r = reader.Parse<flags>(ss, b);
-    if (!r) {
-        throw JsonError(std::string("invalid JSON at offset ") + std::to_string(r.Offset()) + ": " +
-                        rapidjson::GetParseError_En(r.Code()));
-    }
-    if (std::strlen(text.c_str()) != text.size()) throw JsonError("invalid JSON: embedded NUL byte");
-    return std::move(b.root);
-}
+Value loads(const std::string &text) { return Reader(text).parse(); }
 
 std::size_t completeLength(const std::string &text) {
     std::size_t i = 0;

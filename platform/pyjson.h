@@ -3,7 +3,13 @@
 // The controller's command server and its teach-file tools are Python programs;
 // the bytes we send and store must match what `json.dumps` produces for the same
 // data (separators, ".0" on whole reals, repr-style exponents, \u escapes, NaN).
-// Parsing goes through RapidJSON; only the writer is ours.
+//
+// Reader and writer are our own: the reader is iterative (no recursion on the
+// input's nesting), reads reals with correct rounding as Python's float() does,
+// and accepts exactly NaN, Infinity and -Infinity beyond standard JSON.
+// Strings are UTF-8. Damaged UTF-8 bytes and unpaired surrogate escapes become
+// U+FFFD, in the reader and the writer alike, so whatever dumps() writes,
+// loads() reads back.
 #pragma once
 
 #include <cstdint>
@@ -56,7 +62,8 @@ public:
     // Python truthiness: false, 0, 0.0, "", [], {} and null are false.
     bool truthy() const;
     bool asBool() const { return truthy(); }
-    // Numbers convert both ways (as Python's int()/float() would); others throw.
+    // Numbers convert both ways (as Python's int()/float() would); others throw,
+    // as does a real outside the 64-bit integer range (NaN and infinities included).
     long long asInt() const;
     double asDouble() const;
     const std::string &asString() const;
@@ -90,16 +97,22 @@ private:
     Object o_;
 };
 
+// Deepest nesting of arrays and objects the reader accepts and the writer
+// writes; far beyond any teach file or reply, small enough to be harmless.
+constexpr int kMaxDepth = 512;
+
 // Python's repr() of a float: shortest round-trip digits, ".0" on whole values,
 // exponent form below 1e-4 and from 1e16 on ("1e-05", "1.5e+16"), NaN/Infinity.
 std::string formatReal(double v);
 
 // json.dumps(v) when indent < 0 (", " and ": "), json.dumps(v, indent=N) otherwise
-// ("," at line ends and ": "). Always ensure_ascii.
+// ("," at line ends and ": "). Always ensure_ascii. Throws JsonError on a
+// value nested deeper than kMaxDepth.
 std::string dumps(const Value &v, int indent = -1);
 
 // Parses one JSON text (NaN, Infinity and -Infinity accepted, as Python does).
-// Throws JsonError with the offset on malformed or trailing input.
+// Throws JsonError with the offset on malformed, too deep or trailing input.
+// Integers beyond 64 bits read as the nearest real.
 Value loads(const std::string &text);
 
 // Length of the first complete JSON value at the start of `text` (after leading

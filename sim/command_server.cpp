@@ -7,6 +7,7 @@
 #include <QtGlobal>
 
 #include <cerrno>
+#include <climits>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@ using pyjson::Value;
 namespace {
 
 constexpr std::size_t kMaxPending = 1 << 20; // unframed bytes kept before giving up on them
+constexpr long long kFirstCommand = 1, kLastCommand = 61;
 
 std::string replyText(int cmd, const Value &results) {
     Value r = Value::object();
@@ -26,6 +28,37 @@ std::string replyText(int cmd, const Value &results) {
 }
 
 } // namespace
+
+Request decodeRequest(const std::string &text) {
+    Request r;
+    Value request;
+    try {
+        request = pyjson::loads(text);
+    } catch (const pyjson::JsonError &) {
+        r.refusal = Value::array({false, 2, 7});
+        return r;
+    }
+    if (!request.isObject()) {
+        r.refusal = Value::array({false, 2, 7});
+        return r;
+    }
+    const Value *cmd = request.find("cmd");
+    // Checked before narrowing: 4294967297 must not run (or answer) as command 1.
+    if (!cmd || !cmd->isInt() || cmd->asInt() < INT_MIN || cmd->asInt() > INT_MAX) {
+        r.refusal = Value::array({false, 2, 2});
+        return r;
+    }
+    r.cmd = static_cast<int>(cmd->asInt());
+    if (r.cmd < kFirstCommand || r.cmd > kLastCommand) {
+        r.refusal = Value::array({false, 2, 2});
+        return r;
+    }
+    if (const Value *params = request.find("params"))
+        r.params = *params;
+    else
+        r.refusal = Value::array({false, 2, 5});
+    return r;
+}
 
 CommandServer::CommandServer(Controller &controller) : controller_(controller) {}
 
@@ -63,6 +96,13 @@ void CommandServer::acceptLoop() {
             break;
         }
         reap(false);
+        if (connectionCount() >= kMaxConnections) {
+            // One thread per connection: a flood of them must not exhaust the host.
+            qWarning("command connection refused: %d connections open", kMaxConnections);
+            sendAll(fd, replyText(0, Value::array({false, 2, 1})));
+            close(fd);
+            continue;
+        }
         std::lock_guard<std::mutex> lk(mu_);
         if (stopping_) {
             close(fd);
@@ -153,24 +193,9 @@ void CommandServer::serve(Conn *c) {
             pending.erase(0, len);
             if (mute) continue;
 
-            int cmd = 0;
-            Value results;
-            Value request;
-            bool parsed = true;
-            try {
-                request = pyjson::loads(text);
-            } catch (const pyjson::JsonError &) {
-                parsed = false;
-            }
-            const Value *cmdField = parsed && request.isObject() ? request.find("cmd") : nullptr;
-            const Value *params = parsed && request.isObject() ? request.find("params") : nullptr;
-            if (!parsed || !request.isObject()) {
-                results = Value::array({false, 2, 7});
-            } else if (!cmdField || !cmdField->isInt()) {
-                results = Value::array({false, 2, 2});
-            } else {
-                cmd = static_cast<int>(cmdField->asInt());
-            }
+            Request req = decodeRequest(text);
+            const int cmd = req.cmd;
+            Value results = std::move(req.refusal);
 
             Fault fault;
             bool faulted = results.isNull() && takeFault(cmd, &fault);
@@ -188,10 +213,8 @@ void CommandServer::serve(Conn *c) {
             if (results.isNull()) {
                 if (faulted && fault.kind == Fault::Refuse)
                     results = Value::array({false, fault.a, fault.b});
-                else if (!params)
-                    results = Value::array({false, 2, 5});
                 else
-                    results = controller_.execute(session, cmd, *params);
+                    results = controller_.execute(session, cmd, req.params);
             }
             std::string reply = replyText(cmd, results);
             if (!faulted || fault.kind == Fault::Refuse) {

@@ -1,4 +1,4 @@
-// The JSON command server: one thread per connection, one reply per request,
+// The JSON command server: one thread per connection (at most kMaxConnections), one reply per request,
 // and the injectable link faults the control channel asks for.
 #pragma once
 
@@ -31,8 +31,20 @@ struct Fault {
     int cmd = -1; // only for requests of this command; -1 = the next request
 };
 
+// What one request text asks for: its command and parameters, or the refusal
+// it gets without running (`refusal` is null when it may run).
+struct Request {
+    int cmd = 0;
+    pyjson::Value params;
+    pyjson::Value refusal;
+};
+Request decodeRequest(const std::string &text);
+
 class CommandServer {
 public:
+    // Connections served at once; one more is answered [false, 2, 1] and closed.
+    static constexpr int kMaxConnections = 16;
+
     explicit CommandServer(Controller &controller);
     ~CommandServer();
 

@@ -18,10 +18,14 @@ using pyjson::Value;
 
 namespace {
 
-// Refusal of a request whose parameters do not have the command's layout.
+// Refusal of a request whose parameters do not have the command's layout
+// (group 2), or whose numbers no arm could use (group 3).
 struct ParamError {
     int code;
+    int group = 2;
 };
+
+const ParamError kOutOfRange{2, 3};
 
 const Value::Array &list(const Value &v, std::size_t n) {
     if (!v.isArray()) throw ParamError{8};
@@ -29,13 +33,20 @@ const Value::Array &list(const Value &v, std::size_t n) {
     return v.items();
 }
 
+// NaN or an infinity would flow into the arm's state and never leave it.
 double real(const Value &v) {
     if (!v.isNumber()) throw ParamError{6};
-    return v.asDouble();
+    const double d = v.asDouble();
+    if (!std::isfinite(d)) throw kOutOfRange;
+    return d;
 }
 
 long long integer(const Value &v) {
     if (!v.isNumber()) throw ParamError{6};
+    if (v.isReal()) {
+        const double d = v.asDouble();
+        if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0)) throw kOutOfRange;
+    }
     return v.asInt();
 }
 
@@ -313,8 +324,9 @@ std::unique_ptr<Controller::Motion> Controller::planCartesian(const Joints &from
     }
     Frame toolInv = inverse(tools_[tool_]);
     double len = path->length(), ang = path->angle();
-    int n = static_cast<int>(std::ceil(std::max(len / 0.001, rad2deg(ang) / 0.5)));
-    n = std::clamp(n, 1, 20000);
+    // Clamped before the conversion: a far-off target's step count exceeds int.
+    const double steps = std::ceil(std::max(len / 0.001, rad2deg(ang) / 0.5));
+    const int n = steps < 20000 ? std::max(1, static_cast<int>(steps)) : 20000;
 
     // A straight move keeps the arm's configuration; its posture argument does
     // not choose one. Starting on a singular pose, the branch that leaves it
@@ -397,7 +409,7 @@ Value Controller::execute(int session, int cmd, const Value &params) {
         if (!params.isArray()) throw ParamError{8};
         return dispatch(lk, session, cmd, params);
     } catch (const ParamError &e) {
-        return fail(2, e.code);
+        return fail(e.group, e.code);
     } catch (const pyjson::JsonError &) {
         return fail(2, 6);
     }

@@ -1,11 +1,11 @@
 #include "teach/tolvarteach_HRK.h"
 
+#include "platform/save_file.h"
 #include "teach/hrk_exception.h"
 #include "teach/teach_text.h"
 
 #include <QByteArray>
 #include <QFile>
-#include <QSaveFile>
 #include <QString>
 
 #include <cerrno>
@@ -412,17 +412,9 @@ std::string TolvarTeachFile::readWholeFile(const std::string &path) {
 }
 
 void TolvarTeachFile::writeWholeFile(const std::string &path, const std::string &text) {
-    // QSaveFile writes a temporary file beside the target and renames it over
-    // the target only after every byte reached the disk; any failure on the
-    // way removes the temporary file and leaves the target as it was.
-    QSaveFile f(QString::fromStdString(path));
-    if (!f.open(QIODevice::WriteOnly))
-        throw HRK_Error("cannot write " + path + ": " + f.errorString().toStdString());
-    const qint64 size = static_cast<qint64>(text.size());
-    if (f.write(text.data(), size) != size) {
-        std::string why = f.errorString().toStdString();
-        f.cancelWriting();
-        throw HRK_Error("cannot write " + path + ": " + why);
+    try {
+        platform::saveFile(path, text);
+    } catch (const std::runtime_error &e) {
+        throw HRK_Error(e.what());
     }
-    if (!f.commit()) throw HRK_Error("cannot write " + path + ": " + f.errorString().toStdString());
 }

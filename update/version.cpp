@@ -1,8 +1,9 @@
 #include "version.h"
 
+#include "platform/save_file.h"
+
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QTextStream>
 #include <cstdio>
 
@@ -13,10 +14,11 @@ namespace {
 // The whole text replaces the file at once; a crash never leaves half a version.
 void writeWhole(const QString &path, const QString &text) {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) throw ssh::SshError(("cannot write " + path).toStdString());
-    f.write(text.toUtf8());
-    if (!f.commit()) throw ssh::SshError(("cannot write " + path).toStdString());
+    try {
+        platform::saveFile(QFile::encodeName(path).toStdString(), text.toUtf8().toStdString());
+    } catch (const std::runtime_error &e) {
+        throw ssh::SshError(e.what());
+    }
 }
 
 // The first line with its line break, as a line reader hands it over: a file

@@ -1,6 +1,7 @@
 // Reading and writing back a 10,000-record teach file: TolvarTeachFile against
 // Python's json module (load, then dumps with indent=4) on the same file in
 // the same run. Prints both times and the ratio.
+#include "bench/teach/teach_document.h"
 #include "teach/tolvarteach_HRK.h"
 
 #include <QProcess>
@@ -10,38 +11,10 @@
 #include <chrono>
 #include <cstdio>
 
-using pyjson::Value;
-
 namespace {
 
 constexpr int kRecords = 10000;
 constexpr int kRounds = 3;
-
-Value record(int i) {
-    Value r = Value::object();
-    r.set("idx", i + 1);
-    r.set("PositionName", "pos" + std::to_string(i / 4));
-    r.set("Array", i % 4);
-    r.set("DataType", 1 + i % 5);
-    r.set("Replace", i % 2);
-    r.set("DateTime", "2021-03-04 09:05:07");
-    const char *reals[] = {"PosX", "PosY", "PosZ", "PosRz", "PosRy", "PosRx"};
-    for (int k = 0; k < 6; ++k)
-        r.set(reals[k], (i * 7 + k) * 0.123 - 250.0);
-    r.set("PosPosture", i % 8);
-    r.set("PosMulti", i % 3 ? 0 : 0xF101);
-    for (int k = 1; k <= 6; ++k)
-        r.set("Jnt" + std::to_string(k), (i + k) * 1.5e-3 - 90.0);
-    for (int k = 1; k <= 6; ++k)
-        r.set("Pls" + std::to_string(k), 1000000LL * k + i);
-    r.set("VarInt", i);
-    r.set("VarFloat", i / 3.0);
-    r.set("FrameNo", 0);
-    r.set("ToolNo", i % 4);
-    r.set("RobotNo", 1);
-    r.set("Description", "Punkt f\xc3\xbcr Teil " + std::to_string(i));
-    return r;
-}
 
 double seconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
@@ -52,15 +25,7 @@ double seconds(std::chrono::steady_clock::time_point since) {
 int main() {
     QTemporaryDir dir;
     const std::string path = (dir.path() + "/bench").toStdString();
-    Value records = Value::array();
-    for (int i = 0; i < kRecords; ++i)
-        records.push_back(record(i));
-    Value doc = Value::object();
-    doc.set("version", "100");
-    doc.set("teach_data", records);
-    doc.set("frame_offset", Value::array());
-    doc.set("tool_offset", Value::array());
-    TolvarTeachFile::writeWholeFile(path, pyjson::dumps(doc, 4));
+    TolvarTeachFile::writeWholeFile(path, pyjson::dumps(bench::teachDocument(kRecords), 4));
 
     double ours = 1e9;
     for (int r = 0; r < kRounds; ++r) {

@@ -101,6 +101,18 @@ const std::vector<std::string> &RootFs::mappedFolders() {
     return folders;
 }
 
+bool RootFs::isMappedFolder(const std::string &host) const {
+    const std::string real = realPath(host);
+    if (real.empty()) return false;
+    if (real == realPath(root_)) return true;
+    for (const auto &m : mappedFolders()) {
+        // Every folder on the way to a mapped one belongs to the simulator too.
+        for (std::string f = m; !f.empty(); f.resize(f.find_last_of('/')))
+            if (real == realPath(root_ + f)) return true;
+    }
+    return false;
+}
+
 std::optional<std::string> RootFs::resolve(const std::string &path) const {
     const std::string full = !path.empty() && path[0] == '/' ? path : home_ + "/" + path;
     std::vector<std::string> parts;
@@ -314,9 +326,20 @@ int cmdChmod(const std::vector<std::string> &w, const CommandEnv &env, CommandIo
         return 1;
     }
     const unsigned mode = static_cast<unsigned>(std::stoul(w[1], nullptr, 8));
+    // The simulator runs as whoever started it, perhaps root: a set-user-ID
+    // file made here would hand that account to anyone who can run it.
+    if (mode & 07000) {
+        io.err("chmod: setuid, setgid and sticky bits are not served\n");
+        return 1;
+    }
     int status = 0;
     for (std::size_t i = 2; i < w.size(); ++i) {
         const auto host = env.fs->resolve(w[i]);
+        if (host && env.fs->isMappedFolder(*host)) {
+            io.err("chmod: changing permissions of '" + w[i] + "': Operation not permitted\n");
+            status = 1;
+            continue;
+        }
         if (!host || ::chmod(host->c_str(), mode) != 0) {
             io.err("chmod: cannot access '" + w[i] + "': " +
                    (host ? std::string(std::strerror(errno)) : std::string("Permission denied")) + "\n");
@@ -341,7 +364,7 @@ int cmdDos2unix(const std::vector<std::string> &w, const CommandEnv &env, Comman
                 if (text[k] == '\r' && k + 1 < text.size() && text[k + 1] == '\n') continue;
                 out += text[k];
             }
-            writeFileAtomically(*host, out, st.st_mode & 07777);
+            writeFileAtomically(*host, out, st.st_mode & 0777);
             io.err("dos2unix: converting file " + w[i] + " to Unix format...\n");
         } catch (const std::exception &e) {
             io.err("dos2unix: " + w[i] + ": " + e.what() + "\n");

@@ -34,6 +34,9 @@ public:
     std::string hostHome() const { return root_ + home_; }
 
     static const std::vector<std::string> &mappedFolders();
+    // True for a host path that is the root, a mapped folder or a folder on the
+    // way to one (symbolic links followed): those keep the simulator's modes.
+    bool isMappedFolder(const std::string &host) const;
 
 private:
     std::string root_; // host folder, no trailing slash

@@ -19,7 +19,7 @@ void ControllerClock::set(std::time_t t) { offset_ = static_cast<long long>(t - 
 
 void ControllerClock::saveHardware() {
     if (file_.empty()) return;
-    writeFileAtomically(file_, std::to_string(offset_.load()) + "\n", 0644);
+    writeFileAtomically(file_, std::to_string(offset_.load()) + "\n", 0600);
 }
 
 void ControllerClock::loadHardware() {

@@ -45,6 +45,8 @@ class Handler(FTPHandler):
 
 Handler.authorizer = auth
 server = FTPServer((cfg["host"], cfg["port"]), Handler)
+# More clients than this are answered "421 Too many connections".
+server.max_cons = 16
 
 def watch_parent():
     sys.stdin.read()

@@ -11,6 +11,8 @@
 #include <csignal>
 #include <filesystem>
 #include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace sim::services {
 
@@ -64,6 +66,11 @@ void Services::start() {
         fs::create_directories(config_.root + sub, ec);
         if (ec) throw std::runtime_error("services: cannot make " + config_.root + sub + ": " + ec.message());
     }
+    // Only the account that runs the simulator may read its controller's files:
+    // they hold the host key and whatever the pendant uploads.
+    fs::permissions(config_.root, fs::perms::owner_all, ec);
+    if (ec) throw std::runtime_error("services: cannot restrict " + config_.root + ": " + ec.message());
+    ::umask(077);
     // A client that goes away mid-write must not end the whole controller.
     std::signal(SIGPIPE, SIG_IGN);
 
@@ -78,14 +85,13 @@ void Services::start() {
                    {"root", config_.rootPassword, "/root"}};
     sc.python = config_.python;
     sc.clock = clock_.get();
-    sc.scriptEnv = {"PATH=/usr/local/bin:/usr/bin:/bin",
-                    "LANG=C.UTF-8",
-                    "QX90_ROOT=" + config_.root,
-                    "QX90_SHM=" + config_.shmName,
-                    "QX90_CMD_PORT=" + std::to_string(config_.commandPort),
+    sc.scriptEnv = {"PATH=/usr/local/bin:/usr/bin:/bin", "LANG=C.UTF-8", "QX90_ROOT=" + config_.root,
+                    "QX90_SHM=" + config_.shmName, "QX90_CMD_PORT=" + std::to_string(config_.commandPort),
                     "QX90_PYTHON=" + config_.python,
                     "PYTHONPATH=" + config_.root + "/usr/lib/python2.7/site-packages",
-                    "PYTHONDONTWRITEBYTECODE=1"};
+                    "PYTHONDONTWRITEBYTECODE=1",
+                    // Lets detached scripts (the link watcher) end with the simulator.
+                    "QX90_SIM_PID=" + std::to_string(::getpid())};
     ssh_ = std::make_unique<SshServer>(sc);
     ssh_->start();
 

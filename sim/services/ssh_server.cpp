@@ -125,7 +125,7 @@ void SshServer::start() {
     ssh_key key = loadOrMakeHostKey(config_.hostKeyFile);
     try {
         publicKey_ = publicKeyText(key);
-        writeFileAtomically(config_.hostKeyFile + ".pub", publicKey_ + " qx90-sim\n", 0644);
+        writeFileAtomically(config_.hostKeyFile + ".pub", publicKey_ + " qx90-sim\n", 0600);
     } catch (...) {
         ssh_key_free(key);
         throw;
@@ -198,6 +198,14 @@ void SshServer::reapFinished(bool all) {
     }
 }
 
+int SshServer::openConnections() {
+    std::lock_guard<std::mutex> lock(connMutex_);
+    int n = 0;
+    for (const auto &c : connections_)
+        n += c->done ? 0 : 1;
+    return n;
+}
+
 void SshServer::acceptLoop() {
     const int fd = ssh_bind_get_fd(static_cast<ssh_bind>(bind_));
     while (!stopping_) {
@@ -207,6 +215,13 @@ void SshServer::acceptLoop() {
         ssh_session s = ssh_new();
         if (!s) continue;
         if (ssh_bind_accept(static_cast<ssh_bind>(bind_), s) != SSH_OK) {
+            ssh_free(s);
+            continue;
+        }
+        if (openConnections() >= kMaxConnections) {
+            // One thread per connection: a flood of them must not exhaust the host.
+            qWarning("ssh: connection refused: %d connections open", kMaxConnections);
+            ssh_disconnect(s);
             ssh_free(s);
             continue;
         }
@@ -227,6 +242,35 @@ void SshServer::acceptLoop() {
         });
     }
 }
+
+namespace {
+
+// "ADDRESS PORT LOCALPORT" of a connected socket, or "" when it cannot be told.
+std::string peerText(int fd) {
+    sockaddr_storage peer{}, self{};
+    socklen_t plen = sizeof peer, slen = sizeof self;
+    if (getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &plen) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr *>(&self), &slen) != 0)
+        return {};
+    char host[INET6_ADDRSTRLEN] = {};
+    int port = 0, local = 0;
+    if (peer.ss_family == AF_INET) {
+        const auto *in = reinterpret_cast<const sockaddr_in *>(&peer);
+        inet_ntop(AF_INET, &in->sin_addr, host, sizeof host);
+        port = ntohs(in->sin_port);
+        local = ntohs(reinterpret_cast<const sockaddr_in *>(&self)->sin_port);
+    } else if (peer.ss_family == AF_INET6) {
+        const auto *in6 = reinterpret_cast<const sockaddr_in6 *>(&peer);
+        inet_ntop(AF_INET6, &in6->sin6_addr, host, sizeof host);
+        port = ntohs(in6->sin6_port);
+        local = ntohs(reinterpret_cast<const sockaddr_in6 *>(&self)->sin6_port);
+    } else {
+        return {};
+    }
+    return std::string(host) + " " + std::to_string(port) + " " + std::to_string(local);
+}
+
+} // namespace
 
 void SshServer::serve(Connection &c) {
     ssh_session s = c.session;
@@ -280,6 +324,9 @@ void SshServer::serve(Connection &c) {
     env.scriptEnv.push_back("HOME=" + fs.hostHome());
     env.scriptEnv.push_back("USER=" + account->name);
     env.scriptEnv.push_back("LOGNAME=" + account->name);
+    // As OpenSSH does: scripts such as the link watcher learn where the client is.
+    if (const std::string client = peerText(ssh_get_fd(s)); !client.empty())
+        env.scriptEnv.push_back("SSH_CLIENT=" + client);
     env.stopping = &stopping_;
 
     while (!stopping_) {

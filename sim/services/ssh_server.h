@@ -34,6 +34,9 @@ struct SshServerConfig {
 
 class SshServer {
 public:
+    // Sessions served at once; more are disconnected at once.
+    static constexpr int kMaxConnections = 16;
+
     explicit SshServer(SshServerConfig config);
     ~SshServer();
     void start(); // throws std::runtime_error
@@ -47,6 +50,7 @@ private:
     void acceptLoop();
     void serve(Connection &c);
     void reapFinished(bool all);
+    int openConnections();
 
     SshServerConfig config_;
     void *bind_ = nullptr;

@@ -73,3 +73,138 @@ TEST(PyJson, CompleteLengthFindsTheEndOfOneValue) {
 TEST(PyJson, RepeatedKeysKeepTheLastValueAtTheFirstPlace) {
     EXPECT_EQ(pyjson::dumps(pyjson::loads(R"({"a": 1, "b": 2, "a": 3})")), R"({"a": 3, "b": 2})");
 }
+
+namespace {
+std::string nested(int depth) {
+    return std::string(static_cast<std::size_t>(depth), '[') +
+           std::string(static_cast<std::size_t>(depth), ']');
+}
+} // namespace
+
+// Each text is read as Python's float(json.loads(text)) reads it; the expected
+// column is Python's repr() of that value.
+TEST(PyJson, RealsReadAsPythonReadsThem) {
+    const std::pair<std::string, const char *> cases[] = {
+        {"0e100", "0.0"},
+        {"-0.0", "-0.0"},
+        {"1e400", "Infinity"},
+        {"-1e400", "-Infinity"},
+        {"1e-400", "0.0"},
+        {"0." + std::string(350, '0') + "1", "0.0"},
+        {"[0." + std::string(350, '0') + "]", "0.0"},
+        {"1" + std::string(400, '0') + "e-400", "1.0"},
+        {"2.2250738585072011e-308", "2.225073858507201e-308"},
+        {"2.4703282292062328e-324", "5e-324"},
+        {"17976931348623158e292", "1.7976931348623157e+308"},
+        {"0.30000000000000001665334536937734810635447502136230468750000000001", "0.30000000000000004"},
+        {"123.456e-2", "1.23456"},
+        {"1E2", "100.0"},
+        {"9223372036854775808", "9.223372036854776e+18"},
+        {"-9223372036854775809", "-9.223372036854776e+18"},
+    };
+    for (const auto &c : cases) {
+        Value v = pyjson::loads(c.first);
+        if (v.isArray()) v = v[0];
+        ASSERT_TRUE(v.isReal()) << c.first;
+        EXPECT_EQ(pyjson::formatReal(v.asDouble()), c.second) << c.first;
+    }
+    EXPECT_EQ(pyjson::loads("-9223372036854775808").asInt(), INT64_MIN);
+}
+
+// Inputs that crashed or misread the earlier reader, and texts Python refuses.
+TEST(PyJson, MalformedAndHostileTextsAreRefusedCleanly) {
+    const std::string cases[] = {
+        "",
+        " ",
+        "[NaNe308]",
+        "-Infe41",
+        "NaN1",
+        "-NaN",
+        "nan",
+        "infinity",
+        "01",
+        "1.",
+        ".5",
+        "-",
+        "1e",
+        "1e+",
+        "[1,]",
+        "{\"a\":1,}",
+        "{\"a\" 1}",
+        "{a:1}",
+        "'x'",
+        "\"\\u12\"",
+        "\"\\x\"",
+        "\"a",
+        "\"a\tb\"",
+        "[1 2]",
+        "tru",
+        std::string("[1]\0", 4),
+        std::string("\"a\0\"", 4),
+        nested(30000),
+        std::string(30000, '['),
+        std::string(30000, '{'),
+    };
+    for (const auto &text : cases)
+        EXPECT_THROW(pyjson::loads(text), pyjson::JsonError) << text.substr(0, 40);
+    EXPECT_NO_THROW(pyjson::loads(nested(pyjson::kMaxDepth)));
+    EXPECT_THROW(pyjson::loads(nested(pyjson::kMaxDepth + 1)), pyjson::JsonError);
+}
+
+TEST(PyJson, IntegerConversionChecksTheRangeFirst) {
+    EXPECT_EQ(pyjson::loads("-1.9").asInt(), -1);
+    EXPECT_EQ(pyjson::loads("9.2e18").asInt(), 9200000000000000000LL);
+    for (const char *text : {"9.3e18", "-9.3e18", "1e300", "NaN", "Infinity"})
+        EXPECT_THROW(pyjson::loads(text).asInt(), pyjson::JsonError) << text;
+}
+
+// Damaged UTF-8 and unpaired surrogates become U+FFFD on both sides, so what
+// the writer produces always reads back.
+TEST(PyJson, DamagedTextBecomesReplacementCharacterOnBothSides) {
+    const std::string fffd = "\xef\xbf\xbd";
+    const std::pair<std::string, std::string> raw[] = {
+        {"a\xed\xa0\x80z", "a" + fffd + fffd + fffd + "z"}, // an encoded surrogate
+        {"\xf4\x90\x80\x80", fffd + fffd + fffd + fffd},    // past U+10FFFF
+        {"\xc0\x80", fffd + fffd},                          // overlong NUL
+        {"\xe2\x82", fffd},                                 // cut short
+        {"\xff", fffd},
+        {"\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"},
+        {fffd, fffd},
+    };
+    for (const auto &c : raw) {
+        const std::string written = pyjson::dumps(Value(c.first));
+        EXPECT_EQ(pyjson::loads(written).asString(), c.second) << written;
+        EXPECT_EQ(pyjson::loads("\"" + c.first + "\"").asString(), c.second) << written;
+    }
+    const std::pair<const char *, std::string> escapes[] = {
+        {R"("\ud800")", fffd},
+        {R"("\udc00x")", fffd + "x"},
+        {R"("\ud800\u0041")", fffd + "A"},
+        {R"("\ud83d\ude00")", "\xf0\x9f\x98\x80"},
+        {R"("\u0000\/")", std::string("\0/", 2)},
+    };
+    for (const auto &c : escapes)
+        EXPECT_EQ(pyjson::loads(c.first).asString(), c.second) << c.first;
+}
+
+TEST(PyJson, WriterRefusesWhatTheReaderWouldRefuse) {
+    Value deep = Value::array();
+    for (int i = 1; i < pyjson::kMaxDepth; ++i)
+        deep = Value::array({deep});
+    EXPECT_EQ(pyjson::loads(pyjson::dumps(deep)), deep);
+    EXPECT_THROW(pyjson::dumps(Value::array({deep})), pyjson::JsonError);
+}
+
+TEST(PyJson, ManyRepeatedKeysResolveLikeFewOnes) {
+    std::string text = "{";
+    for (int round = 0; round < 3; ++round)
+        for (int k = 0; k < 5000; ++k)
+            text += "\"k" + std::to_string(k) + "\": " + std::to_string(round * 10000 + k) + ", ";
+    text += "\"end\": 0}";
+    const Value v = pyjson::loads(text);
+    ASSERT_EQ(v.size(), 5001u);
+    EXPECT_EQ(v.members()[0].first, "k0");
+    EXPECT_EQ(v.members()[0].second.asInt(), 20000);
+    EXPECT_EQ(v.at("k4999").asInt(), 24999);
+    EXPECT_EQ(v.members()[5000].first, "end");
+}

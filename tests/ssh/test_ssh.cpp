@@ -444,7 +444,8 @@ TEST_F(SshTest, HostKeyStaysTheSameAcrossRestarts) {
 }
 
 TEST_F(SshTest, ACommandLeftOpenEndsWithItsSession) {
-    install("/opt/qx90/tools/linger.py", "import sys, time\nprint('up')\nsys.stdout.flush()\ntime.sleep(60)\n");
+    install("/opt/qx90/tools/linger.py",
+            "import sys, time\nprint('up')\nsys.stdout.flush()\ntime.sleep(60)\n");
     auto s = std::make_unique<SshSession>();
     s->connect(userSettings());
     auto cmd = s->start("python /opt/qx90/tools/linger.py");
@@ -456,4 +457,45 @@ TEST_F(SshTest, ACommandLeftOpenEndsWithItsSession) {
     EXPECT_THROW(s->start("ls"), SshError);
     s.reset(); // session gone before the command object
     cmd.reset();
+}
+
+// The simulator may run as root: no account may make a set-user-ID file, take
+// the simulator's folders from it, or read its root from outside.
+TEST_F(SshTest, ChmodServesPlainModesOnFilesOnly) {
+    SshSession rootSession;
+    rootSession.connect(rootSettings());
+    install("/opt/qx90/tools/tool.sh", "#!/bin/sh\n", 0644);
+    std::filesystem::create_directory_symlink(root() + "/tmp", root() + "/home/qx90usr/tmplink");
+    struct TryCase {
+        const char *line;
+        const char *path; // host path whose mode must stay as it was
+    };
+    const TryCase refused[] = {
+        {"chmod 4755 /opt/qx90/tools/tool.sh", "/opt/qx90/tools/tool.sh"},
+        {"chmod 2755 /opt/qx90/tools/tool.sh", "/opt/qx90/tools/tool.sh"},
+        {"chmod 1777 /tmp", "/tmp"},
+        {"chmod 777 /tmp", "/tmp"},
+        {"chmod 777 /opt/qx90", "/opt/qx90"},
+        {"chmod 777 /opt", "/opt"},
+        {"chmod 777 /home/qx90usr", "/home/qx90usr"},
+        {"chmod 777 /home/qx90usr/tmplink", "/tmp"},
+        {"chmod 777 /root/", "/root"},
+    };
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.line);
+        struct stat before {
+        }, after{};
+        ::stat((root() + c.path).c_str(), &before);
+        const auto r = rootSession.run(c.line);
+        EXPECT_NE(r.exitStatus, 0);
+        EXPECT_FALSE(r.err.empty());
+        ::stat((root() + c.path).c_str(), &after);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+    }
+    EXPECT_EQ(rootSession.run("chmod 0750 /opt/qx90/tools/tool.sh").exitStatus, 0);
+    struct stat st {};
+    ::stat((root() + "/opt/qx90/tools/tool.sh").c_str(), &st);
+    EXPECT_EQ(st.st_mode & 07777, 0750u);
+    ::stat(root().c_str(), &st);
+    EXPECT_EQ(st.st_mode & 0777, 0700u) << "the controller root is the simulator's alone";
 }

@@ -236,6 +236,11 @@ private:
 class SimConnection {
 public:
     explicit SimConnection(int port) : fd_(connectLoopback(port)) {}
+    // Takes over a socket already connected to the command port.
+    struct Adopt {
+        int fd;
+    };
+    explicit SimConnection(Adopt connected) : fd_(connected.fd) {}
     ~SimConnection() { close(); }
     SimConnection(const SimConnection &) = delete;
     SimConnection &operator=(const SimConnection &) = delete;

@@ -7,6 +7,7 @@
 #include "app/watch.h"
 #include "motion/jog_state.h"
 #include "tests/ident/sim_controller.h"
+#include "tests/sim/sim_test_util.h"
 #include "ui/msgbox.h"
 
 #include <QApplication>
@@ -14,9 +15,12 @@
 #include <QMainWindow>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <fstream>
 #include <memory>
+#include <sys/wait.h>
 
 namespace {
 
@@ -206,6 +210,47 @@ TEST_F(WatchTest, LinkLossShowsTheTerminationMessageAndClosesTheWindow) {
     if (watcher > 0) ::kill(watcher, SIGTERM);
 }
 
+// The controller's host still answers, but its programs stand still: the
+// status feed goes quiet, and the pendant takes the lost-link path instead of
+// showing a frozen position as live.
+TEST_F(WatchTest, StalledControllerEndsTheProgramLikeALostLink) {
+    QApplication::setQuitOnLastWindowClosed(false);
+    QMainWindow window;
+    window.show();
+    Socket_Checker socket(controller->rootSettings(), "127.0.0.1", &window);
+    // The host answers; the probe's file also shows that the watch is past its
+    // secure-shell start and probing.
+    const std::string probed = controller->dir + "/probed";
+    socket.probeCommand = {"touch", probed};
+    socket.probePeriod = 0.05;
+    socket.feedAge = [] { return reader->secondsSinceRecord(); };
+    socket.stallLimit = 2.0;
+    const std::string pidFile = controller->root + "/tmp/socket_checker.pid";
+    std::remove(pidFile.c_str());
+    socket.connect();
+    MsgBox::clearRecords();
+    MsgBox::prepareAnswer("OK");
+    const auto client = jog_state::rb();
+    const QtMessageHandler old = qInstallMessageHandler(collect);
+    warnings.clear();
+    socket.start();
+    ASSERT_TRUE(simtest::waitFor([&] { return QFile::exists(QString::fromStdString(probed)); }));
+
+    ::kill(sim().pid(), SIGSTOP);
+    const bool closed = simtest::waitFor([&] { return !window.isVisible(); });
+    ::kill(sim().pid(), SIGCONT);
+    qInstallMessageHandler(old);
+    ASSERT_TRUE(closed);
+    EXPECT_EQ(jog_state::rb(), nullptr);
+    ASSERT_FALSE(MsgBox::records().isEmpty());
+    EXPECT_EQ(MsgBox::records().back().title, "Vexo Teaching Pendant");
+    EXPECT_TRUE(warnings.filter("controller not answering").size() == 1) << warnings.join("\n").toStdString();
+    jog_state::set_rb(client);
+    pid_t watcher = 0;
+    if (std::ifstream(pidFile) >> watcher) ::kill(watcher, SIGTERM);
+    ASSERT_TRUE(simtest::waitFor([] { return reader->secondsSinceRecord() < 2.0; }));
+}
+
 TEST_F(WatchTest, FailureToStartTheLinkWatcherEndsTheProgramToo) {
     const std::string script = controller->root + "/opt/qx90/tools/socket_checker.sh";
     std::rename(script.c_str(), (script + ".away").c_str());
@@ -248,6 +293,143 @@ TEST_F(WatchTest, IoWatchWaitsForTheFirstRecordThenRefreshes) {
     io.stop();
     EXPECT_EQ(model, "QMH");
     EXPECT_EQ(dio, 165);
+}
+
+// A stand-in for the pendant program in a process of its own: it takes the
+// permission, starts a long asynchronous joint move and then asks for the queue
+// length every 0.1 s, as the pendant's alarm watch does.
+class PendantProcess {
+public:
+    explicit PendantProcess(int port) {
+        auto request = [](int cmd, const std::string &params) {
+            return "{\"cmd\": " + std::to_string(cmd) + ", \"params\": " + params + "}";
+        };
+        // Built before fork(): the child only sends, reads and sleeps.
+        const std::vector<std::string> opening = {
+            request(24, "[]"), request(10, "[1]"),
+            request(5, "[[1.5, 0.0, 1.5707963267948966, 0.0, 1.5707963267948966, 0.0], 5.0, 0.0, 0.0]")};
+        const std::string poll = request(19, "[5]");
+        const int fd = simtest::connectLoopback(port);
+        pid_ = fork();
+        if (pid_ == 0) {
+            char buf[1024];
+            for (const auto &r : opening) {
+                if (::send(fd, r.data(), r.size(), MSG_NOSIGNAL) <= 0 || ::recv(fd, buf, sizeof buf, 0) <= 0)
+                    _exit(1);
+            }
+            for (;;) {
+                if (::send(fd, poll.data(), poll.size(), MSG_NOSIGNAL) <= 0 ||
+                    ::recv(fd, buf, sizeof buf, 0) <= 0)
+                    _exit(1);
+                const timespec pause{0, 100 * 1000 * 1000};
+                nanosleep(&pause, nullptr);
+            }
+        }
+        ::close(fd);
+    }
+    ~PendantProcess() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    pid_t pid() const { return pid_; }
+
+private:
+    pid_t pid_ = -1;
+};
+
+// A command connection from another loopback address: not the pendant's.
+int connectFrom(const char *source, int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    inet_pton(AF_INET, source, &a.sin_addr);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<uint16_t>(port));
+    inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+    if (::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 ||
+        ::connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof to) != 0)
+        throw std::runtime_error(std::string("cannot connect from ") + source);
+    return fd;
+}
+
+double secondsSince(std::chrono::steady_clock::time_point t) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+}
+
+// The controller's link watcher, started as the pendant starts it.
+pid_t startControllerWatcher(const platform::ssh::SshSettings &root, const std::string &pidFile) {
+    std::remove(pidFile.c_str());
+    platform::ssh::SshSession session;
+    session.connect(root);
+    EXPECT_EQ(session.run(Socket_Checker::kChmod).exitStatus, 0);
+    auto cmd = session.start(std::string(Socket_Checker::kScript) + "127.0.0.1");
+    std::string line;
+    EXPECT_TRUE(cmd->readLine(line));
+    pid_t watcher = 0;
+    simtest::waitFor([&] { return (std::ifstream(pidFile) >> watcher) && watcher > 0; });
+    return watcher;
+}
+
+// The pendant dies or goes silent mid-move: the controller's watcher stops the
+// arm, keeps it stopped while the pendant is away, and lets a pendant that is
+// back move again.
+TEST_F(WatchTest, ControllerWatcherStopsTheArmWhenThePendantDiesOrFallsSilent) {
+    const std::string pidFile = controller->root + "/tmp/socket_checker.pid";
+    auto moving = [] { return sim().controlOk("buffered") != "0"; };
+    simtest::SimConnection elsewhere(
+        simtest::SimConnection::Adopt{connectFrom("127.0.0.2", sim().commandPort())});
+    for (const int sig : {SIGKILL, SIGSTOP}) {
+        SCOPED_TRACE(sig == SIGKILL ? "pendant killed" : "pendant silent");
+        PendantProcess pendant(sim().commandPort());
+        ASSERT_TRUE(simtest::waitFor(moving));
+        const pid_t watcher = startControllerWatcher(controller->rootSettings(), pidFile);
+        ASSERT_GT(watcher, 0);
+        simtest::waitFor([] { return false; }, 1.0);
+        ASSERT_TRUE(moving()) << "a talking pendant keeps its motion";
+
+        const auto cut = std::chrono::steady_clock::now();
+        ::kill(pendant.pid(), sig);
+        ASSERT_TRUE(simtest::waitFor([&] { return !moving(); }, 20));
+        std::printf("arm stopped %.2f s after the pendant was %s (target <= 1 s)\n", secondsSince(cut),
+                    sig == SIGKILL ? "killed" : "stopped");
+
+        if (sig == SIGKILL) {
+            // Held off while the pendant is away: a move from elsewhere is stopped
+            // long before it could end (12 s).
+            ASSERT_EQ(elsewhere.call(24), simtest::arr({true}));
+            ASSERT_EQ(elsewhere.call(10, simtest::arr({1})), simtest::arr({true}));
+            ASSERT_EQ(elsewhere.call(5, simtest::jointMove({-60, 0, 90, 0, 90, 0}, 5.0)),
+                      simtest::arr({true}));
+            EXPECT_TRUE(simtest::waitFor([&] { return !moving(); }, 8));
+            elsewhere.call(25);
+
+            // A pendant back at its address talks and keeps its motion. Until the
+            // watcher's next look it may still count as away, so a move cut at
+            // once is tried again; one kept while talking for 1.5 s shows it back.
+            simtest::SimConnection back(sim().commandPort());
+            ASSERT_EQ(back.call(24), simtest::arr({true}));
+            ASSERT_EQ(back.call(10, simtest::arr({1})), simtest::arr({true}));
+            bool kept = false;
+            for (int attempt = 0; attempt < 5 && !kept; ++attempt) {
+                const double j1 = attempt % 2 ? 60 : -60;
+                ASSERT_EQ(back.call(5, simtest::jointMove({j1, 0, 90, 0, 90, 0}, 5.0)), simtest::arr({true}));
+                const auto start = std::chrono::steady_clock::now();
+                kept = true;
+                while (secondsSince(start) < 1.5 && kept) {
+                    back.call(19, simtest::arr({5}));
+                    kept = moving();
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                }
+            }
+            EXPECT_TRUE(kept);
+            back.call(21); // abortm
+            back.call(25);
+        }
+        ::kill(watcher, SIGTERM);
+    }
 }
 
 } // namespace

@@ -32,6 +32,10 @@ def legacy_declarations(doc):
 
 
 def run(name):
+    # A program is a file of the current folder; a path would let the caller
+    # read and write teach files anywhere.
+    if not name or "/" in name or name.startswith("."):
+        return 3010, "not a program name: %s" % name
     try:
         with open(name + ".py") as f:
             text = f.read()

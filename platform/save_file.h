@@ -1,0 +1,16 @@
+// Whole-file saves that a crash or a kill cannot leave half written.
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+// Writes `data` to a temporary file beside `path` and renames it over `path`
+// once every byte is on the disk, so the target is either the old or the new
+// file. A new file gets `mode`; an existing one keeps its permissions unless
+// `keepMode` is false. Temporary files left by an earlier save of the same
+// file whose process has died (killed midway) are removed first. Throws
+// std::runtime_error naming the file on failure; the target is then unchanged.
+void saveFile(const std::string &path, const std::string &data, unsigned mode = 0644, bool keepMode = true);
+
+} // namespace platform
