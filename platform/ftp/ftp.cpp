@@ -2,8 +2,10 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -148,7 +150,17 @@ std::string FtpSession::urlFor(const std::string &folder, const std::string &nam
 
 void FtpSession::perform(const std::string &what) {
     errorBuffer_[0] = '\0';
+    // libcurl counts its server-response time-out on a kept control connection
+    // from the last reply, so the first command after a long idle spell fails
+    // with "server response timeout" at once. After a pause the session logs
+    // in afresh instead; the working folder is ours, so nothing is lost.
+    const double now =
+        std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    const double timeout = settings_.timeoutSeconds > 0 ? settings_.timeoutSeconds : 30;
+    const bool idle = lastUse_ > 0 && now - lastUse_ > std::min(10.0, timeout / 2);
+    curl_easy_setopt(H(handle_), CURLOPT_FRESH_CONNECT, idle ? 1L : 0L);
     const CURLcode rc = curl_easy_perform(H(handle_));
+    lastUse_ = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
     // The control connection is the handle's active socket; a new local port
     // means curl had to log in again.
     curl_socket_t sock = CURL_SOCKET_BAD;

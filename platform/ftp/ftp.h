@@ -64,6 +64,8 @@ private:
     std::string folder_; // absolute current folder
     long connections_ = 0;
     int controlPort_ = -1;
+    // When the control connection last carried a command (steady clock, s).
+    double lastUse_ = 0;
     char errorBuffer_[256] = {};
 };
 

@@ -4,7 +4,9 @@
 
 #include "platform/ftp/ftp.h"
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 using namespace testsupport;
 using platform::ftp::FtpError;
@@ -81,6 +83,22 @@ TEST_F(FtpTest, StoreAndRetrieveInTheHomeFolderOnOneConnection) {
     ftp.cd("/home/qx90usr/");
     EXPECT_EQ(ftp.currentFolder(), "/home/qx90usr");
     EXPECT_EQ(ftp.connectionsOpened(), 1) << "the control connection was not kept";
+}
+
+// An operator opens a teach file and saves it a while later: the kept session
+// must still work after sitting idle longer than its response time-out.
+TEST_F(FtpTest, KeptSessionWorksAfterAnIdleSpell) {
+    auto s = settings();
+    s.timeoutSeconds = 2;
+    FtpSession ftp;
+    ASSERT_NO_THROW(ftp.connect(s));
+    writeText(scratch() + "/idle", "before");
+    ASSERT_NO_THROW(ftp.store(scratch() + "/idle", "idle"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(3500));
+    writeText(scratch() + "/idle", "after");
+    EXPECT_NO_THROW(ftp.cd("/home/qx90usr"));
+    EXPECT_NO_THROW(ftp.store(scratch() + "/idle", "idle"));
+    EXPECT_EQ(readText(root() + "/home/qx90usr/idle"), "after");
 }
 
 TEST_F(FtpTest, FailuresLeaveFilesOnBothSidesAsTheyWere) {
