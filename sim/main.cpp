@@ -19,6 +19,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
 #include <vector>
 
@@ -182,6 +183,11 @@ int main(int argc, char **argv) {
         printHelp(options);
         return 0;
     }
+
+    // Files the controller's services write are the running user's alone.
+    // Set here, for the program, not by the services themselves: tests run
+    // those in their own process.
+    ::umask(077);
 
     // Signals are taken by the main thread alone (sigwait below).
     sigset_t signals;

@@ -70,7 +70,6 @@ void Services::start() {
     // they hold the host key and whatever the pendant uploads.
     fs::permissions(config_.root, fs::perms::owner_all, ec);
     if (ec) throw std::runtime_error("services: cannot restrict " + config_.root + ": " + ec.message());
-    ::umask(077);
     // A client that goes away mid-write must not end the whole controller.
     std::signal(SIGPIPE, SIG_IGN);
 
