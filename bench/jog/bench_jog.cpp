@@ -12,6 +12,7 @@
 // bench_jog [presses (default 200)] [held seconds (default 10)]
 #include "tests/jog/wire_tap.h"
 #include "tests/support/sim_process.h"
+#include "tests/support/work_dir.h"
 
 #include "device/device.h"
 #include "link/rblib3.h"
@@ -23,11 +24,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QDir>
-#include <QFile>
 #include <QLineEdit>
 #include <QTableWidget>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <chrono>
@@ -157,14 +155,7 @@ int main(int argc, char **argv) {
     QApplication::setQuitOnLastWindowClosed(false);
 
     // A working directory of its own beside the staged forms.
-    QTemporaryDir tmp;
-    QDir root(tmp.path());
-    root.mkpath("wd");
-    const QString stage = QStringLiteral(PENDANT_STAGE_DIR);
-    for (const char *d : {"_uiFiles", "image", "Font"})
-        QFile::link(stage + "/" + d, root.filePath(d));
-    QFile::copy(stage + "/wd/org", root.filePath("wd/org"));
-    QDir::setCurrent(root.filePath("wd"));
+    simtest::WorkDir wd;
     device::setDevices(device::makeHostDevices());
 
     simtest::SimProcess sim;
