@@ -160,6 +160,27 @@ QString multiturnText(long long value) {
 
 QString fieldText(double value) { return QString::asprintf("%0.3f", value); }
 
+CcDigits ccDigitsFromText(const QString &text) {
+    CcDigits d{};
+    for (std::size_t joint = 0; joint < 6; ++joint) {
+        const int pos = 7 - static_cast<int>(joint);
+        if (pos >= text.size()) continue;
+        const QChar c = text.at(pos).toUpper();
+        if (c == QLatin1Char('F') || c == QLatin1Char('0') || c == QLatin1Char('1'))
+            d[joint] = static_cast<char>(c.toLatin1());
+    }
+    return d;
+}
+
+std::optional<QString> ccTextFromDigits(const CcDigits &digits) {
+    QString text = QStringLiteral("0x");
+    for (std::size_t k = 6; k-- > 0;) {
+        if (!digits[k]) return std::nullopt;
+        text += QLatin1Char(digits[k]);
+    }
+    return text;
+}
+
 TargetFields parseTargetFields(const std::array<QString, 12> &numbers, const QString &posture,
                                const QString &multiturn) {
     TargetFields f;

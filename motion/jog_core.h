@@ -108,6 +108,17 @@ std::optional<long long> parseMultiturn(const QString &text);
 QString multiturnText(long long value);
 QString fieldText(double value); // "%0.3f"
 
+// --- Crossover counter choices ----------------------------------------------------------------
+// The pendant offers "F", "0" or "1" per joint. Index 0 is J1, 5 is J6; an
+// unset joint holds '\0'.
+using CcDigits = std::array<char, 6>;
+// The digit of each joint from a "0x" text (J6 first, so J1 is the last of
+// the six); a joint whose digit is not F, 0 or 1 (or a text too short) stays
+// unset.
+CcDigits ccDigitsFromText(const QString &text);
+// "0x" + J6 ... J1; nothing when a joint is unset.
+std::optional<QString> ccTextFromDigits(const CcDigits &digits);
+
 // --- Target list ----------------------------------------------------------------------------
 
 enum Column {

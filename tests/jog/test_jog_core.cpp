@@ -147,6 +147,28 @@ TEST(JogCore, TargetFieldsAreCheckedBeforeAnythingMoves) {
     EXPECT_EQ(fieldText(2.0006), "2.001");
 }
 
+TEST(JogCore, CrossoverDigitsRoundTripJ6First) {
+    struct Case {
+        const char *text;
+        CcDigits digits;
+    } cases[] = {
+        {"0x000000", {'0', '0', '0', '0', '0', '0'}},
+        {"0xFFF011", {'1', '1', '0', 'F', 'F', 'F'}},
+        {"0x000F00", {'0', '0', 'F', '0', '0', '0'}},
+        {"0x10f", {0, 0, 0, 'F', '0', '1'}}, // too short: J1 ... J3 unset
+        {"0x20A01Z", {0, '1', '0', 0, '0', 0}},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(ccDigitsFromText(QString::fromLatin1(c.text)), c.digits) << c.text;
+        const auto back = ccTextFromDigits(c.digits);
+        const bool complete = std::none_of(c.digits.begin(), c.digits.end(), [](char d) { return d == 0; });
+        ASSERT_EQ(back.has_value(), complete) << c.text;
+        if (complete) {
+            EXPECT_EQ(*back, QString::fromLatin1(c.text));
+        }
+    }
+}
+
 TEST(JogCore, TargetListRowsAndRemoval) {
     auto row = [](const char *name, const char *x) {
         return makeRow(name, false, true, {std::atof(x), 0, 0, 0, 0, 0}, "0", "0x000000");
