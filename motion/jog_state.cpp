@@ -4,24 +4,12 @@ namespace jog_state {
 
 namespace {
 std::mutex mutex;
-std::shared_ptr<rblib3::Robot> client;
 QString message;
 } // namespace
 
-std::atomic<bool> rb_opened{false};
 std::atomic<bool> flag_stsmsg{false};
 std::atomic<bool> ret_singular{true}, near_singular{true}, ret_spdlimit{true}, ret_anglimit{true};
 std::atomic<bool> ret_moving{false}, ret_jnt_moving{false};
-
-std::shared_ptr<rblib3::Robot> rb() {
-    std::lock_guard<std::mutex> lock(mutex);
-    return client;
-}
-
-void set_rb(std::shared_ptr<rblib3::Robot> c) {
-    std::lock_guard<std::mutex> lock(mutex);
-    client = std::move(c);
-}
 
 QString stsmsg() {
     std::lock_guard<std::mutex> lock(mutex);

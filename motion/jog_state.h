@@ -1,10 +1,9 @@
-// State the jog module shares with every thread of the program: the one
-// command client and the motion gates the watch threads set. Each value is
-// written whole and read without a lock; the client serialises its own
-// exchanges.
+// State the jog module shares with every thread of the program: the status
+// text and the motion gates the watch threads set. Each value is written whole
+// and read without a lock.
 #pragma once
 
-#include "link/rblib3.h"
+#include "link/shared_client.h"
 
 #include <QString>
 #include <atomic>
@@ -13,12 +12,11 @@
 
 namespace jog_state {
 
-// The one command client; empty until start-up makes it, cleared when the
-// link is lost. Always take a copy (rb()) before use.
-std::shared_ptr<rblib3::Robot> rb();
-void set_rb(std::shared_ptr<rblib3::Robot> client);
-
-extern std::atomic<bool> rb_opened;
+// The command client belongs to the link; these names stay for the engine's
+// callers.
+using rblib3::rb;
+using rblib3::rb_opened;
+using rblib3::set_rb;
 
 // One-line status text shown by the status feed; the last writer wins.
 QString stsmsg();
