@@ -8,34 +8,11 @@
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QMetaObject>
-#include <QMutex>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QThread>
 
-namespace style {
-
-std::atomic<bool> isServoOn{false};
-std::atomic<int> ServoFlag{-1};
-
-namespace {
-QMutex modelMutex;
-QString model;
-} // namespace
-
-void setServo(bool val) { isServoOn = val; }
-
-QString MODEL() {
-    QMutexLocker lock(&modelMutex);
-    return model;
-}
-
-void setMODEL(const QString &code) {
-    QMutexLocker lock(&modelMutex);
-    model = code;
-}
-
-} // namespace style
+#include <array>
 
 namespace environment {
 
@@ -111,6 +88,47 @@ QString specialIcon(const QString &button) {
     if (button == "tchMoveToHome") return QStringLiteral("button_icon_big_homePostion.png");
     if (button == "tchMoveToHandAlign") return QStringLiteral("button_icon_big_handAlignment.png");
     return QStringLiteral("button_icon_big_encoderReset.png");
+}
+
+// What each robot model offers on the jog page, in one place: the environment
+// applied after identification and the buttons the servo state switches.
+struct ModelProfile {
+    const char *code;
+    bool arrows;                   // X, Y, Z jog arrows usable
+    bool xyzFollowsServo;          // ... and switched with the servo (else only covered)
+    std::array<bool, 3> rotations; // Rz, Ry, Rx
+    int joints;                    // J1 ... Jn usable, the rest greyed
+    QStringList greySpecials;      // special moves the model lacks
+    QString diagram;               // joint diagram picture
+    bool twuIo;                    // the TWU's gripper I/O labels
+};
+
+const ModelProfile kProfiles[] = {
+    {"QMH", true, true, {true, true, true}, 6, {}, "Joint_6AXIS.png", false},
+    {"QMJ",
+     true,
+     true,
+     {true, false, false},
+     4,
+     {"tchMoveToHandAlign", "tchMoveToEncReset"},
+     "Joint_SCARA.png",
+     false},
+    {"QMK",
+     true,
+     true,
+     {true, false, false},
+     4,
+     {"tchMoveToHandAlign", "tchMoveToEncReset"},
+     "Joint_DELTA.png",
+     false},
+    {"TWU", false, false, {false, false, false}, 2, kSpecials, "Joint_TWU.png", true},
+    {"QMN", true, false, {true, false, false}, 4, kSpecials, "Joint_Dravo.png", false},
+};
+
+const ModelProfile *profileOf(const QString &model) {
+    for (const ModelProfile &p : kProfiles)
+        if (model == QLatin1String(p.code)) return &p;
+    return nullptr;
 }
 
 template <class T> T *find(QWidget *ow, const QString &name) {
@@ -205,33 +223,16 @@ QStringList coverLabels() {
 }
 
 QStringList servoSet(const QString &model) {
-    if (model == "QMH") return jogButtons() + kMoveButtons + kSpecials + kPathButtons;
-    if (model == "QMJ" || model == "QMK")
-        return axes({"X", "Y", "Z", "Rz"}) + joints(1, 4) + kMoveButtons + QStringList{"tchMoveToHome"} +
-               kPathButtons;
-    if (model == "TWU") return joints(1, 2) + kMoveButtons + kPathButtons;
-    if (model == "QMN") return axes({"Rz"}) + joints(1, 4) + kMoveButtons + kPathButtons;
-    return {};
-}
-
-QStringList enabledBy(const QString &model) {
-    if (model == "QMH") return jogButtons() + QStringList{"tchRzPicture", "tchRyPicture", "tchRxPicture"};
-    if (model == "QMJ" || model == "QMK" || model == "QMN")
-        return axes({"X", "Y", "Z", "Rz"}) + QStringList{"tchRzPicture"} + joints(1, 4);
-    if (model == "TWU") return joints(1, 2) + QStringList{"DOExtendOutputPushBtn"};
-    return {};
-}
-
-QStringList disabledBy(const QString &model) {
-    const QStringList greyRotations =
-        axes({"Ry", "Rx"}) + QStringList{"tchRyPicture", "tchRxPicture"} + joints(5, 6);
-    if (model == "QMJ" || model == "QMK")
-        return greyRotations + QStringList{"tchMoveToHandAlign", "tchMoveToEncReset"};
-    if (model == "QMN") return greyRotations + kSpecials;
-    if (model == "TWU")
-        return axes({"X", "Y", "Z", "Rz", "Ry", "Rx"}) +
-               QStringList{"tchRzPicture", "tchRyPicture", "tchRxPicture"} + joints(3, 6) + kSpecials;
-    return {};
+    const ModelProfile *p = profileOf(model);
+    if (!p) return {};
+    QStringList set;
+    if (p->xyzFollowsServo) set += axes({"X", "Y", "Z"});
+    for (std::size_t i = 0; i < 3; ++i)
+        if (p->rotations[i]) set << jog(kRotations[i], true) << jog(kRotations[i], false);
+    set += joints(1, p->joints) + kMoveButtons;
+    for (const QString &s : kSpecials)
+        if (!p->greySpecials.contains(s)) set << s;
+    return set + kPathButtons;
 }
 
 void onGui(QObject *ctx, std::function<void()> fn) {
@@ -249,70 +250,33 @@ ModelEnvironment::~ModelEnvironment() { stopServoRefresh(); }
 void ModelEnvironment::Activate_JogBtn(const QString &model) {
     qInfo().noquote() << model;
     style::setMODEL(model);
-    if (model == "QMH")
-        set_VEXO_Environment();
-    else if (model == "QMJ" || model == "QMK")
-        set_Scara_Delta_Environment(model);
-    else if (model == "TWU")
-        set_TWU_Environment();
-    else if (model == "QMN")
-        set_QMN_Environment();
+    if (profileOf(model))
+        apply(model);
     else
         qInfo() << "Not defined...";
 }
 
-void ModelEnvironment::set_VEXO_Environment() {
-    QPointer<QWidget> ow = ow_;
-    onGui(ow, [ow] {
-        arrows(ow, true);
-        for (const char *r : kRotations)
-            rotation(ow, r, true);
-        jointButtons(ow, 1, 6, true);
-        jointDiagram(ow, "Joint_6AXIS.png");
-    });
-}
+void ModelEnvironment::set_VEXO_Environment() { apply(QStringLiteral("QMH")); }
+void ModelEnvironment::set_Scara_Delta_Environment(const QString &model) { apply(model); }
+void ModelEnvironment::set_TWU_Environment() { apply(QStringLiteral("TWU")); }
+void ModelEnvironment::set_QMN_Environment() { apply(QStringLiteral("QMN")); }
 
-void ModelEnvironment::set_Scara_Delta_Environment(const QString &model) {
+void ModelEnvironment::apply(const QString &model) {
+    const ModelProfile *p = profileOf(model);
+    if (!p) return;
     QPointer<QWidget> ow = ow_;
-    const QString diagram = model == "QMK" ? "Joint_DELTA.png" : "Joint_SCARA.png";
-    onGui(ow, [ow, diagram] {
-        arrows(ow, true);
-        rotation(ow, "Rz", true);
-        rotation(ow, "Ry", false);
-        rotation(ow, "Rx", false);
-        jointButtons(ow, 1, 4, true);
-        jointButtons(ow, 5, 6, false);
-        specialsGrey(ow, {"tchMoveToHandAlign", "tchMoveToEncReset"});
-        jointDiagram(ow, diagram);
-    });
-}
-
-void ModelEnvironment::set_TWU_Environment() {
-    QPointer<QWidget> ow = ow_;
-    onGui(ow, [ow] {
-        arrows(ow, false);
-        for (const char *r : kRotations)
-            rotation(ow, r, false);
-        jointButtons(ow, 1, 2, true);
-        jointButtons(ow, 3, 6, false);
-        specialsGrey(ow, kSpecials);
-        jointDiagram(ow, "Joint_TWU.png");
-        enable(ow, {"DOExtendOutputPushBtn"}, true);
-        twuIoLabels(ow);
-    });
-}
-
-void ModelEnvironment::set_QMN_Environment() {
-    QPointer<QWidget> ow = ow_;
-    onGui(ow, [ow] {
-        arrows(ow, true);
-        rotation(ow, "Rz", true);
-        rotation(ow, "Ry", false);
-        rotation(ow, "Rx", false);
-        jointButtons(ow, 1, 4, true);
-        jointButtons(ow, 5, 6, false);
-        specialsGrey(ow, kSpecials);
-        jointDiagram(ow, "Joint_Dravo.png");
+    onGui(ow, [ow, p] {
+        arrows(ow, p->arrows);
+        for (std::size_t i = 0; i < 3; ++i)
+            rotation(ow, kRotations[i], p->rotations[i]);
+        jointButtons(ow, 1, p->joints, true);
+        if (p->joints < 6) jointButtons(ow, p->joints + 1, 6, false);
+        if (!p->greySpecials.isEmpty()) specialsGrey(ow, p->greySpecials);
+        jointDiagram(ow, p->diagram);
+        if (p->twuIo) {
+            enable(ow, {"DOExtendOutputPushBtn"}, true);
+            twuIoLabels(ow);
+        }
     });
 }
 

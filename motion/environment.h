@@ -8,6 +8,8 @@
 // their changes queued to it.
 #pragma once
 
+#include "ui/style_state.h"
+
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -16,19 +18,6 @@
 #include <atomic>
 #include <functional>
 #include <thread>
-
-namespace style {
-
-// Servo power as the status feed last reported it.
-extern std::atomic<bool> isServoOn;
-// -1 until the status feed has handled its first record, then 0.
-extern std::atomic<int> ServoFlag;
-void setServo(bool val);
-// Model code set by Activate_JogBtn; empty until then.
-QString MODEL();
-void setMODEL(const QString &code);
-
-} // namespace style
 
 namespace environment {
 
@@ -40,9 +29,6 @@ QStringList coverLabels();
 // Buttons the refresh enables (servo on) or disables (servo off) for a model
 // code; empty for a model without an environment.
 QStringList servoSet(const QString &model);
-// Buttons an environment enables / disables, by model code.
-QStringList enabledBy(const QString &model);
-QStringList disabledBy(const QString &model);
 
 // Runs `fn` on `ctx`'s thread: at once when already there, queued otherwise.
 // Dropped when `ctx` is destroyed first.
@@ -58,6 +44,7 @@ public:
 
     // Logs the code, sets MODEL and applies the model's environment.
     void Activate_JogBtn(const QString &model);
+    // One per model family; all apply the model's row of the same table.
     void set_VEXO_Environment();
     void set_Scara_Delta_Environment(const QString &model);
     void set_TWU_Environment();
@@ -79,6 +66,8 @@ public:
     double waitPoll = 0.3;
 
 private:
+    // Applies the model's row of the environment table.
+    void apply(const QString &model);
     void refreshLoop();
     bool waitFor(const std::function<bool()> &ready);
 

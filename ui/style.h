@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/settings.h"
+#include "ui/style_state.h"
 
 #include <QIcon>
 #include <QMessageBox>
