@@ -15,9 +15,11 @@
 #include <QMainWindow>
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <sys/wait.h>
@@ -310,6 +312,10 @@ public:
             request(5, "[[1.5, 0.0, 1.5707963267948966, 0.0, 1.5707963267948966, 0.0], 5.0, 0.0, 0.0]")};
         const std::string poll = request(19, "[5]");
         const int fd = simtest::connectLoopback(port);
+        sockaddr_in local{};
+        socklen_t len = sizeof local;
+        if (::getsockname(fd, reinterpret_cast<sockaddr *>(&local), &len) == 0)
+            localPort_ = ntohs(local.sin_port);
         pid_ = fork();
         if (pid_ == 0) {
             char buf[1024];
@@ -334,9 +340,36 @@ public:
         }
     }
     pid_t pid() const { return pid_; }
+    int localPort() const { return localPort_; }
 
 private:
     pid_t pid_ = -1;
+    int localPort_ = 0;
+};
+
+// Drops every packet to and from one local TCP port with nftables, as a cut
+// cable would: nothing arrives and nothing is acknowledged. Needs root and nft;
+// without them there is no cut (`active()` false).
+class TrafficCut {
+public:
+    explicit TrafficCut(int port) {
+        const std::string p = std::to_string(port);
+        // One nft call, so both directions are cut at the same moment.
+        active_ = port > 0 &&
+                  std::system(("nft 'add table inet qx90cut; add chain inet qx90cut in { type filter "
+                               "hook input priority 0; }; add rule inet qx90cut in tcp sport " +
+                               p + " drop; add rule inet qx90cut in tcp dport " + p + " drop' 2>/dev/null")
+                                  .c_str()) == 0;
+    }
+    ~TrafficCut() {
+        if (std::system("nft delete table inet qx90cut 2>/dev/null") != 0) {
+            // nothing was added
+        }
+    }
+    bool active() const { return active_; }
+
+private:
+    bool active_ = false;
 };
 
 // A command connection from another loopback address: not the pendant's.
@@ -381,8 +414,11 @@ TEST_F(WatchTest, ControllerWatcherStopsTheArmWhenThePendantDiesOrFallsSilent) {
     auto moving = [] { return sim().controlOk("buffered") != "0"; };
     simtest::SimConnection elsewhere(
         simtest::SimConnection::Adopt{connectFrom("127.0.0.2", sim().commandPort())});
-    for (const int sig : {SIGKILL, SIGSTOP}) {
-        SCOPED_TRACE(sig == SIGKILL ? "pendant killed" : "pendant silent");
+    // SIGKILL: the pendant dies; SIGSTOP: it falls silent; 0: its traffic is cut
+    // on the way (measured only where nftables may be used).
+    for (const int sig : {SIGKILL, SIGSTOP, 0}) {
+        const char *what = sig == SIGKILL ? "killed" : sig == SIGSTOP ? "stopped" : "cut off";
+        SCOPED_TRACE(what);
         PendantProcess pendant(sim().commandPort());
         ASSERT_TRUE(simtest::waitFor(moving));
         const pid_t watcher = startControllerWatcher(controller->rootSettings(), pidFile);
@@ -390,11 +426,21 @@ TEST_F(WatchTest, ControllerWatcherStopsTheArmWhenThePendantDiesOrFallsSilent) {
         simtest::waitFor([] { return false; }, 1.0);
         ASSERT_TRUE(moving()) << "a talking pendant keeps its motion";
 
-        const auto cut = std::chrono::steady_clock::now();
-        ::kill(pendant.pid(), sig);
+        auto cut = std::chrono::steady_clock::now();
+        std::unique_ptr<TrafficCut> cable;
+        if (sig) {
+            ::kill(pendant.pid(), sig);
+        } else {
+            cable = std::make_unique<TrafficCut>(pendant.localPort());
+            cut = std::chrono::steady_clock::now(); // the rules take effect as nft ends
+            if (!cable->active()) {
+                std::printf("traffic cut not measured: needs root and nft\n");
+                ::kill(watcher, SIGTERM);
+                continue;
+            }
+        }
         ASSERT_TRUE(simtest::waitFor([&] { return !moving(); }, 20));
-        std::printf("arm stopped %.2f s after the pendant was %s (target <= 1 s)\n", secondsSince(cut),
-                    sig == SIGKILL ? "killed" : "stopped");
+        std::printf("arm stopped %.2f s after the pendant was %s (target <= 1 s)\n", secondsSince(cut), what);
 
         if (sig == SIGKILL) {
             // Held off while the pendant is away: a move from elsewhere is stopped

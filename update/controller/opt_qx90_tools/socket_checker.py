@@ -22,6 +22,7 @@ import qx90sys  # noqa: E402
 
 POLL = 0.05  # seconds between looks at the pendant's connection
 SILENT_MS = 500  # a pendant owed nothing and quiet this long counts as gone
+STALLED_MS = 300  # quiet this long while our reply is being resent: the way is cut
 PING_MISSES_TO_STOP = 3  # only where the connection table cannot be read
 PID_FILE = qx90sys.path("/tmp/socket_checker.pid")
 
@@ -34,8 +35,9 @@ TCP_ESTABLISHED = 1
 
 
 def tcp_connections(family, port):
-    """(peer address, peer port, ms since data came in, ms since data went out)
-    of every established TCP connection whose local port is `port`."""
+    """(peer address, peer port, ms since data came in, ms since data went out,
+    retransmissions pending) of every established TCP connection whose local
+    port is `port`."""
     s = socket.socket(socket.AF_NETLINK, socket.SOCK_DGRAM, NETLINK_SOCK_DIAG)
     try:
         req = struct.pack("=BBBBI", family, socket.IPPROTO_TCP, 1 << (INET_DIAG_INFO - 1), 0,
@@ -62,12 +64,14 @@ def tcp_connections(family, port):
                     if size < 4:
                         break
                     if atype == INET_DIAG_INFO and size >= 4 + 60:
-                        # tcp_info: tcpi_last_data_sent at 44, tcpi_last_data_recv at 52
+                        # tcp_info: tcpi_retransmits at 2, tcpi_last_data_sent at 44,
+                        # tcpi_last_data_recv at 52
+                        retrans = struct.unpack_from("=B", data, a + 4 + 2)[0]
                         sent, _, recv = struct.unpack_from("=III", data, a + 4 + 44)
-                        info = (recv, sent)
+                        info = (recv, sent, retrans)
                     a += (size + 3) & ~3
                 if sport == port and info:
-                    out.append((peer, dport, info[0], info[1]))
+                    out.append((peer, dport) + info)
                 off += (length + 3) & ~3
             if not data:
                 return out
@@ -76,9 +80,15 @@ def tcp_connections(family, port):
 
 
 def talking(conn):
-    _, _, since_in, since_out = conn
+    _, _, since_in, since_out, retrans = conn
     # A request newer than our last reply: the pendant waits for us.
-    return since_in < since_out or since_out < SILENT_MS
+    if since_in < since_out:
+        return True
+    # Resending a reply counts as sending, but a pendant that neither
+    # acknowledges it nor asks anything is cut off.
+    if retrans and since_in > STALLED_MS:
+        return False
+    return since_out < SILENT_MS
 
 
 class Stopper(object):
