@@ -11,8 +11,14 @@ TcpAcceptor::TcpAcceptor(std::string acceptThreadName, std::string connectionThr
 
 TcpAcceptor::~TcpAcceptor() { stop(); }
 
-void TcpAcceptor::listen(const std::string &address, int port) {
-    listener_ = TcpListener::listen(address, port);
+bool TcpAcceptor::listen(const std::string &address, int port, std::string *error) {
+    try {
+        listener_ = TcpListener::listen(address, port);
+        return true;
+    } catch (const SocketError &e) {
+        if (error) *error = e.what();
+        return false;
+    }
 }
 
 void TcpAcceptor::limit(int max, Handler refuse) {

@@ -27,8 +27,9 @@ public:
     TcpAcceptor(const TcpAcceptor &) = delete;
     TcpAcceptor &operator=(const TcpAcceptor &) = delete;
 
-    // Binds to a numeric address; port 0 takes a free one. Raises SocketError.
-    void listen(const std::string &address, int port);
+    // Binds to a numeric address; port 0 takes a free one. False with the
+    // system's reason in `error` when the address cannot be bound.
+    bool listen(const std::string &address, int port, std::string *error);
     bool isListening() const { return listener_.isOpen(); }
     int port() const { return listener_.port(); }
     // At most `max` connections at once (0: no cap).

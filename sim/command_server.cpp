@@ -114,13 +114,7 @@ CommandServer::CommandServer(Controller &controller)
 CommandServer::~CommandServer() { stop(); }
 
 bool CommandServer::listen(const std::string &host, int port, std::string *error) {
-    try {
-        acceptor_.listen(host, port);
-        return true;
-    } catch (const platform::SocketError &e) {
-        if (error) *error = e.what();
-        return false;
-    }
+    return acceptor_.listen(host, port, error);
 }
 
 void CommandServer::start() {

@@ -74,13 +74,7 @@ ControlChannel::ControlChannel(Controller &controller, CommandServer &server, st
 ControlChannel::~ControlChannel() { stop(); }
 
 bool ControlChannel::listen(const std::string &host, int port, std::string *error) {
-    try {
-        acceptor_.listen(host, port);
-        return true;
-    } catch (const platform::SocketError &e) {
-        if (error) *error = e.what();
-        return false;
-    }
+    return acceptor_.listen(host, port, error);
 }
 
 void ControlChannel::start() {

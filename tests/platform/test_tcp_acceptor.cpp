@@ -40,7 +40,7 @@ std::string readAll(TcpStream &s) {
 
 TEST(TcpAcceptor, CapRefusesTheConnectionBeyondItAndFreesSlotsOfClosedOnes) {
     TcpAcceptor a("test-accept", "test-conn");
-    a.listen("127.0.0.1", 0);
+    ASSERT_TRUE(a.listen("127.0.0.1", 0, nullptr));
     a.limit(2, [](TcpStream &s) { s.writeAll("busy\n"); });
     a.start(echo);
 
@@ -66,7 +66,7 @@ TEST(TcpAcceptor, CapRefusesTheConnectionBeyondItAndFreesSlotsOfClosedOnes) {
 
 TEST(TcpAcceptor, InterruptAllEndsEveryHandlerAndStopReturnsWithClientsStillOpen) {
     TcpAcceptor a("test-accept", "test-conn");
-    a.listen("127.0.0.1", 0);
+    ASSERT_TRUE(a.listen("127.0.0.1", 0, nullptr));
     a.start(echo);
     TcpStream c1 = TcpStream::connect("127.0.0.1", a.port(), 30);
     TcpStream c2 = TcpStream::connect("127.0.0.1", a.port(), 30);
