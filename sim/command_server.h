@@ -2,14 +2,12 @@
 // and the injectable link faults the control channel asks for.
 #pragma once
 
+#include "platform/tcp_acceptor.h"
 #include "sim/controller.h"
 
-#include <atomic>
 #include <deque>
-#include <list>
 #include <mutex>
 #include <string>
-#include <thread>
 
 namespace sim {
 
@@ -49,7 +47,7 @@ public:
     ~CommandServer();
 
     bool listen(const std::string &host, int port, std::string *error);
-    int port() const { return port_; }
+    int port() const { return acceptor_.port(); }
     void start();
     void stop();
 
@@ -60,23 +58,15 @@ public:
     int connectionCount() const;
 
 private:
-    struct Conn {
-        int fd = -1;
-        std::thread thread;
-        std::atomic<bool> done{false};
-    };
-    void acceptLoop();
-    void serve(Conn *c);
+    struct Connection;
+    void serve(platform::TcpStream &stream);
+    bool drain(Connection &c);
+    bool answer(Connection &c, const std::string &text);
     bool takeFault(int cmd, Fault *f);
-    void reap(bool all);
 
     Controller &controller_;
-    int listenFd_ = -1;
-    int port_ = 0;
-    std::thread acceptThread_;
-    std::atomic<bool> stopping_{false};
-    mutable std::mutex mu_;
-    std::list<Conn> conns_;
+    platform::TcpAcceptor acceptor_;
+    std::mutex mu_; // guards faults_
     std::deque<Fault> faults_;
 };
 

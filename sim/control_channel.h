@@ -6,12 +6,10 @@
 #include "sim/command_server.h"
 #include "sim/controller.h"
 
-#include <atomic>
+#include "platform/tcp_acceptor.h"
+
 #include <functional>
-#include <list>
-#include <mutex>
 #include <string>
-#include <thread>
 
 namespace sim {
 
@@ -21,7 +19,7 @@ public:
     ~ControlChannel();
 
     bool listen(const std::string &host, int port, std::string *error);
-    int port() const { return port_; }
+    int port() const { return acceptor_.port(); }
     void start();
     void stop();
 
@@ -29,24 +27,24 @@ public:
     std::string handle(const std::string &line);
 
 private:
-    void acceptLoop();
-    struct Conn {
-        int fd = -1;
-        std::thread thread;
-        std::atomic<bool> done{false};
-    };
-    void serve(Conn *c);
-    void reap(bool all);
+    struct Line; // one control line in words
+    void serve(platform::TcpStream &stream);
+    std::string switchOp(const Line &l);
+    std::string keyOp(const Line &l);
+    std::string alarmOp(const Line &l);
+    std::string refuseOp(const Line &l);
+    std::string faultOp(const Line &l);
+    std::string jointsOp(const Line &l);
+    std::string placeOp(const Line &l);
+    std::string ioOp(const Line &l);
+    std::string teachModeOp(const Line &l);
+    std::string setOp(const Line &l);
+    std::string quitOp(const Line &l);
 
     Controller &controller_;
     CommandServer &server_;
     std::function<void()> quit_;
-    int listenFd_ = -1;
-    int port_ = 0;
-    std::atomic<bool> stopping_{false};
-    std::thread acceptThread_;
-    std::mutex mu_;
-    std::list<Conn> conns_;
+    platform::TcpAcceptor acceptor_;
 };
 
 } // namespace sim

@@ -32,12 +32,36 @@ struct Option {
     std::function<bool(const std::string &)> apply; // false: bad value
 };
 
+// What the command line asks for.
+struct Config {
+    sim::Settings settings;
+    std::string host = "127.0.0.1", controlHost = "127.0.0.1";
+    int port = 12345;
+    int controlPort = -2; // -2: command port + 1 (any free port when that is 0); -1: off
+    std::string shmName;  // empty: derived from the command port
+    bool console = false, help = false;
+    sim::services::ServicesConfig services; // secure shell and FTP, on when --root is given
+    std::string servicesConfigFile;
+};
+
 bool parseInt(const std::string &s, long lo, long hi, int *out) {
     char *end = nullptr;
     long v = std::strtol(s.c_str(), &end, 10);
     if (s.empty() || *end || v < lo || v > hi) return false;
     *out = static_cast<int>(v);
     return true;
+}
+
+bool parseJoints(const std::string &v, sim::Joints *q) {
+    std::string s = v;
+    for (char &c : s)
+        if (c == ',') c = ' ';
+    std::istringstream in(s);
+    int n = 0;
+    for (double x; n < 6 && in >> x; ++n)
+        (*q)[n] = x;
+    std::string extra;
+    return n == 6 && !(in >> extra);
 }
 
 void printHelp(const std::vector<Option> &options) {
@@ -50,111 +74,88 @@ void printHelp(const std::vector<Option> &options) {
     }
 }
 
-} // namespace
+// Where the servers listen and what they publish.
+std::vector<Option> serverOptions(Config &c) {
+    return {
+        {"host", "ADDR", "address of the command server (default 127.0.0.1)",
+         [&](const std::string &v) { return !(c.host = v).empty(); }},
+        {"port", "N", "command server port (default 12345, 0 = any free port)",
+         [&](const std::string &v) { return parseInt(v, 0, 65535, &c.port); }},
+        {"control-host", "ADDR", "address of the control channel (default 127.0.0.1)",
+         [&](const std::string &v) { return !(c.controlHost = v).empty(); }},
+        {"control-port", "N|off", "control channel port (default: command port + 1; 0 = any free port)",
+         [&](const std::string &v) {
+             return v == "off" ? (c.controlPort = -1, true) : parseInt(v, 0, 65535, &c.controlPort);
+         }},
+        {"shm-name", "NAME|none", "shared-memory object of the status record (default /qx90sim-<port>)",
+         [&](const std::string &v) { return !(c.shmName = v).empty(); }},
+        {"console", "", "also read control lines from standard input",
+         [&](const std::string &) { return c.console = true; }},
+    };
+}
 
-int main(int argc, char **argv) {
-    sim::Settings settings;
-    std::string host = "127.0.0.1", controlHost = "127.0.0.1";
-    int port = 12345;
-    int controlPort = -2; // -2: command port + 1 (any free port when that is 0); -1: off
-    std::string shmName;  // empty: derived from the command port
-    bool console = false, help = false;
-    sim::services::ServicesConfig services; // secure shell and FTP, on when --root is given
-    std::string servicesConfigFile;
-
-    auto settingSetter = [&](const std::string &name) {
-        return [&, name](const std::string &v) {
-            sim::Controller probe(settings); // validates the value the same way as at run time
-            std::string why;
-            if (!probe.setSetting(name, v, &why)) return false;
-            if (name == "model")
-                settings.model = v;
-            else if (name == "serial")
-                settings.serial = v;
-            else if (name == "mcs-version")
-                settings.mcsVersion = v;
-            else if (name == "mcs-build")
-                settings.mcsBuild = v;
-            else if (name == "api-version") {
-                settings.apiVersion = {0, 0, 0};
-                std::sscanf(v.c_str(), "%d.%d.%d", &settings.apiVersion[0], &settings.apiVersion[1],
-                            &settings.apiVersion[2]);
-            } else if (name == "hw-version")
-                settings.hwVersion = static_cast<int>(std::strtol(v.c_str(), nullptr, 0));
-            else if (name == "speedup")
-                settings.speedup = std::strtod(v.c_str(), nullptr);
+// The arm and the controller it stands for.
+std::vector<Option> armOptions(Config &c) {
+    // Checked and applied the same way as at run time.
+    auto setting = [&c](const std::string &name) {
+        return [&c, name](const std::string &v) {
+            sim::ControllerState probe(c.settings);
+            if (!probe.setSetting(name, v, nullptr)) return false;
+            c.settings = probe.settings;
             return true;
         };
     };
-
-    // New services add their options here.
-    std::vector<Option> options = {
-        {"host", "ADDR", "address of the command server (default 127.0.0.1)",
-         [&](const std::string &v) { return !(host = v).empty(); }},
-        {"port", "N", "command server port (default 12345, 0 = any free port)",
-         [&](const std::string &v) { return parseInt(v, 0, 65535, &port); }},
-        {"control-host", "ADDR", "address of the control channel (default 127.0.0.1)",
-         [&](const std::string &v) { return !(controlHost = v).empty(); }},
-        {"control-port", "N|off", "control channel port (default: command port + 1; 0 = any free port)",
-         [&](const std::string &v) {
-             return v == "off" ? (controlPort = -1, true) : parseInt(v, 0, 65535, &controlPort);
-         }},
-        {"shm-name", "NAME|none", "shared-memory object of the status record (default /qx90sim-<port>)",
-         [&](const std::string &v) { return !(shmName = v).empty(); }},
-        {"console", "", "also read control lines from standard input",
-         [&](const std::string &) { return console = true; }},
+    return {
         {"model", "TEXT", "model string (default QMH0650P; QMJ... and QMN... are SCARA arms)",
-         settingSetter("model")},
-        {"serial", "TEXT", "manipulator serial number (default QX90SIM-0001)", settingSetter("serial")},
-        {"mcs-version", "TEXT", "controller software version (default V1.3.1-r2)",
-         settingSetter("mcs-version")},
-        {"mcs-build", "TEXT", "controller software build (default 20261201)", settingSetter("mcs-build")},
+         setting("model")},
+        {"serial", "TEXT", "manipulator serial number (default QX90SIM-0001)", setting("serial")},
+        {"mcs-version", "TEXT", "controller software version (default V1.3.1-r2)", setting("mcs-version")},
+        {"mcs-build", "TEXT", "controller software build (default 20261201)", setting("mcs-build")},
         {"api-version", "A.B[.C]",
          "answer of the version command (default 0.7.0; 0.8 or 1.0 and later: joints in degrees)",
-         settingSetter("api-version")},
-        {"hw-version", "N", "hardware version bits 0 ... 15 (default 1)", settingSetter("hw-version")},
+         setting("api-version")},
+        {"hw-version", "N", "hardware version bits 0 ... 15 (default 1)", setting("hw-version")},
         {"joints", "J1,...,J6", "start joints in degrees / mm (default 0,0,90,0,90,0; SCARA 0,90,100,0,0,0)",
          [&](const std::string &v) {
-             std::string s = v;
-             for (char &c : s)
-                 if (c == ',') c = ' ';
-             std::istringstream in(s);
              sim::Joints q{};
-             int n = 0;
-             for (double x; n < 6 && in >> x; ++n)
-                 q[n] = x;
-             std::string extra;
-             if (n != 6 || (in >> extra)) return false;
-             settings.startJoints = q;
-             return true;
+             return parseJoints(v, &q) && (c.settings.startJoints = q, true);
          }},
         {"servo", "on|off", "servo state at start (default on)",
          [&](const std::string &v) {
-             return (v == "on" || v == "off") && ((settings.servoOn = v == "on"), true);
+             return (v == "on" || v == "off") && ((c.settings.servoOn = v == "on"), true);
          }},
         {"key", "teach|auto", "key switch at start (default teach)",
          [&](const std::string &v) {
-             return (v == "teach" || v == "auto") && ((settings.keyMode = v == "teach" ? 3 : 0), true);
+             return (v == "teach" || v == "auto") && ((c.settings.keyMode = v == "teach" ? 3 : 0), true);
          }},
-        {"speedup", "F", "run motion F times faster than real time (default 1)", settingSetter("speedup")},
+        {"speedup", "F", "run motion F times faster than real time (default 1)", setting("speedup")},
+    };
+}
+
+// The secure shell and FTP services. New services add their options here.
+std::vector<Option> serviceOptions(Config &c) {
+    return {
         {"root", "DIR", "controller root folder; turns on secure shell and FTP",
-         [&](const std::string &v) { return !(services.root = v).empty(); }},
+         [&](const std::string &v) { return !(c.services.root = v).empty(); }},
         {"ssh-port", "N", "secure shell port (default 2222, 0 = any free port)",
-         [&](const std::string &v) { return parseInt(v, 0, 65535, &services.sshPort); }},
+         [&](const std::string &v) { return parseInt(v, 0, 65535, &c.services.sshPort); }},
         {"ftp-port", "N|off", "FTP port (default 2121, 0 = any free port)",
          [&](const std::string &v) {
-             return v == "off" ? (services.ftpPort = -1, true) : parseInt(v, 0, 65535, &services.ftpPort);
+             return v == "off" ? (c.services.ftpPort = -1, true) : parseInt(v, 0, 65535, &c.services.ftpPort);
          }},
         {"config", "FILE", "settings of the services (JSON; the account passwords)",
-         [&](const std::string &v) { return !(servicesConfigFile = v).empty(); }},
-        {"help", "", "show this help", [&](const std::string &) { return help = true; }},
+         [&](const std::string &v) { return !(c.servicesConfigFile = v).empty(); }},
+        {"help", "", "show this help", [&](const std::string &) { return c.help = true; }},
     };
+}
 
+// Applies the command line through `options`; false (with a message) on a bad one.
+bool parseArgs(int argc, char **argv, const std::vector<Option> &options) {
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i], value;
         if (a.rfind("--", 0) != 0) {
             std::fprintf(stderr, "qx90-sim: unexpected argument %s (see --help)\n", a.c_str());
-            return 2;
+            return false;
         }
         a = a.substr(2);
         std::size_t eq = a.find('=');
@@ -165,23 +166,115 @@ int main(int argc, char **argv) {
             if (o.name == a) opt = &o;
         if (!opt) {
             std::fprintf(stderr, "qx90-sim: unknown option --%s (see --help)\n", a.c_str());
-            return 2;
+            return false;
         }
         if (!opt->argName.empty() && !inlineValue) {
             if (i + 1 >= argc) {
                 std::fprintf(stderr, "qx90-sim: --%s needs %s\n", a.c_str(), opt->argName.c_str());
-                return 2;
+                return false;
             }
             value = argv[++i];
         }
         if (!opt->apply(value)) {
             std::fprintf(stderr, "qx90-sim: bad value for --%s: %s\n", a.c_str(), value.c_str());
-            return 2;
+            return false;
         }
     }
-    if (help) {
+    return true;
+}
+
+int failed(const std::string &error) {
+    std::fprintf(stderr, "qx90-sim: %s\n", error.c_str());
+    return 1;
+}
+
+// The services a run starts, stopped in the order that leaves no thread waiting.
+struct Running {
+    sim::Controller controller;
+    sim::CommandServer server{controller};
+    sim::ControlChannel control{controller, server, [] { kill(getpid(), SIGTERM); }};
+    std::unique_ptr<sim::ShmPublisher> shm;
+    std::unique_ptr<sim::services::Services> ssh;
+
+    explicit Running(const sim::Settings &s) : controller(s) {}
+    ~Running() {
+        if (ssh) ssh->stop();
+        controller.shutdown();
+        control.stop();
+        server.stop();
+        if (shm) shm->stop();
+    }
+};
+
+// Opens every service of `c`; returns an exit status, 0 when all are up.
+int openServices(Config &c, Running &r) {
+    std::string error;
+    if (!r.server.listen(c.host, c.port, &error)) return failed(error);
+    if (c.controlPort == -2) c.controlPort = c.port == 0 ? 0 : c.port + 1;
+    if (c.controlPort >= 0 && !r.control.listen(c.controlHost, c.controlPort, &error)) return failed(error);
+    if (c.shmName.empty()) c.shmName = "/qx90sim-" + std::to_string(r.server.port());
+    if (c.shmName != "none") {
+        r.shm = std::make_unique<sim::ShmPublisher>(r.controller, c.shmName);
+        if (!r.shm->open(&error)) return failed(error);
+        r.shm->start();
+    }
+    if (c.services.root.empty()) return 0;
+    try {
+        if (!c.servicesConfigFile.empty())
+            sim::services::loadServicesConfig(c.servicesConfigFile, c.services);
+        c.services.bindAddress = c.host;
+        c.services.shmName = r.shm ? r.shm->name() : std::string();
+        c.services.commandPort = r.server.port();
+        r.ssh = std::make_unique<sim::services::Services>(c.services);
+        r.ssh->start();
+    } catch (const std::exception &e) {
+        return failed(e.what());
+    }
+    return 0;
+}
+
+void announce(const Config &c, const Running &r) {
+    std::printf("listening command %s %d\n", c.host.c_str(), r.server.port());
+    if (c.controlPort >= 0) std::printf("listening control %s %d\n", c.controlHost.c_str(), r.control.port());
+    if (r.shm) std::printf("shm %s\n", r.shm->name().c_str());
+    if (r.ssh) {
+        std::printf("listening ssh %s %d\n", c.host.c_str(), r.ssh->sshPort());
+        if (r.ssh->ftpPort() > 0) std::printf("listening ftp %s %d\n", c.host.c_str(), r.ssh->ftpPort());
+        std::printf("known-host %s\n", r.ssh->knownHostsLine().c_str());
+    }
+    std::printf("ready\n");
+    std::fflush(stdout);
+}
+
+// Control lines from standard input, replies on standard output.
+void startConsole(sim::ControlChannel &control) {
+    std::thread([&control] {
+        platform::nameThisThread("console");
+        for (std::string line; std::getline(std::cin, line);) {
+            std::string reply = control.handle(line);
+            std::printf("%s\n", reply.c_str());
+            std::fflush(stdout);
+        }
+    }).detach();
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    Config c;
+    std::vector<Option> options = serverOptions(c);
+    for (auto *more : {armOptions, serviceOptions})
+        for (auto &o : more(c))
+            options.push_back(std::move(o));
+    if (!parseArgs(argc, argv, options)) return 2;
+    if (c.help) {
         printHelp(options);
         return 0;
+    }
+    if (c.settings.startJoints &&
+        !sim::withinLimits(*sim::makeKinematics(c.settings.model), *c.settings.startJoints)) {
+        std::fprintf(stderr, "qx90-sim: start joints outside the joint ranges\n");
+        return 2;
     }
 
     // Files the controller's services write are the running user's alone.
@@ -197,84 +290,13 @@ int main(int argc, char **argv) {
     sigaddset(&signals, SIGHUP);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
-    if (settings.startJoints) {
-        sim::Joints q = *settings.startJoints;
-        sim::Controller probe(settings);
-        std::string why;
-        if (!probe.place(q, &why)) {
-            std::fprintf(stderr, "qx90-sim: start joints %s\n", why.c_str());
-            return 2;
-        }
-    }
-    sim::Controller controller(settings);
-    sim::CommandServer server(controller);
-    std::string error;
-    if (!server.listen(host, port, &error)) {
-        std::fprintf(stderr, "qx90-sim: %s\n", error.c_str());
-        return 1;
-    }
-    sim::ControlChannel control(controller, server, [] { kill(getpid(), SIGTERM); });
-    if (controlPort == -2) controlPort = port == 0 ? 0 : port + 1;
-    if (controlPort >= 0 && !control.listen(controlHost, controlPort, &error)) {
-        std::fprintf(stderr, "qx90-sim: %s\n", error.c_str());
-        return 1;
-    }
-    if (shmName.empty()) shmName = "/qx90sim-" + std::to_string(server.port());
-    std::unique_ptr<sim::ShmPublisher> shm;
-    if (shmName != "none") {
-        shm = std::make_unique<sim::ShmPublisher>(controller, shmName);
-        if (!shm->open(&error)) {
-            std::fprintf(stderr, "qx90-sim: %s\n", error.c_str());
-            return 1;
-        }
-        shm->start();
-    }
-    std::unique_ptr<sim::services::Services> ssh;
-    if (!services.root.empty()) {
-        try {
-            if (!servicesConfigFile.empty()) sim::services::loadServicesConfig(servicesConfigFile, services);
-            services.bindAddress = host;
-            services.shmName = shm ? shm->name() : std::string();
-            services.commandPort = server.port();
-            ssh = std::make_unique<sim::services::Services>(services);
-            ssh->start();
-        } catch (const std::exception &e) {
-            std::fprintf(stderr, "qx90-sim: %s\n", e.what());
-            return 1;
-        }
-    }
-    server.start();
-    control.start();
-
-    std::printf("listening command %s %d\n", host.c_str(), server.port());
-    if (controlPort >= 0) std::printf("listening control %s %d\n", controlHost.c_str(), control.port());
-    if (shm) std::printf("shm %s\n", shm->name().c_str());
-    if (ssh) {
-        std::printf("listening ssh %s %d\n", host.c_str(), ssh->sshPort());
-        if (ssh->ftpPort() > 0) std::printf("listening ftp %s %d\n", host.c_str(), ssh->ftpPort());
-        std::printf("known-host %s\n", ssh->knownHostsLine().c_str());
-    }
-    std::printf("ready\n");
-    std::fflush(stdout);
-
-    if (console) {
-        std::thread([&control] {
-            platform::nameThisThread("console");
-            for (std::string line; std::getline(std::cin, line);) {
-                std::string reply = control.handle(line);
-                std::printf("%s\n", reply.c_str());
-                std::fflush(stdout);
-            }
-        }).detach();
-    }
-
+    Running r(c.settings);
+    if (int status = openServices(c, r)) return status;
+    r.server.start();
+    r.control.start();
+    announce(c, r);
+    if (c.console) startConsole(r.control);
     int sig = 0;
     sigwait(&signals, &sig);
-
-    if (ssh) ssh->stop();
-    controller.shutdown();
-    control.stop();
-    server.stop();
-    if (shm) shm->stop();
     return 0;
 }

@@ -19,6 +19,11 @@ class ControllerClock;
 // (pipes, redirections, separators, substitutions) or has an open quote.
 std::optional<std::vector<std::string>> shellSplit(const std::string &line);
 
+// The operands among words[from ...]; the letters of the options before "--"
+// are appended to `options`.
+std::vector<std::string> operandsAfterOptions(const std::vector<std::string> &w, std::size_t from,
+                                              std::string &options);
+
 // Controller paths ("/opt/qx90/...", "/home/qx90usr/...", "/tmp/...") as
 // files inside the controller root folder. Nothing outside the mapped folders
 // is reachable, whatever ".." or symbolic links a path holds.

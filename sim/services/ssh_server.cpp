@@ -272,19 +272,14 @@ std::string peerText(int fd) {
 
 } // namespace
 
-void SshServer::serve(Connection &c) {
-    ssh_session s = c.session;
-    ssh_set_auth_methods(s, SSH_AUTH_METHOD_PASSWORD);
-    if (ssh_handle_key_exchange(s) != SSH_OK) {
-        qInfo("ssh: key exchange failed: %s", ssh_get_error(s));
-        return;
-    }
-
+// Password logins until one succeeds; nullptr after three refusals or when
+// the client goes.
+const SshAccount *SshServer::login(ssh_session s) {
     const SshAccount *account = nullptr;
     int failures = 0;
     while (!account && !stopping_) {
         ssh_message msg = ssh_message_get(s);
-        if (!msg) return;
+        if (!msg) return nullptr;
         if (ssh_message_type(msg) == SSH_REQUEST_AUTH &&
             ssh_message_subtype(msg) == SSH_AUTH_METHOD_PASSWORD) {
             const char *user = ssh_message_auth_user(msg);
@@ -311,19 +306,22 @@ void SshServer::serve(Connection &c) {
             ssh_message_reply_default(msg);
         }
         ssh_message_free(msg);
-        if (failures >= 3) return;
+        if (failures >= 3) return nullptr;
     }
-    if (!account) return;
+    return account;
+}
 
-    RootFs fs(config_.root, account->home);
+// Exec requests run as served commands, one channel each, until the client goes.
+void SshServer::serveCommands(ssh_session s, const SshAccount &account) {
+    RootFs fs(config_.root, account.home);
     CommandEnv env;
     env.fs = &fs;
     env.clock = config_.clock;
     env.python = config_.python;
     env.scriptEnv = config_.scriptEnv;
     env.scriptEnv.push_back("HOME=" + fs.hostHome());
-    env.scriptEnv.push_back("USER=" + account->name);
-    env.scriptEnv.push_back("LOGNAME=" + account->name);
+    env.scriptEnv.push_back("USER=" + account.name);
+    env.scriptEnv.push_back("LOGNAME=" + account.name);
     // As OpenSSH does: scripts such as the link watcher learn where the client is.
     if (const std::string client = peerText(ssh_get_fd(s)); !client.empty())
         env.scriptEnv.push_back("SSH_CLIENT=" + client);
@@ -341,7 +339,7 @@ void SshServer::serve(Connection &c) {
             const std::string line = ssh_message_channel_request_command(msg);
             ssh_message_channel_request_reply_success(msg);
             ssh_message_free(msg);
-            qCDebug(lcCommands, "ssh %s: %s", account->name.c_str(), line.c_str());
+            qCDebug(lcCommands, "ssh %s: %s", account.name.c_str(), line.c_str());
             ChannelIo io(s, ch);
             const int status = runCommand(line, env, io);
             ssh_channel_request_send_exit_status(ch, status);
@@ -358,6 +356,16 @@ void SshServer::serve(Connection &c) {
         }
         ssh_message_free(msg);
     }
+}
+
+void SshServer::serve(Connection &c) {
+    ssh_session s = c.session;
+    ssh_set_auth_methods(s, SSH_AUTH_METHOD_PASSWORD);
+    if (ssh_handle_key_exchange(s) != SSH_OK) {
+        qInfo("ssh: key exchange failed: %s", ssh_get_error(s));
+        return;
+    }
+    if (const SshAccount *account = login(s)) serveCommands(s, *account);
 }
 
 } // namespace sim::services

@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+struct ssh_session_struct; // libssh's session
+
 namespace sim::services {
 
 class ControllerClock;
@@ -49,6 +51,8 @@ private:
     struct Connection;
     void acceptLoop();
     void serve(Connection &c);
+    const SshAccount *login(ssh_session_struct *s);
+    void serveCommands(ssh_session_struct *s, const SshAccount &account);
     void reapFinished(bool all);
     int openConnections();
 
