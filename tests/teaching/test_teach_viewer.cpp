@@ -4,11 +4,11 @@
 // the line keyboard, the posture chooser and the crossover counter picker.
 // Every confirmed edit must reach the controller's copy of the file; refused
 // and cancelled ones must reach nothing.
-#include "app/wiring.h"
 #include "controller_env.h"
 #include "gui_wait.h"
 #include "motion/jog.h"
 #include "pendant_workdir.h"
+#include "running_pendant.h"
 #include "teach/teach_clock.h"
 #include "teach/temp_teach_data.h"
 #include "teach/tolvarteach_HRK.h"
@@ -62,26 +62,19 @@ public:
         env = new ControllerEnv;
         env->installControllerSet();
         wd = new PendantWorkDir;
-        MsgBox::setDismissUnanswered(true);
-        link = new SharedCommandLink(env->settings.commandPort);
-        pendant = new Pendant(env->settings);
-        pendant->show();
-        pendant->startThreads();
+        running = new RunningPendant(env->settings);
     }
     static void TearDownTestSuite() {
-        if (pendant) pendant->shutdown();
-        delete pendant;
-        pendant = nullptr;
-        delete link;
-        MsgBox::setDismissUnanswered(false);
+        delete running;
+        running = nullptr;
         delete wd;
         delete env;
     }
 
 protected:
     void SetUp() override {
-        ASSERT_NE(pendant, nullptr);
-        mw = pendant->window();
+        ASSERT_NE(running, nullptr);
+        mw = running->window();
         teachclock::setTextSource([] { return std::string(kStamp); });
         MsgBox::clearRecords();
         MsgBox::clearPreparedAnswers();
@@ -207,15 +200,13 @@ protected:
 
     static ControllerEnv *env;
     static PendantWorkDir *wd;
-    static SharedCommandLink *link;
-    static Pendant *pendant;
+    static RunningPendant *running;
     MainWindow *mw = nullptr;
 };
 
 ControllerEnv *TeachViewerTest::env = nullptr;
 PendantWorkDir *TeachViewerTest::wd = nullptr;
-SharedCommandLink *TeachViewerTest::link = nullptr;
-Pendant *TeachViewerTest::pendant = nullptr;
+RunningPendant *TeachViewerTest::running = nullptr;
 
 } // namespace
 
