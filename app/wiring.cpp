@@ -14,6 +14,7 @@
 #include "ui/mainwindow.h"
 #include "ui/operator_access.h"
 #include "ui/style.h"
+#include "ui/teach_viewer.h"
 #include "ui/teaching_page.h"
 
 #include <QDebug>
@@ -55,6 +56,7 @@ void wireTeachingPage(MainWindow *mw) {
     mw->hooks.redrawTeachFileTable = [page] { page->DispTchFileTblWgt(); };
     mw->hooks.reloadSelectedTarget = [page] { page->Teach_Set_TargetPosition(); };
     mw->hooks.rollbackTeachTargetWidget = [page] { page->rollbackTeachTargetWidget(); };
+    connectTeachViewer(mw);
     if (TeachFileLink *link = mw->TeachData.get()) {
         mw->hooks.teachModeOn = [link] { link->TeachMode_on(); };
         mw->hooks.teachModeOff = [link] { link->TeachMode_off(); };

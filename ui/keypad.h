@@ -1,6 +1,7 @@
 // On-screen numeric keypads. The pendant has no keyboard, so every numeric
 // field opens `KeyPad` when touched; the viewer's posture column opens the
-// posture chooser `KeyPad_Posture`. Neither checks the value: the owner of the
+// posture chooser `KeyPad_Posture` and its multiturn column the crossover
+// counter picker `KeyPad_Multiturn`. None checks the value: the owner of the
 // field does when it uses it.
 #pragma once
 
@@ -22,8 +23,9 @@ namespace keypad {
 QString negated(const QString &text);
 
 // Writes `text` into the window's input target: the viewer cell when one is
-// set (the table reports it as changed), else the line edit, in one step so
-// that handlers of the operator's own typing do not fire.
+// set (the table reports it as changed, even to the same text), else the
+// line edit, in one step so that handlers of the operator's own typing do
+// not fire.
 void writeTarget(MainWindow *mw, const QString &text);
 // The target's current text ("" when there is none).
 QString targetText(const MainWindow *mw);
@@ -64,4 +66,29 @@ public:
     QWidget *main_ui;
     MainWindow *mw;
     QPointer<QWidget> ui;
+};
+
+// The viewer's crossover counter picker: "F", "0" or "1" per joint, handed
+// over as "0x" and six digits, J6 first.
+class KeyPad_Multiturn : public QDialog {
+    Q_OBJECT
+
+public:
+    // Presets the buttons from the first selected cell of the viewer table.
+    KeyPad_Multiturn(QWidget *main_ui, MainWindow *mw);
+
+    // The three buttons of a joint act as one exclusive group: `mode` (such as
+    // "J3_F") is checked, the other two of its joint are not.
+    void CC_Btn_clicked(const QString &mode);
+    // Writes the six digits into the target and closes. A joint with no
+    // choice (its old digit was none of 0, 1, F) forms no value: the operator
+    // is told and the picker stays open.
+    void Apply_CC();
+
+    QWidget *main_ui;
+    MainWindow *mw;
+    QPointer<QWidget> ui;
+
+private:
+    QAbstractButton *button(int joint, char digit) const;
 };

@@ -103,6 +103,10 @@ public:
     bool flag = false;
     QString mode = QStringLiteral("advanced");
     QString check_jog_view;
+    // The viewer's current cell, and the one-shot flag its editors set: the
+    // first cell change after an editor opened is the edit to save.
+    int Crow = 0;
+    int Ccolumn = 0;
     int changeJustOneTime = 0;
     bool posclickChk = false;
     int fileClickedAtLeastOnce = 0;
