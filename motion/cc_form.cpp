@@ -11,7 +11,8 @@ namespace {
 const char kDigits[3] = {'F', '0', '1'};
 
 QAbstractButton *button(QWidget *form, std::size_t joint, char digit) {
-    return form->findChild<QAbstractButton *>(QStringLiteral("J%1_%2").arg(joint + 1).arg(QLatin1Char(digit)));
+    return form->findChild<QAbstractButton *>(
+        QStringLiteral("J%1_%2").arg(joint + 1).arg(QLatin1Char(digit)));
 }
 
 void checkOnly(QWidget *form, std::size_t joint, char digit) {

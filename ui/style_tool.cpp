@@ -26,7 +26,8 @@
 
 namespace {
 
-const char *const kToolFields[6] = {"TchToolX", "TchToolY", "TchToolZ", "TchToolRz", "TchToolRy", "TchToolRx"};
+const char *const kToolFields[6] = {"TchToolX",  "TchToolY",  "TchToolZ",
+                                    "TchToolRz", "TchToolRy", "TchToolRx"};
 
 void warn(const char *where, const std::exception &e) { qWarning().noquote() << where << e.what(); }
 

@@ -279,8 +279,7 @@ TEST_F(MainWindowTest, SubFormsAreLoadedAndWired) {
         st.login->findChild<QAbstractButton *>(button)->click();
     press("actionLogin");
     press("actionHelp");
-    EXPECT_EQ(calls,
-              (QStringList{"login check", "login cancel", "login open", "help"}));
+    EXPECT_EQ(calls, (QStringList{"login check", "login cancel", "login open", "help"}));
 
     // The teaching page starts on the panels the later navigation expects.
     EXPECT_EQ(w->findChild<QTabWidget *>("tabWidget_3")->currentIndex(), 1);
