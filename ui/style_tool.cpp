@@ -166,8 +166,7 @@ void Style_sheet::saveToolOffsets() {
     } catch (const std::exception &e) {
         // Nothing is uploaded: the controller keeps the file the pendant last saved.
         warn("tool offsets not saved:", e);
-        mw->msgbox.Popup_MsgBox(QStringLiteral("ERR!"),
-                                QStringLiteral("The teach file could not be saved.\n%1").arg(e.what()));
+        mw->msgbox.Popup_MsgBox(QStringLiteral("ERR!"), teachpage::saveFailedMessage(e.what()));
         return;
     }
     if (mw->TeachData && mw->teaching) mw->TeachData->Json_Update(mw->teaching->getfname);

@@ -586,8 +586,7 @@ void TeachingPage::Replace_select() {
     } catch (const std::exception &e) {
         // Nothing is uploaded: the controller keeps the file the pendant last saved.
         qWarning().noquote() << "Teach Replace failed:" << e.what();
-        mw->msgbox.Popup_MsgBox(QStringLiteral("ERR!"),
-                                QStringLiteral("The teach file could not be saved.\n%1").arg(e.what()));
+        mw->msgbox.Popup_MsgBox(QStringLiteral("ERR!"), teachpage::saveFailedMessage(e.what()));
         return;
     }
     updateTeachTargetWidget();
