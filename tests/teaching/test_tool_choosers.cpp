@@ -8,6 +8,7 @@
 #include "controller_env.h"
 #include "gui_wait.h"
 #include "pendant_workdir.h"
+#include "running_pendant.h"
 #include "teach/tolvarteach_HRK.h"
 #include "teach/tool_offsets.h"
 #include "ui/mainwindow.h"
@@ -52,26 +53,22 @@ public:
         env = new ControllerEnv({"--speedup", "5"});
         env->installControllerSet();
         wd = new PendantWorkDir;
-        MsgBox::setDismissUnanswered(true);
         tap = new WireTap(env->settings.commandPort);
-        link = new SharedCommandLink(tap->port());
-        pendant = new Pendant(env->settings);
-        pendant->show();
-        pendant->startThreads();
+        // The pendant's command link goes through the relay.
+        settings = env->settings;
+        settings.commandPort = tap->port();
+        running = new RunningPendant(settings);
     }
     static void TearDownTestSuite() {
-        if (pendant) pendant->shutdown();
-        delete pendant;
-        delete link;
+        delete running;
         delete tap;
-        MsgBox::setDismissUnanswered(false);
         delete wd;
         delete env;
     }
 
 protected:
     void SetUp() override {
-        mw = pendant->window();
+        mw = running->window();
         MsgBox::clearRecords();
         MsgBox::clearPreparedAnswers();
         env->sim->controlOk("faults clear");
@@ -168,7 +165,7 @@ protected:
     // The pose the controller reports, and the one it reports with `tool`
     // defined as a spare tool instead (the active tool is restored).
     static std::array<double, 6> pose() {
-        const pyjson::Value r = link->rb->mark();
+        const pyjson::Value r = running->rb->mark();
         EXPECT_TRUE(r[0].truthy());
         std::array<double, 6> p{};
         for (std::size_t i = 0; i < 6; ++i)
@@ -176,7 +173,7 @@ protected:
         return p;
     }
     static std::array<double, 6> poseWith(const Offset &o, int restore) {
-        auto &rb = *link->rb;
+        auto &rb = *running->rb;
         rb.acq_permission();
         rb.settool(15, o[0], o[1], o[2], o[3], o[4], o[5]);
         rb.changetool(15);
@@ -206,23 +203,23 @@ protected:
     static ControllerEnv *env;
     static PendantWorkDir *wd;
     static WireTap *tap;
-    static SharedCommandLink *link;
-    static Pendant *pendant;
+    static Settings settings;
+    static RunningPendant *running;
     MainWindow *mw = nullptr;
 };
 
 ControllerEnv *ToolChoosersTest::env = nullptr;
 PendantWorkDir *ToolChoosersTest::wd = nullptr;
 WireTap *ToolChoosersTest::tap = nullptr;
-SharedCommandLink *ToolChoosersTest::link = nullptr;
-Pendant *ToolChoosersTest::pendant = nullptr;
+Settings ToolChoosersTest::settings;
+RunningPendant *ToolChoosersTest::running = nullptr;
 
 } // namespace
 
 TEST_F(ToolChoosersTest, OpeningARecordMakesItsToolActiveWithTheFilesOffsets) {
     loadTooled(3, kTools);
     {
-        auto &rb = *link->rb;
+        auto &rb = *running->rb;
         rb.acq_permission();
         rb.changetool(0);
         rb.rel_permission();
