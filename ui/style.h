@@ -5,7 +5,6 @@
 #pragma once
 
 #include "app/settings.h"
-#include "platform/pyjson.h"
 
 #include <QIcon>
 #include <QMessageBox>
@@ -25,6 +24,9 @@ class History;
 class jog;
 namespace environment {
 class ModelEnvironment;
+}
+namespace pyjson {
+class Value;
 }
 
 namespace style {
