@@ -57,6 +57,13 @@ void wireTeachingPage(MainWindow *mw) {
     mw->hooks.reloadSelectedTarget = [page] { page->Teach_Set_TargetPosition(); };
     mw->hooks.rollbackTeachTargetWidget = [page] { page->rollbackTeachTargetWidget(); };
     connectTeachViewer(mw);
+    if (jog *engine = mw->jog_.get()) {
+        mw->hooks.selectPosture = [engine](int posture) { engine->Sel_Posture_clicked(posture); };
+        mw->hooks.selectTool = [engine](int tool) { engine->Sel_Tool_clicked(tool); };
+        mw->hooks.crossoverButton = [engine](const QString &name) { engine->CC_Btn_clicked(name); };
+        mw->hooks.crossoverApply = [engine] { engine->Apply_CC(); };
+        mw->hooks.showCrossoverForm = [engine] { engine->Show_CC(); };
+    }
     if (TeachFileLink *link = mw->TeachData.get()) {
         mw->hooks.teachModeOn = [link] { link->TeachMode_on(); };
         mw->hooks.teachModeOff = [link] { link->TeachMode_off(); };

@@ -17,7 +17,7 @@ struct PendantWatches;
 // Releases the robot permission if the command client exists.
 void shutdownLink();
 // Connects the window's deferred redraws and teach-mode hook to its teaching
-// page and teach file link.
+// page and teach file link, and its choosers to the jog engine.
 void wireTeachingPage(MainWindow *mw);
 // The teach file link to the controller's user account; throws when either
 // of its sessions cannot be opened.

@@ -426,4 +426,6 @@ void jog::JOG_init(Style_sheet *style) {
     if (auto *b = widget<QAbstractButton>("tchRecordClrBtn"))
         connect(b, &QAbstractButton::clicked, this, &jog::Teach_target_list_clear);
     if (auto *table = widget<QTableWidget>("tchRecordTable")) table->setColumnCount(jogcore::RECORD_COLUMNS);
+    if (auto *cc = widget<QAbstractButton>("Tch_UseCC"))
+        connect(cc, &QAbstractButton::toggled, this, &jog::Teach_UseCC_changed);
 }

@@ -276,6 +276,16 @@ public slots:
     void Teach_MoveToHandAlign_pressed();
     void Teach_MoveToHandAlign_released();
 
+    // Posture, tool and crossover-counter choosers of the teaching page.
+    void Sel_Posture_clicked(int mode);
+    void Sel_Tool_clicked(int mode);
+    void Teach_UseCC_changed();
+    // Presets, places and shows the crossover-counter dialog the window loaded.
+    void Show_CC();
+    // `mode` names a button such as "J3_F"; its joint's three act as one group.
+    void CC_Btn_clicked(const QString &mode);
+    void Apply_CC();
+
     void Teach_add_target_tchReplacePage();
     void Teach_up_target();
     void Teach_down_target();

@@ -185,6 +185,10 @@ QString markEdited(const QString &name) { return name.endsWith('*') ? name : nam
 
 QString unmarkEdited(const QString &name) { return name.endsWith('*') ? name.chopped(1) : name; }
 
+QString saveFailedMessage(const char *error) {
+    return QStringLiteral("The teach file could not be saved.\n%1").arg(QString::fromUtf8(error));
+}
+
 void replaceRecord(tempTeachData &td, int row, int toolNo) {
     td.replace(toolNo);
     td.setCurIndex(row);

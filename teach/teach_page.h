@@ -77,6 +77,9 @@ TargetTexts targetTexts(const PoseList &pose, const JointList &joints);
 // The record at `row` as the table holds it now (not the snapshot).
 TargetTexts targetTextsOfRow(const tempTeachData &td, int row);
 
+// The message of a save of the teach file that failed with `error`.
+QString saveFailedMessage(const char *error);
+
 // "No Tool" for 0, else "Tool " and the number.
 QString toolText(int toolNo);
 // The digits of a tool text read as a number; 0 when it has none.

@@ -56,6 +56,12 @@ public:
         if (!mw_->style) return;
         pitch ? mw_->style->Teach_Activate_Pch_RadioBtn() : mw_->style->Teach_Activate_Spd_RadioBtn();
     }
+    QWidget *postureChooser() override { return mw_->posture_ui; }
+    QWidget *toolChooser() override { return mw_->tool_ui; }
+    QWidget *crossoverForm() override { return mw_->cc_ui; }
+    void openTool(int n) override {
+        if (mw_->style) mw_->style->Teach_Tool_Set_Open(n);
+    }
 
 private:
     MainWindow *mw_;

@@ -176,19 +176,7 @@ void Style_sheet::setRecordTableColumns() {
 void Style_sheet::loadSubForms() {
     const Qt::WindowFlags frameless = Qt::Window | Qt::CustomizeWindowHint | Qt::FramelessWindowHint;
 
-    toolw = ui::loadForm(QStringLiteral("Tool_Setting_Box.ui"), ow);
-    if (toolw) {
-        toolw->setWindowFlags(frameless);
-        toolw->hide();
-        if (auto *ok = toolw->findChild<QAbstractButton *>(QStringLiteral("TchToolSetOK")))
-            QObject::connect(ok, &QAbstractButton::clicked, [this] {
-                if (onToolSetOK) onToolSetOK();
-            });
-        if (auto *cancel = toolw->findChild<QAbstractButton *>(QStringLiteral("TchToolSetCancel")))
-            QObject::connect(cancel, &QAbstractButton::clicked, [this] {
-                if (onToolSetCancel) onToolSetCancel();
-            });
-    }
+    loadToolDialog();
 
     login = ui::loadForm(QStringLiteral("Login.ui"), ow);
     if (login) {

@@ -26,6 +26,9 @@ class jog;
 namespace environment {
 class ModelEnvironment;
 }
+namespace pyjson {
+class Value;
+}
 
 namespace style {
 // 1 while somebody is logged in (or the compatibility gate has let the top bar
@@ -93,9 +96,22 @@ public:
     void Login_Cancel();
     void check_logout();
 
-    // Tool-setting box buttons; the tool-offset module assigns these.
-    std::function<void()> onToolSetOK;
-    std::function<void()> onToolSetCancel;
+    // Tool offsets. The tool dialog `toolw` edits tool `toolNo`; the offsets
+    // live in the jog engine's `tool_offset`, loaded from the working copy's
+    // tool offset table every time a tool is loaded or opened.
+    int toolNo = 0;
+    // A record with tool n (1 ... 8) opened: the file's offsets, and tool n
+    // defined and made active on the controller.
+    void Teach_Tool_Set_Load(int n);
+    // Tool n picked: 0 makes the controller use no tool; 1 ... 8 opens the
+    // tool dialog with the file's offsets of that tool.
+    void Teach_Tool_Set_Open(int n);
+    // The dialog's OK: the controller gets the new definition, the file the
+    // new offsets (saved, then uploaded). A field that is no number stops it.
+    void TchToolSetOK_clicked();
+    void TchToolSetCancel_clicked();
+    // The controller back to tool 0, and "No Tool" shown.
+    void Teach_Tool_Set_None();
 
 private:
     void setLabel(const char *name, const QString &text);
@@ -113,4 +129,11 @@ private:
     void setMotionButtonIcons();
     void setInitialIndexes();
     void deferredFill();
+    void loadToolDialog();
+    bool loadToolOffsets();
+    bool toolInRange(int n);
+    // The tool definition sequence for tool n; returns settool's result.
+    pyjson::Value defineTool(int n);
+    void saveToolOffsets();
+    void setToolText(int n);
 };

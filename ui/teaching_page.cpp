@@ -393,11 +393,13 @@ void TeachingPage::Teach_PositionNameDoubleClicked() {
         setPositionTitle(name->text());
 
         const int toolNo = static_cast<int>(td->get_dataFrame()->intValue(record, "ToolNo"));
+        if (mw->style) {
+            if (toolNo == 0)
+                mw->style->Teach_Tool_Set_None();
+            else
+                mw->style->Teach_Tool_Set_Load(toolNo);
+        }
         if (auto *tool = w<QLineEdit>("Tch_Select_Tool")) tool->setText(teachpage::toolText(toolNo));
-        if (toolNo == 0)
-            setToolOnController(0);
-        else
-            Teach_Tool_Set_Load(toolNo);
 
         if (type->text() == QLatin1String("Position")) {
             if (jogTabs && jogTabs->currentIndex() == 1) jogTabs->setCurrentIndex(0);
@@ -420,44 +422,6 @@ void TeachingPage::Teach_PositionNameDoubleClicked() {
     } catch (const std::exception &e) {
         printError("Teach_PositionNameDoubleClicked", e);
         informationBox(mw, QStringLiteral("ERR!"), QStringLiteral("Select Your Position"));
-    }
-}
-
-void TeachingPage::setToolOnController(int toolNo) {
-    const auto rb = jog_state::rb();
-    if (!rb) return;
-    try {
-        rb->acq_permission();
-        rb->changetool(toolNo);
-        rb->rel_permission();
-    } catch (const std::exception &e) {
-        printError("changetool", e);
-    }
-}
-
-void TeachingPage::Teach_Tool_Set_Load(int n) {
-    const std::shared_ptr<tempTeachData> td = std::atomic_load(&mw->td);
-    if (!td || n < 1 || n > 8) return;
-    static const char *const kOffsets[] = {"OfsX", "OfsY", "OfsZ", "OfsRz", "OfsRy", "OfsRx"};
-    std::array<std::array<double, 6>, 9> offsets{};
-    if (mw->jog_) offsets = mw->jog_->tool_offset;
-    const TeachTable &tools = *td->get_dfTool();
-    for (int r = 0; r < tools.rowCount() && r + 1 < 9; ++r)
-        for (std::size_t i = 0; i < 6; ++i)
-            offsets[static_cast<std::size_t>(r + 1)][i] = tools.realValue(r, kOffsets[i]);
-    if (mw->jog_) mw->jog_->tool_offset = offsets;
-    const auto rb = jog_state::rb();
-    if (!rb) return;
-    // The controller is switched to tool 0 before tool n is redefined.
-    const std::array<double, 6> &o = offsets[static_cast<std::size_t>(n)];
-    try {
-        rb->acq_permission();
-        rb->changetool(0);
-        rb->settool(n, o[0], o[1], o[2], o[3], o[4], o[5]);
-        rb->changetool(n);
-        rb->rel_permission();
-    } catch (const std::exception &e) {
-        printError("Teach_Tool_Set_Load", e);
     }
 }
 
@@ -622,8 +586,7 @@ void TeachingPage::Replace_select() {
     } catch (const std::exception &e) {
         // Nothing is uploaded: the controller keeps the file the pendant last saved.
         qWarning().noquote() << "Teach Replace failed:" << e.what();
-        mw->msgbox.Popup_MsgBox(QStringLiteral("ERR!"),
-                                QStringLiteral("The teach file could not be saved.\n%1").arg(e.what()));
+        mw->msgbox.Popup_MsgBox(QStringLiteral("ERR!"), teachpage::saveFailedMessage(e.what()));
         return;
     }
     updateTeachTargetWidget();

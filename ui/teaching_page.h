@@ -55,8 +55,6 @@ public:
     void Teach_enable_tchfile_file();
     void Teach_enable_tchfile_pos();
     void Teach_disable_tchfile_pos();
-    // Loads the tool offsets of the working copy and defines tool `n` on the controller.
-    void Teach_Tool_Set_Load(int n);
 
 public slots:
     void Teach_file_select();
@@ -86,7 +84,6 @@ private:
     void fillFromSnapshot(bool selectedSystem);
     void showTargetTexts(const teachpage::TargetTexts &t, bool cartesian, bool joints);
     void setPositionTitle(const QString &text);
-    void setToolOnController(int toolNo);
     void applyCoordinate(int option, bool pitchHandling);
     bool checked(const char *name) const;
     void check(const char *name) const;

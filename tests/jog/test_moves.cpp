@@ -123,6 +123,35 @@ INSTANTIATE_TEST_SUITE_P(Kinds, MoveToKinds,
                                            KindCase{"tchPTPBtn", jog::MODE_CPMOVE, PTPMOVE_MT},
                                            KindCase{"tchPTPBtn", jog::MODE_JNTMOVE, JNTMOVE}));
 
+// The crossover-counter switch decides the solver option of a point-to-point
+// move and whether the arrival check compares the multiturn word.
+TEST_F(MovesTest, UseCrossoverCounterSetsTheSolverOptionAndTheArrivalCheck) {
+    moveKind("tchPTPBtn", jog::MODE_CPMOVE);
+    auto *mtField = find<QLineEdit>("Tch_Target_Mt_1");
+    for (bool on : {true, false}) {
+        SCOPED_TRACE(on ? "switch on" : "switch off");
+        find("Tch_UseCC")->setChecked(on);
+        jogcore::Vec6 goal = joints();
+        goal[0] += on ? 5 : -5;
+        fillTarget(goal);
+        const long long turns = *jogcore::parseMultiturn(mtField->text());
+        tap->clear();
+        MsgBox::clearRecords();
+        holdToArrival("tchMoveToBtn");
+        const auto moves = tap->requests(PTPMOVE_MT);
+        ASSERT_EQ(moves.size(), 1u);
+        EXPECT_EQ(moves[0].body[0][8].asInt(), turns);
+        EXPECT_EQ(moves[0].body[0][9].asInt(), on ? 0x11111111LL : 0x11000000LL);
+        EXPECT_EQ(boxTexts(), QStringList{"MoveTo/Target Arrived"});
+
+        // Another turn count in the field: only the switch on compares it.
+        mtField->setText(jogcore::multiturnText(turns ^ 0x1));
+        MsgBox::clearRecords();
+        engine->check_arrived_target();
+        EXPECT_EQ(boxTexts(), on ? QStringList{} : QStringList{"MoveTo/Target Arrived"});
+    }
+}
+
 TEST_F(MovesTest, TargetsThatCannotBeReachedSayWhyAndMoveNothing) {
     int rollbacks = 0;
     w->hooks.rollbackTeachTargetWidget = [&] { ++rollbacks; };

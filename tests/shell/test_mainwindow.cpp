@@ -271,21 +271,15 @@ TEST_F(MainWindowTest, SubFormsAreLoadedAndWired) {
     EXPECT_EQ(st.Loading->findChild<QLabel *>("tchNameWait")->movie(), w->loadingMovie);
 
     QStringList calls;
-    st.onToolSetOK = [&] { calls << "tool OK"; };
-    st.onToolSetCancel = [&] { calls << "tool cancel"; };
     w->hooks.loginCheck = [&] { calls << "login check"; };
     w->hooks.loginCancel = [&] { calls << "login cancel"; };
     w->hooks.loginOpen = [&] { calls << "login open"; };
     w->hooks.openHelp = [&] { calls << "help"; };
-    for (auto [form, button] : {std::pair{st.toolw.data(), "TchToolSetOK"},
-                                {st.toolw.data(), "TchToolSetCancel"},
-                                {st.login.data(), "Login_Button"},
-                                {st.login.data(), "Login_Cancel"}})
-        form->findChild<QAbstractButton *>(button)->click();
+    for (const char *button : {"Login_Button", "Login_Cancel"})
+        st.login->findChild<QAbstractButton *>(button)->click();
     press("actionLogin");
     press("actionHelp");
-    EXPECT_EQ(calls,
-              (QStringList{"tool OK", "tool cancel", "login check", "login cancel", "login open", "help"}));
+    EXPECT_EQ(calls, (QStringList{"login check", "login cancel", "login open", "help"}));
 
     // The teaching page starts on the panels the later navigation expects.
     EXPECT_EQ(w->findChild<QTabWidget *>("tabWidget_3")->currentIndex(), 1);
