@@ -179,6 +179,35 @@ TEST(TeachFile, CurrentLayoutValuesComeBack) {
     EXPECT_EQ(d.tool->rowCount(), 0);
 }
 
+// The tables are built while the text is read; they must be what the table
+// of the whole JSON list gives: columns, their order, types and every cell.
+TEST(TeachFile, TablesReadFromTheTextMatchTablesOfTheJsonLists) {
+    std::string many; // long enough for the columns to grow; a column appears late
+    for (int i = 0; i < 150; ++i)
+        many += (i ? ", " : "") + std::string(R"({"idx": )") + (i == 120 ? "120.5" : std::to_string(i)) +
+                (i >= 100 ? R"(, "Late": "t)" + std::to_string(i) + "\"" : "") + "}";
+    const std::string text = R"({"teach_data": [{"idx": 1, "PosX": 1, "Name": "a", "L": [1, "x"]},
+        {"PosX": 2.5, "idx": 2, "idx": 3, "New": NaN}, {}, {"Name": 4, "PosX": null, "Gone": null}],
+        "version": "100", "frame_offset": [{"idx": 9}], "tool_offset": [)" +
+                             many + R"(], "frame_offset": [{"idx": 1, "OfsX": 0.5}]})";
+    const TolvarTeachFile::Data d = TolvarTeachFile::parse(text, "text");
+    const Value doc = pyjson::loads(text);
+    const std::pair<const TeachTable *, const char *> tables[] = {
+        {d.teach.get(), "teach_data"}, {d.frame.get(), "frame_offset"}, {d.tool.get(), "tool_offset"}};
+    for (const auto &[read, key] : tables) {
+        const TeachTable whole = TeachTable::fromRecords(doc.at(key));
+        ASSERT_EQ(read->columns(), whole.columns()) << key;
+        for (const std::string &c : whole.columns())
+            EXPECT_EQ(read->columnType(c), whole.columnType(c)) << key << " " << c;
+        std::string a, b;
+        read->appendRecordsText(a, 1);
+        whole.appendRecordsText(b, 1);
+        EXPECT_EQ(a, b) << key;
+    }
+    EXPECT_EQ(d.tool->rowCount(), 150);
+    EXPECT_EQ(d.frame->rowCount(), 1); // the later of the two lists
+}
+
 TEST(TeachFile, UnreadableFilesFailClearlyAndKeepNothing) {
     const std::string legacyEntry = R"({"index": 1, "name": "a", "data": [{"coord": 1, "mt": "FF00000000", )";
     struct Case {
@@ -195,6 +224,11 @@ TEST(TeachFile, UnreadableFilesFailClearlyAndKeepNothing) {
         {"no tool_offset", R"({"version": 100, "teach_data": [], "frame_offset": []})", "no \"tool_offset\""},
         {"record kind", R"({"version": 100, "teach_data": [1], "frame_offset": [], "tool_offset": []})",
          "record 1 is not a JSON object"},
+        {"record kind, later list", R"({"version": 100, "teach_data": [1], "teach_data": [{"a": 1}, [2]],
+            "frame_offset": [], "tool_offset": []})",
+         "record 2 is not a JSON object"},
+        {"record kind before broken text", R"({"version": 100, "teach_data": [1], "frame_offset": [})",
+         "not valid JSON"},
         {"no tooloffset", R"({"version": 1, "teachdata": [], "baseoffset": []})", "no \"tooloffset\""},
         {"short ax", R"({"version": 1, "teachdata": [)" + legacyEntry + R"("ax": ["1","2","3","4","5"]}]}],
             "baseoffset": [], "tooloffset": []})",
