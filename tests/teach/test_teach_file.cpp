@@ -3,6 +3,8 @@
 
 #include "teach_test_util.h"
 
+#include <QProcess>
+
 #include <cmath>
 #include <csignal>
 #include <sys/resource.h>
@@ -177,6 +179,38 @@ TEST(TeachFile, CurrentLayoutValuesComeBack) {
     EXPECT_EQ(d.frame->textValue(0, "Description"), "Werkst\xc3\xbc"
                                                     "ck");
     EXPECT_EQ(d.tool->rowCount(), 0);
+}
+
+// A long file, its lists read straight into tables and written back, gives
+// the bytes Python's json module writes for the same file.
+TEST(TeachFile, LongFileWritesTheSameBytesAsPython) {
+    Value records = Value::array();
+    for (int i = 0; i < 3000; ++i) {
+        Value r = fullRecord(i + 1, "p" + std::to_string(i / 3), i % 3, 1 + i % 5);
+        r.set("PosX", i * 0.1 - 150.0);
+        r.set("PosY", i % 7 ? 1e-7 * i : -0.0);
+        r.set("PosZ", i % 11 ? 12345678901234567.0 / (i + 1) : std::nan(""));
+        r.set("Description", "Punkt f\xc3\xbcr \"Teil\" " + std::to_string(i));
+        records.push_back(r);
+    }
+    Value doc = Value::object();
+    doc.set("version", "100");
+    doc.set("teach_data", records);
+    doc.set("frame_offset", Value::array());
+    doc.set("tool_offset", Value::array());
+    TempDir tmp;
+    spit(tmp.path("in"), pyjson::dumps(doc, 4));
+    TolvarTeachFile f(tmp.path("in"), tmp.path("ours"));
+    f.readDataFrame();
+    f.writeDataFrame();
+    QProcess py;
+    py.start("python3", {"-c",
+                         "import json, sys\n"
+                         "with open(sys.argv[1], encoding='utf-8') as f: d = json.load(f)\n"
+                         "with open(sys.argv[2], 'w') as f: f.write(json.dumps(d, indent=4))\n",
+                         QString::fromStdString(tmp.path("in")), QString::fromStdString(tmp.path("py"))});
+    ASSERT_TRUE(py.waitForFinished(120000) && py.exitCode() == 0) << py.readAllStandardError().constData();
+    EXPECT_TRUE(slurp(tmp.path("ours")) == slurp(tmp.path("py")));
 }
 
 // The tables are built while the text is read; they must be what the table
