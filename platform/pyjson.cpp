@@ -26,7 +26,7 @@ void Value::copyFrom(const Value &o) {
     case Type::String: new (&s_) std::string(o.s_); break;
     case Type::Array: new (&a_) Array(o.a_); break;
     case Type::Object: new (&o_) Object(o.o_); break;
-    default: i_ = o.i_; break; // the widest scalar carries the bits of every other
+    default: copyScalar(o); break;
     }
     type_ = o.type_;
 }
@@ -36,9 +36,18 @@ void Value::moveFrom(Value &&o) noexcept {
     case Type::String: new (&s_) std::string(std::move(o.s_)); break;
     case Type::Array: new (&a_) Array(std::move(o.a_)); break;
     case Type::Object: new (&o_) Object(std::move(o.o_)); break;
-    default: i_ = o.i_; break;
+    default: copyScalar(o); break;
     }
     type_ = o.type_;
+}
+
+void Value::copyScalar(const Value &o) noexcept {
+    switch (o.type_) {
+    case Type::Bool: b_ = o.b_; break;
+    case Type::Real: d_ = o.d_; break;
+    case Type::Int: i_ = o.i_; break;
+    default: i_ = 0; break;
+    }
 }
 
 void Value::destroy() noexcept {

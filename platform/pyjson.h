@@ -103,6 +103,7 @@ public:
 private:
     void copyFrom(const Value &o);
     void moveFrom(Value &&o) noexcept;
+    void copyScalar(const Value &o) noexcept; // the member a scalar type uses
     void destroy() noexcept;
     void become(Type t); // a Null value turns into an empty array or object
 
