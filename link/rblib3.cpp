@@ -393,7 +393,8 @@ Value Robot::chkResLocked(int cmd, const std::string &buff) {
             return linkFailure();
         }
     }
-    return reply.at("results");
+    // Moved out: the reply is dropped here, and a status reply's list is long.
+    return std::move(*reply.find("results"));
 }
 
 // One reply: the first complete JSON value on the stream, read in pieces of at
@@ -401,8 +402,13 @@ Value Robot::chkResLocked(int cmd, const std::string &buff) {
 std::string Robot::readReply(double deadline) {
     for (;;) {
         if (std::size_t n = pyjson::completeLength(_rx)) {
-            std::string reply = _rx.substr(0, n);
-            _rx.erase(0, n);
+            std::string reply;
+            if (n == _rx.size()) {
+                reply.swap(_rx); // the usual case: one reply per read, nothing left over
+            } else {
+                reply = _rx.substr(0, n);
+                _rx.erase(0, n);
+            }
             if (n > kMaxReply) throw JsonError("reply longer than " + std::to_string(kMaxReply) + " bytes");
             return reply;
         }

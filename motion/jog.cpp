@@ -87,6 +87,18 @@ bool jog::pause(double seconds) {
 
 // --- Workers -------------------------------------------------------------------
 
+// While a press reads the position and sets the speed, the worker stays awake
+// for its plan, yielding, for a short while at most (a link that has stopped
+// answering makes the press wait seconds); then it sleeps until the press ends.
+void jog::awaitPress() {
+    constexpr double kReadyAtMost = 0.02; // seconds; a press takes a few exchanges
+    const double until = platform::clock().monotonic() + kReadyAtMost;
+    while (pressing_ && STOP && !quit_ && platform::clock().monotonic() < until)
+        std::this_thread::yield();
+    std::unique_lock<std::mutex> lock(segmentMutex_);
+    wake_.wait(lock, [this] { return quit_ || !STOP || !pressing_; });
+}
+
 void jog::thread_jog() {
     platform::nameThisThread("jog");
     try {
@@ -96,7 +108,9 @@ void jog::thread_jog() {
                     // Nothing to stream and the permission is back: sleep until
                     // a press, so that the first segment follows it at once.
                     std::unique_lock<std::mutex> lock(segmentMutex_);
-                    wake_.wait(lock, [this] { return quit_ || !STOP; });
+                    wake_.wait(lock, [this] { return quit_ || !STOP || pressing_; });
+                    lock.unlock();
+                    awaitPress();
                     continue;
                 }
                 rbmotion();

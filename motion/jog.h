@@ -362,6 +362,7 @@ private:
     std::optional<jogcore::TargetRow> storedTarget(int row) const;
 
     void thread_jog();
+    void awaitPress(); // the idle jog worker during a press, see pressing_
     void thread_pathcheck();
     void thread_button_reset();
     // One pass of the path worker / arming ticker (the path check fills them in).
@@ -381,6 +382,10 @@ private:
     std::atomic<unsigned> pathSends_{0};
     jogcore::ArmingTicker ticker_;
     std::condition_variable wake_; // an idle jog worker waits here for the next press
+    // A continuous-jog press is exchanging on the GUI thread (set and cleared
+    // under segmentMutex_): the idle worker wakes at once and stays ready, so
+    // that its first exchange follows the GUI thread's last without a wake-up.
+    std::atomic<bool> pressing_{false};
     std::atomic<bool> quit_{false};
     std::thread jogThread_, pathThread_, buttonThread_;
 };

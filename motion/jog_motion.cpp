@@ -89,6 +89,21 @@ bool jog::toolSelected() const {
 void jog::Teach_jog_ready(const std::array<double, 6> &offset, int kind) {
     last_mode = mode;
     mode = kind;
+    // A continuous jog: the worker gets ready while this thread exchanges.
+    struct Pressing {
+        jog &j;
+        bool on;
+        void set(bool v) {
+            if (!on) return;
+            {
+                std::lock_guard<std::mutex> lock(j.segmentMutex_);
+                j.pressing_ = v;
+            }
+            j.wake_.notify_all();
+        }
+        ~Pressing() { set(false); }
+    } pressing{*this, !pitch_mode};
+    pressing.set(true);
     const bool positionRead = get_position();
     Change_Jog_Speed();
     // Without a valid reading there is no base to move from; get_position

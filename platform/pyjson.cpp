@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <limits>
 #include <locale.h>
+#include <new>
 #include <unordered_map>
 
 namespace pyjson {
@@ -19,6 +20,55 @@ const Value kNull;
 
 [[noreturn]] void typeError(const char *want) { throw JsonError(std::string("JSON value is not ") + want); }
 } // namespace
+
+void Value::copyFrom(const Value &o) {
+    switch (o.type_) {
+    case Type::String: new (&s_) std::string(o.s_); break;
+    case Type::Array: new (&a_) Array(o.a_); break;
+    case Type::Object: new (&o_) Object(o.o_); break;
+    default: copyScalar(o); break;
+    }
+    type_ = o.type_;
+}
+
+void Value::moveFrom(Value &&o) noexcept {
+    switch (o.type_) {
+    case Type::String: new (&s_) std::string(std::move(o.s_)); break;
+    case Type::Array: new (&a_) Array(std::move(o.a_)); break;
+    case Type::Object: new (&o_) Object(std::move(o.o_)); break;
+    default: copyScalar(o); break;
+    }
+    type_ = o.type_;
+}
+
+void Value::copyScalar(const Value &o) noexcept {
+    switch (o.type_) {
+    case Type::Bool: b_ = o.b_; break;
+    case Type::Real: d_ = o.d_; break;
+    case Type::Int: i_ = o.i_; break;
+    default: i_ = 0; break;
+    }
+}
+
+void Value::destroy() noexcept {
+    switch (type_) {
+    case Type::String: s_.~basic_string(); break;
+    case Type::Array: a_.~Array(); break;
+    case Type::Object: o_.~Object(); break;
+    default: break;
+    }
+    type_ = Type::Null;
+    i_ = 0;
+}
+
+void Value::become(Type t) {
+    if (type_ != Type::Null) return;
+    if (t == Type::Array)
+        new (&a_) Array();
+    else
+        new (&o_) Object();
+    type_ = t;
+}
 
 bool Value::truthy() const {
     switch (type_) {
@@ -55,6 +105,11 @@ double Value::asDouble() const {
 const std::string &Value::asString() const {
     if (type_ != Type::String) typeError("a string");
     return s_;
+}
+
+std::string Value::takeString() && {
+    if (type_ != Type::String) typeError("a string");
+    return std::move(s_);
 }
 
 const Value::Array &Value::items() const {
@@ -112,7 +167,7 @@ const Value &Value::at(const std::string &key) const {
 }
 
 void Value::set(const std::string &key, Value v) {
-    if (type_ == Type::Null) type_ = Type::Object;
+    become(Type::Object);
     if (Value *old = find(key)) {
         *old = std::move(v);
         return;
@@ -121,7 +176,7 @@ void Value::set(const std::string &key, Value v) {
 }
 
 void Value::push_back(Value v) {
-    if (type_ == Type::Null) type_ = Type::Array;
+    become(Type::Array);
     items().push_back(std::move(v));
 }
 
@@ -141,49 +196,63 @@ bool Value::operator==(const Value &o) const {
     }
 }
 
-std::string formatReal(double v) {
-    if (std::isnan(v)) return "NaN";
-    if (std::isinf(v)) return v > 0 ? "Infinity" : "-Infinity";
-    // Shortest round-trip digits in scientific form, e.g. "-1.2345e+02".
-    char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
-    std::string sci(buf, res.ptr);
-    std::string out;
-    std::size_t pos = 0;
-    if (sci[0] == '-') {
-        out += '-';
-        pos = 1;
+void appendReal(std::string &out, double v) {
+    if (std::isnan(v)) {
+        out += "NaN";
+        return;
     }
-    std::size_t epos = sci.find('e');
-    std::string digits;
-    for (std::size_t k = pos; k < epos; ++k)
-        if (sci[k] != '.') digits += sci[k];
-    int exp10 = std::atoi(sci.c_str() + epos + 1);
-    int decpt = exp10 + 1; // value = 0.DIGITS * 10^decpt
+    if (std::isinf(v)) {
+        out += v > 0 ? "Infinity" : "-Infinity";
+        return;
+    }
+    // Shortest round-trip digits in scientific form, e.g. "-1.2345e+02".
+    char sci[32];
+    const char *const sciEnd = std::to_chars(sci, sci + sizeof sci, v, std::chars_format::scientific).ptr;
+    const char *p = sci;
+    char buf[48]; // sign, 17 digits, at most 20 zeros or an exponent, point
+    char *o = buf;
+    if (*p == '-') *o++ = *p++;
+    char digits[20];
+    int nd = 0;
+    for (; *p != 'e'; ++p)
+        if (*p != '.') digits[nd++] = *p;
+    int exp10 = 0;
+    std::from_chars(p + (p[1] == '+' ? 2 : 1), sciEnd, exp10);
+    const int decpt = exp10 + 1; // value = 0.DIGITS * 10^decpt
     if (decpt > -4 && decpt <= 16) {
         if (decpt <= 0) {
-            out += "0.";
-            out.append(static_cast<std::size_t>(-decpt), '0');
-            out += digits;
-        } else if (static_cast<std::size_t>(decpt) >= digits.size()) {
-            out += digits;
-            out.append(static_cast<std::size_t>(decpt) - digits.size(), '0');
-            out += ".0";
+            *o++ = '0';
+            *o++ = '.';
+            o = std::fill_n(o, -decpt, '0');
+            o = std::copy(digits, digits + nd, o);
+        } else if (decpt >= nd) {
+            o = std::copy(digits, digits + nd, o);
+            o = std::fill_n(o, decpt - nd, '0');
+            *o++ = '.';
+            *o++ = '0';
         } else {
-            out += digits.substr(0, static_cast<std::size_t>(decpt));
-            out += '.';
-            out += digits.substr(static_cast<std::size_t>(decpt));
+            o = std::copy(digits, digits + decpt, o);
+            *o++ = '.';
+            o = std::copy(digits + decpt, digits + nd, o);
         }
-        return out;
+    } else {
+        *o++ = digits[0];
+        if (nd > 1) {
+            *o++ = '.';
+            o = std::copy(digits + 1, digits + nd, o);
+        }
+        *o++ = 'e';
+        *o++ = exp10 < 0 ? '-' : '+';
+        const int e = std::abs(exp10);
+        if (e < 10) *o++ = '0';
+        o = std::to_chars(o, buf + sizeof buf, e).ptr;
     }
-    out += digits[0];
-    if (digits.size() > 1) {
-        out += '.';
-        out += digits.substr(1);
-    }
-    char e[16];
-    std::snprintf(e, sizeof e, "e%c%02d", exp10 < 0 ? '-' : '+', std::abs(exp10));
-    out += e;
+    out.append(buf, o);
+}
+
+std::string formatReal(double v) {
+    std::string out;
+    appendReal(out, v);
     return out;
 }
 
@@ -297,8 +366,12 @@ void write(std::string &out, const Value &v, int indent, int level) {
     switch (v.type()) {
     case Value::Type::Null: out += "null"; return;
     case Value::Type::Bool: out += v.asBool() ? "true" : "false"; return;
-    case Value::Type::Int: out += std::to_string(v.asInt()); return;
-    case Value::Type::Real: out += formatReal(v.asDouble()); return;
+    case Value::Type::Int: {
+        char buf[24];
+        out.append(buf, std::to_chars(buf, buf + sizeof buf, v.asInt()).ptr);
+        return;
+    }
+    case Value::Type::Real: appendReal(out, v.asDouble()); return;
     case Value::Type::String: writeString(out, v.asString()); return;
     default: break;
     }
@@ -331,12 +404,12 @@ void write(std::string &out, const Value &v, int indent, int level) {
     out += isArr ? ']' : '}';
 }
 
-bool repeatsAKey(const Value::Object &o) {
-    const std::size_t n = o.size();
+// Whether any of the n keys key(0) .. key(n-1) repeats.
+template <class KeyAt> bool repeatsAKey(std::size_t n, KeyAt key) {
     if (n <= 8) {
         for (std::size_t i = 1; i < n; ++i)
             for (std::size_t j = 0; j < i; ++j)
-                if (o[i].first == o[j].first) return true;
+                if (key(i) == key(j)) return true;
         return false;
     }
     // Open addressing over member indexes: linear in the number of keys, and
@@ -347,9 +420,9 @@ bool repeatsAKey(const Value::Object &o) {
     thread_local std::vector<std::size_t> slots;
     slots.assign(cap, 0);
     for (std::size_t i = 0; i < n; ++i) {
-        std::size_t h = std::hash<std::string_view>{}(o[i].first) & (cap - 1);
+        std::size_t h = std::hash<std::string_view>{}(key(i)) & (cap - 1);
         for (; slots[h]; h = (h + 1) & (cap - 1))
-            if (o[slots[h] - 1].first == o[i].first) return true;
+            if (key(slots[h] - 1) == key(i)) return true;
         slots[h] = i + 1;
     }
     return false;
@@ -357,7 +430,7 @@ bool repeatsAKey(const Value::Object &o) {
 
 // As Python does, the last of repeated keys wins, at the place of the first.
 void dropRepeatedKeys(Value::Object &o) {
-    if (!repeatsAKey(o)) return;
+    if (!repeatsAKey(o.size(), [&o](std::size_t i) -> const std::string & { return o[i].first; })) return;
     std::unordered_map<std::string_view, std::size_t> at;
     at.reserve(o.size());
     Value::Object out;
@@ -375,14 +448,62 @@ void dropRepeatedKeys(Value::Object &o) {
     o = std::move(out);
 }
 
+struct Frame {
+    bool object;
+    bool streamed;     // an array whose elements go to the sink
+    std::size_t items; // where this container's elements begin on items_
+    std::size_t keys;  // and its keys on keys_
+};
+
+// The reader's stacks, kept by each thread between texts, so that reading a
+// short reply allocates no stacks. A sink reading JSON inside a record gets
+// stacks of its own.
+class Stacks {
+public:
+    Stacks() {
+        thread_local Parts kept;
+        if (!kept.busy) {
+            parts_ = &kept;
+            kept.busy = true;
+        }
+    }
+    ~Stacks() {
+        if (parts_ != &own_) {
+            parts_->frames.clear();
+            parts_->items.clear();
+            parts_->keys.clear();
+            // What one long document needed is not kept for the replies after it.
+            if (parts_->items.capacity() > 4096) parts_->items = std::vector<Value>();
+            if (parts_->keys.capacity() > 4096) parts_->keys = std::vector<std::string>();
+            parts_->busy = false;
+        }
+    }
+    Stacks(const Stacks &) = delete;
+    Stacks &operator=(const Stacks &) = delete;
+
+    std::vector<Frame> &frames() { return parts_->frames; }
+    std::vector<Value> &items() { return parts_->items; }
+    std::vector<std::string> &keys() { return parts_->keys; }
+
+private:
+    struct Parts {
+        std::vector<Frame> frames;
+        std::vector<Value> items;
+        std::vector<std::string> keys;
+        bool busy = false;
+    };
+    Parts own_;
+    Parts *parts_ = &own_;
+};
+
 // An iterative reader: open containers live on explicit stacks, so the depth of
 // the text cannot exhaust the call stack, and a limit keeps the stacks small.
 // Elements and members wait on flat scratch stacks and move into an exactly
 // sized container when their array or object ends.
 class Reader {
 public:
-    explicit Reader(const std::string &text)
-        : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()) {}
+    Reader(const std::string &text, RecordSink *sink)
+        : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()), sink_(sink) {}
 
     Value parse() {
         skipBlanks();
@@ -395,7 +516,12 @@ public:
                     if (p_ != end_) fail("extra data after the value");
                     return v;
                 }
-                items_.push_back(std::move(v));
+                if (consumed_)
+                    consumed_ = false; // a record the sink took
+                else if (frames_.back().streamed)
+                    sink_->other(std::move(v));
+                else
+                    items_.push_back(std::move(v));
                 skipBlanks();
                 Frame &f = frames_.back();
                 if (p_ == end_) fail(f.object ? "expected ',' or '}'" : "expected ',' or ']'");
@@ -413,12 +539,6 @@ public:
     }
 
 private:
-    struct Frame {
-        bool object;
-        std::size_t items; // where this container's elements begin on items_
-        std::size_t keys;  // and its keys on keys_
-    };
-
     [[noreturn]] void fail(const char *why) const {
         throw JsonError("invalid JSON at offset " + std::to_string(p_ - begin_) + ": " + why);
     }
@@ -446,7 +566,10 @@ private:
                     fail("nested deeper than the reader allows");
                 ++p_;
                 const bool object = c == '{';
-                frames_.push_back({object, items_.size(), keys_.size()});
+                // An array that is a member of the outermost object may go to the sink.
+                const bool streamed = !object && sink_ && frames_.size() == 1 && frames_[0].object &&
+                                      sink_->streams(keys_.back());
+                frames_.push_back({object, streamed, items_.size(), keys_.size()});
                 skipBlanks();
                 if (p_ != end_ && *p_ == (object ? '}' : ']')) {
                     ++p_;
@@ -514,6 +637,10 @@ private:
             return Value(std::move(a));
         }
         const std::size_t n = items_.size() - f.items;
+        if (!frames_.empty() && frames_.back().streamed) {
+            record(f, n);
+            return Value();
+        }
         Value::Object o;
         o.reserve(n);
         for (std::size_t i = 0; i < n; ++i)
@@ -522,6 +649,28 @@ private:
         items_.erase(first, items_.end());
         dropRepeatedKeys(o);
         return Value(std::move(o));
+    }
+
+    // Hands a closed object straight from the scratch stacks to the sink.
+    void record(const Frame &f, std::size_t n) {
+        std::string *keys = keys_.data() + f.keys;
+        Value *values = items_.data() + f.items;
+        if (repeatsAKey(n, [keys](std::size_t i) -> const std::string & { return keys[i]; })) {
+            Value::Object o;
+            o.reserve(n);
+            for (std::size_t i = 0; i < n; ++i)
+                o.emplace_back(std::move(keys[i]), std::move(values[i]));
+            dropRepeatedKeys(o);
+            n = o.size();
+            for (std::size_t i = 0; i < n; ++i) {
+                keys[i] = std::move(o[i].first);
+                values[i] = std::move(o[i].second);
+            }
+        }
+        sink_->record(keys, values, n);
+        keys_.resize(f.keys);
+        items_.resize(f.items);
+        consumed_ = true;
     }
 
     static bool digit(char c) { return c >= '0' && c <= '9'; }
@@ -664,9 +813,12 @@ private:
     const char *begin_;
     const char *p_;
     const char *end_;
-    std::vector<Frame> frames_;
-    std::vector<Value> items_;
-    std::vector<std::string> keys_;
+    RecordSink *sink_;
+    bool consumed_ = false; // the value just closed went to the sink
+    Stacks stacks_;
+    std::vector<Frame> &frames_ = stacks_.frames();
+    std::vector<Value> &items_ = stacks_.items();
+    std::vector<std::string> &keys_ = stacks_.keys();
 };
 
 } // namespace
@@ -677,7 +829,9 @@ std::string dumps(const Value &v, int indent) {
     return out;
 }
 
-Value loads(const std::string &text) { return Reader(text).parse(); }
+Value loads(const std::string &text) { return Reader(text, nullptr).parse(); }
+
+Value loads(const std::string &text, RecordSink &sink) { return Reader(text, &sink).parse(); }
 
 std::size_t completeLength(const std::string &text) {
     std::size_t i = 0;

@@ -33,8 +33,8 @@ public:
     using Member = std::pair<std::string, Value>;
     using Object = std::vector<Member>; // keeps insertion order, as Python dicts do
 
-    Value() = default;
-    Value(std::nullptr_t) {}
+    Value() : i_(0) {}
+    Value(std::nullptr_t) : i_(0) {}
     Value(bool b) : type_(Type::Bool), b_(b) {}
     Value(int i) : type_(Type::Int), i_(i) {}
     Value(long i) : type_(Type::Int), i_(i) {}
@@ -45,6 +45,17 @@ public:
     Value(std::string s) : type_(Type::String), s_(std::move(s)) {}
     Value(Array a) : type_(Type::Array), a_(std::move(a)) {}
     Value(Object o) : type_(Type::Object), o_(std::move(o)) {}
+    Value(const Value &o) { copyFrom(o); }
+    Value(Value &&o) noexcept { moveFrom(std::move(o)); }
+    // Through a temporary, so that a value may take one of its own parts.
+    Value &operator=(const Value &o) { return *this = Value(o); }
+    Value &operator=(Value &&o) noexcept {
+        Value t(std::move(o));
+        destroy();
+        moveFrom(std::move(t));
+        return *this;
+    }
+    ~Value() { destroy(); }
 
     static Value array(std::initializer_list<Value> items = {}) { return Value(Array(items)); }
     static Value object() { return Value(Object{}); }
@@ -67,6 +78,8 @@ public:
     long long asInt() const;
     double asDouble() const;
     const std::string &asString() const;
+    // The string, moved out of this value (throws when it is not a string).
+    std::string takeString() &&;
 
     const Array &items() const;
     Array &items();
@@ -88,13 +101,23 @@ public:
     bool operator!=(const Value &o) const { return !(*this == o); }
 
 private:
+    void copyFrom(const Value &o);
+    void moveFrom(Value &&o) noexcept;
+    void copyScalar(const Value &o) noexcept; // the member a scalar type uses
+    void destroy() noexcept;
+    void become(Type t); // a Null value turns into an empty array or object
+
+    // One member at a time, chosen by type_: a value is as small as a string
+    // plus the tag, which matters in a long array or a teach record.
     Type type_ = Type::Null;
-    bool b_ = false;
-    long long i_ = 0;
-    double d_ = 0.0;
-    std::string s_;
-    Array a_;
-    Object o_;
+    union {
+        bool b_;
+        long long i_;
+        double d_;
+        std::string s_;
+        Array a_;
+        Object o_;
+    };
 };
 
 // Deepest nesting of arrays and objects the reader accepts and the writer
@@ -104,6 +127,8 @@ constexpr int kMaxDepth = 512;
 // Python's repr() of a float: shortest round-trip digits, ".0" on whole values,
 // exponent form below 1e-4 and from 1e16 on ("1e-05", "1.5e+16"), NaN/Infinity.
 std::string formatReal(double v);
+// formatReal(v) appended to `out`, without a string of its own.
+void appendReal(std::string &out, double v);
 
 // json.dumps(v) when indent < 0 (", " and ": "), json.dumps(v, indent=N) otherwise
 // ("," at line ends and ": "). Always ensure_ascii. Throws JsonError on a
@@ -114,6 +139,26 @@ std::string dumps(const Value &v, int indent = -1);
 // Throws JsonError with the offset on malformed, too deep or trailing input.
 // Integers beyond 64 bits read as the nearest real.
 Value loads(const std::string &text);
+
+// Receives, one at a time, the elements of chosen arrays of the outermost
+// object, so that a long list of records never becomes a tree of values.
+class RecordSink {
+public:
+    virtual ~RecordSink() = default;
+    // A member of the outermost object opens an array: true to stream its
+    // elements here; the array then stands empty in the result. A key read
+    // twice opens twice (the last one wins, as in the result).
+    virtual bool streams(const std::string &key) = 0;
+    // One object element, repeated keys already dropped; the sink may move
+    // from the keys and values.
+    virtual void record(std::string *keys, Value *values, std::size_t n) = 0;
+    // One element that is not an object.
+    virtual void other(Value &&element) = 0;
+};
+
+// loads() that hands the elements of the arrays `sink` asks for to it. The
+// same text is accepted and refused, with the same errors, as by loads().
+Value loads(const std::string &text, RecordSink &sink);
 
 // Length of the first complete JSON value at the start of `text` (after leading
 // blanks), or 0 while it is still incomplete. Lets a reader reassemble a reply

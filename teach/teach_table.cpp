@@ -95,62 +95,90 @@ bool writableCell(const Value &v) {
 
 TeachTable TeachTable::fromRecords(const Value &records) {
     if (!records.isArray()) throw HRK_Error("a table must be a JSON array of records");
-    TeachTable t;
-    t.rows_ = static_cast<int>(records.size());
-    // One pass. A column takes the kind of its first present value and widens
-    // as others come: integers and reals make reals, text with anything else
-    // makes Any. A column with no present value is decided at the end.
-    std::vector<unsigned char> typed, sawNaN;
-    for (int r = 0; r < t.rows_; ++r) {
-        const Value &rec = records[static_cast<std::size_t>(r)];
+    Builder b;
+    for (std::size_t r = 0; r < records.size(); ++r) {
+        const Value &rec = records[r];
         if (!rec.isObject()) throw HRK_Error("record " + std::to_string(r + 1) + " is not a JSON object");
-        std::size_t m = 0;
-        for (const auto &member : rec.members()) {
-            // Records usually repeat the key order of the first one: try that position first.
-            std::size_t ci = m;
-            if (m >= t.cols_.size() || t.cols_[m].name != member.first) {
-                auto it = t.index_.find(member.first);
-                if (it != t.index_.end()) {
-                    ci = static_cast<std::size_t>(it->second);
-                } else {
-                    ci = t.cols_.size();
-                    Column c;
-                    c.name = member.first;
-                    c.type = Type::Int64; // placeholder until a value is present
-                    resize(c, t.rows_);
-                    t.cols_.push_back(std::move(c));
-                    t.index_.emplace(member.first, static_cast<int>(ci));
-                    typed.push_back(0);
-                    sawNaN.push_back(0);
-                }
-            }
-            ++m;
-            Column &c = t.cols_[ci];
-            const Value &v = member.second;
-            if (isMissingValue(v)) {
-                if (v.isReal()) sawNaN[ci] = 1;
-                continue;
-            }
-            const Type kind = v.isInt()      ? Type::Int64
-                              : v.isReal()   ? Type::Real
-                              : v.isString() ? Type::Text
-                                             : Type::Any;
-            if (!typed[ci]) {
-                typed[ci] = 1;
-                if (kind != c.type) retype(c, kind);
-            } else if (kind != c.type && c.type != Type::Any) {
-                const bool numbers = (kind == Type::Int64 || kind == Type::Real) &&
-                                     (c.type == Type::Int64 || c.type == Type::Real);
-                if (!numbers)
-                    retype(c, Type::Any);
-                else if (kind == Type::Real)
-                    retype(c, Type::Real);
-            }
-            store(c, r, v);
-        }
+        const Value::Object &m = rec.members();
+        b.addRow(
+            m.size(), [&m](std::size_t i) -> const std::string & { return m[i].first; },
+            [&m](std::size_t i) -> const Value & { return m[i].second; });
     }
-    for (std::size_t ci = 0; ci < t.cols_.size(); ++ci)
-        if (!typed[ci]) retype(t.cols_[ci], sawNaN[ci] ? Type::Real : Type::Any);
+    return b.finish();
+}
+
+void TeachTable::Builder::add(std::string *keys, Value *values, std::size_t n) {
+    addRow(
+        n, [keys](std::size_t i) -> const std::string & { return keys[i]; },
+        [values](std::size_t i) -> Value && { return std::move(values[i]); });
+}
+
+// A column takes the kind of its first present value and widens as others
+// come: integers and reals make reals, text with anything else makes Any. A
+// column with no present value is decided in finish().
+template <class KeyAt, class ValueAt>
+void TeachTable::Builder::addRow(std::size_t n, KeyAt key, ValueAt value) {
+    TeachTable &t = t_;
+    const int r = t.rows_++;
+    if (r == capacity_) {
+        // Columns grow in steps, not by one cell per record.
+        capacity_ = std::max(64, capacity_ * 2);
+        for (Column &c : t.cols_)
+            resize(c, capacity_);
+    }
+    for (std::size_t m = 0; m < n; ++m) {
+        const std::string &name = key(m);
+        // Records usually repeat the key order of the first one: try that position first.
+        std::size_t ci = m;
+        if (m >= t.cols_.size() || t.cols_[m].name != name) {
+            auto it = t.index_.find(name);
+            if (it != t.index_.end()) {
+                ci = static_cast<std::size_t>(it->second);
+            } else {
+                ci = t.cols_.size();
+                Column c;
+                c.name = name;
+                c.type = Type::Int64; // placeholder until a value is present
+                resize(c, capacity_);
+                t.cols_.push_back(std::move(c));
+                t.index_.emplace(name, static_cast<int>(ci));
+                typed_.push_back(0);
+                sawNaN_.push_back(0);
+            }
+        }
+        Column &c = t.cols_[ci];
+        decltype(auto) v = value(m);
+        if (isMissingValue(v)) {
+            if (v.isReal()) sawNaN_[ci] = 1;
+            continue;
+        }
+        const Type kind = v.isInt()      ? Type::Int64
+                          : v.isReal()   ? Type::Real
+                          : v.isString() ? Type::Text
+                                         : Type::Any;
+        if (!typed_[ci]) {
+            typed_[ci] = 1;
+            if (kind != c.type) retype(c, kind);
+        } else if (kind != c.type && c.type != Type::Any) {
+            const bool numbers = (kind == Type::Int64 || kind == Type::Real) &&
+                                 (c.type == Type::Int64 || c.type == Type::Real);
+            if (!numbers)
+                retype(c, Type::Any);
+            else if (kind == Type::Real)
+                retype(c, Type::Real);
+        }
+        store(c, r, std::forward<decltype(v)>(v));
+    }
+}
+
+TeachTable TeachTable::Builder::finish() {
+    TeachTable t = std::move(t_);
+    for (std::size_t ci = 0; ci < t.cols_.size(); ++ci) {
+        Column &c = t.cols_[ci];
+        resize(c, t.rows_);
+        if (!typed_[ci]) retype(c, sawNaN_[ci] ? Type::Real : Type::Any);
+    }
+    *this = Builder();
     return t;
 }
 
@@ -237,7 +265,7 @@ void TeachTable::appendRecordsText(std::string &out, int level) const {
             switch (c.type) {
             case Type::Int32:
             case Type::Int64: appendInt(out, c.ints[row]); break;
-            case Type::Real: out += pyjson::formatReal(c.reals[row]); break;
+            case Type::Real: pyjson::appendReal(out, c.reals[row]); break;
             case Type::Text: appendString(out, c.texts[row]); break;
             case Type::Any: {
                 const Value &v = c.any[row];
@@ -534,6 +562,13 @@ void TeachTable::store(Column &c, int row, const Value &v) {
     case Type::Any: c.any[r] = v; break;
     }
     c.present[r] = isMissingValue(v) ? 0 : 1;
+}
+
+void TeachTable::store(Column &c, int row, Value &&v) {
+    if (c.type != Type::Text) return store(c, row, static_cast<const Value &>(v));
+    auto r = static_cast<std::size_t>(row);
+    c.texts[r] = std::move(v).takeString();
+    c.present[r] = 1;
 }
 
 // Lossless change of storage: integers to reals, anything to Any.

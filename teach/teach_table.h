@@ -28,6 +28,8 @@ public:
     // with any real as Real, all-text columns as Text, anything else as Any.
     // Throws HRK_Error when `records` is not an array of objects.
     static TeachTable fromRecords(const pyjson::Value &records);
+    // fromRecords one record at a time (declared below).
+    class Builder;
     // One object per row, every column a key in column order; missing cells
     // become NaN. Throws HRK_Error for a cell a teach file cannot hold
     // (anything but text, integer, real, or an array of those).
@@ -139,10 +141,28 @@ private:
     static void resize(Column &c, int rows);
     static pyjson::Value cell(const Column &c, int row);
     static void store(Column &c, int row, const pyjson::Value &v);
+    static void store(Column &c, int row, pyjson::Value &&v);
     static void retype(Column &c, Type type);
     void reindex();
 
     int rows_ = 0;
     std::vector<Column> cols_;
     std::unordered_map<std::string, int> index_;
+};
+
+// TeachTable::fromRecords one record at a time, for records that never form
+// one JSON array (a teach file's lists are streamed from its text).
+class TeachTable::Builder {
+public:
+    // One record: its n keys and values, in order; values may be moved from.
+    void add(std::string *keys, pyjson::Value *values, std::size_t n);
+    TeachTable finish();
+
+private:
+    friend class TeachTable;
+    template <class KeyAt, class ValueAt> void addRow(std::size_t n, KeyAt key, ValueAt value);
+
+    TeachTable t_;
+    int capacity_ = 0; // rows every column holds room for
+    std::vector<unsigned char> typed_, sawNaN_;
 };

@@ -209,14 +209,48 @@ TolvarTeachFile::Data parseLegacy(const Value &doc, const std::string &source) {
     return d;
 }
 
-std::shared_ptr<TeachTable> currentTable(const Value &doc, const char *key, const std::string &source) {
-    const Value &list = requireArray(doc, key, source);
-    try {
-        return std::make_shared<TeachTable>(TeachTable::fromRecords(list));
-    } catch (const HRK_Error &e) {
-        throw HRK_Error(source + ": \"" + key + "\": " + e.what());
+// The record lists of the current layout, built into tables while the text
+// is read: a long teach file never becomes a tree of JSON values.
+class CurrentLists : public pyjson::RecordSink {
+public:
+    static constexpr const char *kKeys[] = {"teach_data", "frame_offset", "tool_offset"};
+
+    bool streams(const std::string &key) override {
+        for (std::size_t i = 0; i < 3; ++i)
+            if (key == kKeys[i]) {
+                // A key given twice: the last list wins, as in the document.
+                at_ = &lists_[i];
+                *at_ = List();
+                return true;
+            }
+        return false;
     }
-}
+    void record(std::string *keys, Value *values, std::size_t n) override {
+        if (at_->error.empty()) at_->builder.add(keys, values, n);
+        ++at_->count;
+    }
+    void other(Value &&) override {
+        if (at_->error.empty())
+            at_->error = "record " + std::to_string(at_->count + 1) + " is not a JSON object";
+        ++at_->count;
+    }
+
+    std::shared_ptr<TeachTable> table(const Value &doc, std::size_t i, const std::string &source) {
+        requireArray(doc, kKeys[i], source);
+        List &l = lists_[i];
+        if (!l.error.empty()) throw HRK_Error(source + ": \"" + kKeys[i] + "\": " + l.error);
+        return std::make_shared<TeachTable>(l.builder.finish());
+    }
+
+private:
+    struct List {
+        TeachTable::Builder builder;
+        std::size_t count = 0;
+        std::string error; // the first element that is no record
+    };
+    List lists_[3];
+    List *at_ = nullptr;
+};
 
 // ---- legacy writing ----
 
@@ -353,8 +387,9 @@ bool TolvarTeachFile::isLegacy(const Value &version) { return std::trunc(version
 
 TolvarTeachFile::Data TolvarTeachFile::parse(const std::string &text, const std::string &source) {
     Value doc;
+    CurrentLists lists;
     try {
-        doc = pyjson::loads(text);
+        doc = pyjson::loads(text, lists);
     } catch (const pyjson::JsonError &e) {
         throw HRK_Error(source + " is not valid JSON: " + e.what());
     }
@@ -369,9 +404,9 @@ TolvarTeachFile::Data TolvarTeachFile::parse(const std::string &text, const std:
     if (legacy) return parseLegacy(doc, source);
     Data d;
     d.version = version;
-    d.teach = currentTable(doc, "teach_data", source);
-    d.frame = currentTable(doc, "frame_offset", source);
-    d.tool = currentTable(doc, "tool_offset", source);
+    d.teach = lists.table(doc, 0, source);
+    d.frame = lists.table(doc, 1, source);
+    d.tool = lists.table(doc, 2, source);
     return d;
 }
 
@@ -394,11 +429,15 @@ std::string TolvarTeachFile::readWholeFile(const std::string &path) {
     std::FILE *f = std::fopen(path.c_str(), "rb");
     if (!f) throw HRK_Error("cannot read " + path + ": " + std::strerror(errno));
     std::string text;
-    // One allocation for the usual case of a file that keeps its size.
+    // Straight into the string, in one allocation for a file that keeps its
+    // size while it is read; then whatever it grew by.
     if (std::fseek(f, 0, SEEK_END) == 0) {
-        long size = std::ftell(f);
-        if (size > 0) text.reserve(static_cast<std::size_t>(size));
+        const long size = std::ftell(f);
         std::rewind(f);
+        if (size > 0) {
+            text.resize(static_cast<std::size_t>(size));
+            text.resize(std::fread(text.data(), 1, text.size(), f));
+        }
     }
     char buf[65536];
     std::size_t n;

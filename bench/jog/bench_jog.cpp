@@ -4,7 +4,8 @@
 //   (a) release -> abortm arriving, (b) press -> first motion segment arriving,
 //   each over many presses, as median and 99th percentile, and as a ratio to
 //   the median round trip of one nop exchange measured in the same run (the
-//   physical floor);
+//   physical floor); also the press path's hand-over from the GUI thread to
+//   the jog worker;
 //   (c) for a held joint jog, the longest time the controller's queue stood empty;
 //   (d) release of a held move-to and of a held Cycle -> abortm arriving, as (a);
 //   (e) for a held Cycle over 20 targets, the longest time the queue stood empty.
@@ -181,7 +182,7 @@ int main(int argc, char **argv) {
         return 1;
     }
 
-    std::vector<double> toSegment, toAbort;
+    std::vector<double> toSegment, toAbort, handoff;
     std::map<int, std::vector<double>> exchange; // controller's answer time by command
     for (int i = 0; i < presses; ++i) {
         QAbstractButton *b = i % 2 ? low : high; // back and forth, so the arm stays near home
@@ -204,6 +205,13 @@ int main(int argc, char **argv) {
         for (std::size_t k = 0; k + 1 < fs.size(); ++k)
             if (fs[k].request && !fs[k + 1].request && fs[k].cmd == fs[k + 1].cmd)
                 exchange[fs[k].cmd].push_back(ms(fs[k + 1].at - fs[k].at));
+        // The press path's one change of thread: the GUI thread's rel_permission
+        // answered, then the jog worker's acq_permission sent.
+        for (std::size_t k = 0; k + 1 < fs.size() && fs[k].at <= seg; ++k)
+            if (!fs[k].request && fs[k].cmd == 25 && fs[k + 1].request && fs[k + 1].cmd == 24) {
+                handoff.push_back(ms(fs[k + 1].at - fs[k].at));
+                break;
+            }
         toSegment.push_back(ms(seg - pressed));
         toAbort.push_back(ms(abort - released));
         app.processEvents();
@@ -318,6 +326,10 @@ int main(int argc, char **argv) {
     std::printf("press path floor (10 exchanges)        : %8.3f ms; press -> first segment median %.2f x, "
                 "p99 %.2f x\n",
                 pathFloor, p.median / pathFloor, p.p99 / pathFloor);
+    if (!handoff.empty())
+        std::printf(
+            "press: GUI thread -> jog worker handoff  : median %8.3f ms  p99 %8.3f ms (%zu presses)\n",
+            stats(handoff).median, stats(handoff).p99, handoff.size());
     std::printf("held joint jog %.0f s                 : longest empty queue %.3f ms (%ld samples%s)\n",
                 heldSeconds, longestEmpty, samples, started ? "" : ", queue never filled");
     releaseLine("move-to release", m);

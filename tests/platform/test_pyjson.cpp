@@ -208,3 +208,78 @@ TEST(PyJson, ManyRepeatedKeysResolveLikeFewOnes) {
     EXPECT_EQ(v.at("k4999").asInt(), 24999);
     EXPECT_EQ(v.members()[5000].first, "end");
 }
+
+TEST(PyJson, ValueTakesOneOfItsOwnParts) {
+    Value v = pyjson::loads(R"({"a": {"b": [1, "two", {"c": null}]}})");
+    v = v.at("a");
+    v = std::move(v.members()[0].second);
+    EXPECT_EQ(pyjson::dumps(v), R"([1, "two", {"c": null}])");
+    Value copy = v;
+    copy.push_back(2.5);
+    EXPECT_EQ(v.size(), 3u);
+    v = std::move(v.items()[1]);
+    EXPECT_EQ(v.asString(), "two");
+    Value grown; // null becomes a container on its first member or element
+    grown.set("k", copy);
+    grown.set("k", 1);
+    EXPECT_EQ(pyjson::dumps(grown), R"({"k": 1})");
+}
+
+namespace {
+
+// Writes down, as text, what a record sink is handed.
+struct Collect : pyjson::RecordSink {
+    std::string seen;
+    bool streams(const std::string &key) override {
+        if (key != "a") return false;
+        seen += "|" + key + ":";
+        return true;
+    }
+    void record(std::string *keys, Value *values, std::size_t n) override {
+        Value::Object o;
+        for (std::size_t i = 0; i < n; ++i)
+            o.emplace_back(std::move(keys[i]), std::move(values[i]));
+        seen += pyjson::dumps(Value(std::move(o))) + ";";
+    }
+    void other(Value &&v) override { seen += "other " + pyjson::dumps(v) + ";"; }
+};
+
+} // namespace
+
+TEST(PyJson, RecordSinkGetsTheElementsOfTheOutermostListsItAsksFor) {
+    struct Case {
+        const char *text, *seen, *rest;
+    } cases[] = {
+        {R"({"a": [{"x": 1, "y": [2, {"z": 3}]}, 5, [6], {}], "b": [{"x": 1}]})",
+         R"(|a:{"x": 1, "y": [2, {"z": 3}]};other 5;other [6];{};)", R"({"a": [], "b": [{"x": 1}]})"},
+        // Repeated keys in a record: the last value at the first place. A
+        // repeated list opens again; the document keeps one empty list.
+        {R"({"a": [{"x": 1, "y": 2, "x": 3}], "a": [{"w": 0}]})", R"(|a:{"x": 3, "y": 2};|a:{"w": 0};)",
+         R"({"a": []})"},
+        {R"({"o": {"a": [{"x": 1}]}, "a": 7})", "", R"({"o": {"a": [{"x": 1}]}, "a": 7})"},
+        {R"([{"a": [{"x": 1}]}])", "", R"([{"a": [{"x": 1}]}])"},
+    };
+    for (const Case &c : cases) {
+        Collect sink;
+        EXPECT_EQ(pyjson::dumps(pyjson::loads(c.text, sink)), c.rest) << c.text;
+        EXPECT_EQ(sink.seen, c.seen) << c.text;
+    }
+    // Broken text fails as it does without a sink, wherever the sink had got to.
+    for (const std::string &text : {std::string(R"({"a": [{"x": 1}, {"x": ]})"), std::string(R"({"a": [{}])"),
+                                    R"({"a": [{"x": )" + nested(pyjson::kMaxDepth) + "}]}"}) {
+        std::string plain, streamed;
+        try {
+            pyjson::loads(text);
+        } catch (const pyjson::JsonError &e) {
+            plain = e.what();
+        }
+        try {
+            Collect sink;
+            pyjson::loads(text, sink);
+        } catch (const pyjson::JsonError &e) {
+            streamed = e.what();
+        }
+        EXPECT_FALSE(plain.empty()) << text;
+        EXPECT_EQ(streamed, plain) << text;
+    }
+}

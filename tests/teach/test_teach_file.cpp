@@ -3,6 +3,8 @@
 
 #include "teach_test_util.h"
 
+#include <QProcess>
+
 #include <cmath>
 #include <csignal>
 #include <sys/resource.h>
@@ -179,6 +181,67 @@ TEST(TeachFile, CurrentLayoutValuesComeBack) {
     EXPECT_EQ(d.tool->rowCount(), 0);
 }
 
+// A long file, its lists read straight into tables and written back, gives
+// the bytes Python's json module writes for the same file.
+TEST(TeachFile, LongFileWritesTheSameBytesAsPython) {
+    Value records = Value::array();
+    for (int i = 0; i < 3000; ++i) {
+        Value r = fullRecord(i + 1, "p" + std::to_string(i / 3), i % 3, 1 + i % 5);
+        r.set("PosX", i * 0.1 - 150.0);
+        r.set("PosY", i % 7 ? 1e-7 * i : -0.0);
+        r.set("PosZ", i % 11 ? 12345678901234567.0 / (i + 1) : std::nan(""));
+        r.set("Description", "Punkt f\xc3\xbcr \"Teil\" " + std::to_string(i));
+        records.push_back(r);
+    }
+    Value doc = Value::object();
+    doc.set("version", "100");
+    doc.set("teach_data", records);
+    doc.set("frame_offset", Value::array());
+    doc.set("tool_offset", Value::array());
+    TempDir tmp;
+    spit(tmp.path("in"), pyjson::dumps(doc, 4));
+    TolvarTeachFile f(tmp.path("in"), tmp.path("ours"));
+    f.readDataFrame();
+    f.writeDataFrame();
+    QProcess py;
+    py.start("python3", {"-c",
+                         "import json, sys\n"
+                         "with open(sys.argv[1], encoding='utf-8') as f: d = json.load(f)\n"
+                         "with open(sys.argv[2], 'w') as f: f.write(json.dumps(d, indent=4))\n",
+                         QString::fromStdString(tmp.path("in")), QString::fromStdString(tmp.path("py"))});
+    ASSERT_TRUE(py.waitForFinished(120000) && py.exitCode() == 0) << py.readAllStandardError().constData();
+    EXPECT_TRUE(slurp(tmp.path("ours")) == slurp(tmp.path("py")));
+}
+
+// The tables are built while the text is read; they must be what the table
+// of the whole JSON list gives: columns, their order, types and every cell.
+TEST(TeachFile, TablesReadFromTheTextMatchTablesOfTheJsonLists) {
+    std::string many; // long enough for the columns to grow; a column appears late
+    for (int i = 0; i < 150; ++i)
+        many += (i ? ", " : "") + std::string(R"({"idx": )") + (i == 120 ? "120.5" : std::to_string(i)) +
+                (i >= 100 ? R"(, "Late": "t)" + std::to_string(i) + "\"" : "") + "}";
+    const std::string text = R"({"teach_data": [{"idx": 1, "PosX": 1, "Name": "a", "L": [1, "x"]},
+        {"PosX": 2.5, "idx": 2, "idx": 3, "New": NaN}, {}, {"Name": 4, "PosX": null, "Gone": null}],
+        "version": "100", "frame_offset": [{"idx": 9}], "tool_offset": [)" +
+                             many + R"(], "frame_offset": [{"idx": 1, "OfsX": 0.5}]})";
+    const TolvarTeachFile::Data d = TolvarTeachFile::parse(text, "text");
+    const Value doc = pyjson::loads(text);
+    const std::pair<const TeachTable *, const char *> tables[] = {
+        {d.teach.get(), "teach_data"}, {d.frame.get(), "frame_offset"}, {d.tool.get(), "tool_offset"}};
+    for (const auto &[read, key] : tables) {
+        const TeachTable whole = TeachTable::fromRecords(doc.at(key));
+        ASSERT_EQ(read->columns(), whole.columns()) << key;
+        for (const std::string &c : whole.columns())
+            EXPECT_EQ(read->columnType(c), whole.columnType(c)) << key << " " << c;
+        std::string a, b;
+        read->appendRecordsText(a, 1);
+        whole.appendRecordsText(b, 1);
+        EXPECT_EQ(a, b) << key;
+    }
+    EXPECT_EQ(d.tool->rowCount(), 150);
+    EXPECT_EQ(d.frame->rowCount(), 1); // the later of the two lists
+}
+
 TEST(TeachFile, UnreadableFilesFailClearlyAndKeepNothing) {
     const std::string legacyEntry = R"({"index": 1, "name": "a", "data": [{"coord": 1, "mt": "FF00000000", )";
     struct Case {
@@ -195,6 +258,11 @@ TEST(TeachFile, UnreadableFilesFailClearlyAndKeepNothing) {
         {"no tool_offset", R"({"version": 100, "teach_data": [], "frame_offset": []})", "no \"tool_offset\""},
         {"record kind", R"({"version": 100, "teach_data": [1], "frame_offset": [], "tool_offset": []})",
          "record 1 is not a JSON object"},
+        {"record kind, later list", R"({"version": 100, "teach_data": [1], "teach_data": [{"a": 1}, [2]],
+            "frame_offset": [], "tool_offset": []})",
+         "record 2 is not a JSON object"},
+        {"record kind before broken text", R"({"version": 100, "teach_data": [1], "frame_offset": [})",
+         "not valid JSON"},
         {"no tooloffset", R"({"version": 1, "teachdata": [], "baseoffset": []})", "no \"tooloffset\""},
         {"short ax", R"({"version": 1, "teachdata": [)" + legacyEntry + R"("ax": ["1","2","3","4","5"]}]}],
             "baseoffset": [], "tooloffset": []})",
