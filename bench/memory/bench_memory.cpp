@@ -7,11 +7,12 @@
 // the program empty_window beside it) on the offscreen platform; both start
 // together and are measured together, `seconds` after their start. The
 // pendant runs its whole start-up and has shown every page of its main window
-// once by then.
+// and of its help once by then.
 #include "controller_env.h"
 
 #include "app/pendant_main.h"
 #include "app/wiring.h"
+#include "ui/help.h"
 #include "ui/mainwindow.h"
 #include "ui/msgbox.h"
 
@@ -57,6 +58,17 @@ void visitPages(MainWindow &w) {
         &MainWindow::Action_runPage,  &MainWindow::Action_home};
     for (auto page : pages) {
         (w.*page)();
+        QApplication::processEvents();
+    }
+    // The help with each of its pages, then closed again.
+    if (Help *help = w.help.get()) {
+        help->open_help();
+        QApplication::processEvents();
+        for (int page = 2; page <= ALL_PAGE; ++page) {
+            help->go_afterPage();
+            QApplication::processEvents();
+        }
+        help->close_helpGui();
         QApplication::processEvents();
     }
 }
@@ -213,7 +225,8 @@ int main(int argc, char **argv) {
         std::this_thread::sleep_until(start + std::chrono::seconds(seconds));
         const Memory p = measure(pendant.pid), e = measure(empty.pid);
 
-        std::printf("pendant up and every page shown after %.1f s; measured after %d s\n", upAfter, seconds);
+        std::printf("pendant up and every page (and help page) shown after %.1f s; measured after %d s\n",
+                    upAfter, seconds);
         print("pendant", p);
         print("empty window", e);
         std::printf("largest parts of the pendant (MB):");
