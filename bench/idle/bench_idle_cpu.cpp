@@ -45,11 +45,7 @@ double loadAverage() {
 } // namespace
 
 int main(int argc, char **argv) {
-    if (isPendantChild(argc, argv)) return runPendantChild(argc, argv);
-    const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-
-    try {
+    return benchMain(argc, argv, "bench_idle_cpu", [](int seconds) {
         PendantRun run;
         Child pendant = run.start();
         Child empty(EMPTY_WINDOW, {"empty_window"});
@@ -75,9 +71,5 @@ int main(int argc, char **argv) {
             emptyPct);
         std::printf("target:   pendant <= 3 %% of one core: %.2f %% (%s)\n", pendantPct,
                     pendantPct <= 3 ? "met" : "not met");
-    } catch (const std::exception &e) {
-        std::fprintf(stderr, "bench_idle_cpu: %s\n", e.what());
-        return 1;
-    }
-    return 0;
+    });
 }

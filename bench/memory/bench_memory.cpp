@@ -77,11 +77,7 @@ void print(const char *what, const Memory &m) {
 } // namespace
 
 int main(int argc, char **argv) {
-    if (isPendantChild(argc, argv)) return runPendantChild(argc, argv);
-    const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-
-    try {
+    return benchMain(argc, argv, "bench_memory", [](int seconds) {
         PendantRun run;
         const auto start = Clock::now();
         Child pendant = run.start();
@@ -109,9 +105,5 @@ int main(int argc, char **argv) {
         std::printf("baseline: empty Qt window 1280x800 on the same platform (this run): %.1f MB resident\n",
                     e.rss);
         std::printf("target:   pendant <= 45 MB: %.1f MB (%s)\n", p.rss, p.rss <= 45 ? "met" : "not met");
-    } catch (const std::exception &e) {
-        std::fprintf(stderr, "bench_memory: %s\n", e.what());
-        return 1;
-    }
-    return 0;
+    });
 }

@@ -1,7 +1,9 @@
 // The idle pendant as a process of its own against the virtual controller,
 // for the benchmarks that watch it from outside (memory, CPU):
 //
-//   if (isPendantChild(argc, argv)) return runPendantChild(argc, argv);
+//   int main(int argc, char **argv) {
+//       return benchMain(argc, argv, "bench_x", [](int seconds) { ... });
+//   }
 //   PendantRun run;                        // virtual controller and run folder
 //   Child pendant = run.start();           // this program again, as the pendant
 //   Child empty(emptyWindowProgram(), {"empty_window"});
@@ -23,9 +25,11 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -169,5 +173,21 @@ struct PendantRun {
         return Child(self, {"pendant", "--pendant", run.filePath("wd").toStdString()});
     }
 };
+
+// The main of such a benchmark: the pendant's side when this process is the
+// pendant, else `measure` with the seconds of argv[1] (default 60); failures
+// are reported under `name`.
+inline int benchMain(int argc, char **argv, const char *name,
+                     const std::function<void(int seconds)> &measure) {
+    if (isPendantChild(argc, argv)) return runPendantChild(argc, argv);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    try {
+        measure(argc > 1 ? std::max(1, std::atoi(argv[1])) : 60);
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s: %s\n", name, e.what());
+        return 1;
+    }
+    return 0;
+}
 
 } // namespace benchpendant
