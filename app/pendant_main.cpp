@@ -38,6 +38,8 @@ void touch(const QString &name) {
 int runPendant(int argc, char *argv[], const std::function<void(Pendant &)> &running) {
     // A dozen threads would otherwise each keep a heap arena of their own.
     platform::limitHeapArenas(2);
+    // Help pictures come and go: their pages must go back to the system with them.
+    platform::returnLargeBlocks(128 * 1024);
     touch("Infolog");
     touch("memo.txt");
     installLogger(".");

@@ -1,13 +1,18 @@
 #include "ui/forms.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDialog>
 #include <QFile>
+#include <QImageReader>
+#include <QLabel>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QUiLoader>
 #include <QVBoxLayout>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
 
 namespace ui {
 
@@ -30,18 +35,91 @@ QUiLoader &formLoader() {
 
 } // namespace
 
+const char *const kPictureFile = "pictureFile";
+
 QString formDir() { return QStringLiteral("../_uiFiles/"); }
 
-QWidget *loadForm(const QString &fileName, QWidget *parent) {
+QWidget *loadForm(const QString &fileName, QWidget *parent, const QString &deferPicturesOf) {
     QFile file(formDir() + fileName);
     if (!file.open(QIODevice::ReadOnly)) {
         qWarning() << "form not found:" << file.fileName();
         return nullptr;
     }
+    QBuffer rewritten;
+    QIODevice *source = &file;
+    if (!deferPicturesOf.isEmpty()) {
+        rewritten.setData(deferPictures(file.readAll(), deferPicturesOf));
+        rewritten.open(QIODevice::ReadOnly);
+        source = &rewritten;
+    }
     QUiLoader &loader = formLoader();
-    QWidget *form = loader.load(&file, parent);
+    QWidget *form = loader.load(source, parent);
     if (!form) qWarning() << "form not loaded:" << file.fileName() << loader.errorString();
     return form;
+}
+
+QByteArray deferPictures(const QByteArray &form, const QString &labelPrefix) {
+    QXmlStreamReader in(form);
+    QByteArray out;
+    QXmlStreamWriter writer(&out);
+    QStringList widgets; // names of the open <widget> elements, innermost last
+    while (!in.atEnd() && in.readNext() != QXmlStreamReader::Invalid) {
+        const bool start = in.isStartElement();
+        if (start && in.name() == QLatin1String("widget")) {
+            widgets << in.attributes().value(QLatin1String("name")).toString();
+        } else if (in.isEndElement() && in.name() == QLatin1String("widget") && !widgets.isEmpty()) {
+            widgets.removeLast();
+        } else if (start && in.name() == QLatin1String("property") &&
+                   in.attributes().value(QLatin1String("name")) == QLatin1String("pixmap") &&
+                   !widgets.isEmpty() && widgets.last().startsWith(labelPrefix)) {
+            QString picture;
+            while (in.readNextStartElement()) {
+                if (in.name() == QLatin1String("pixmap"))
+                    picture = in.readElementText().trimmed();
+                else
+                    in.skipCurrentElement();
+            }
+            // A dynamic property: the loader sets it on the label as it is.
+            writer.writeStartElement(QStringLiteral("property"));
+            writer.writeAttribute(QStringLiteral("name"), QLatin1String(kPictureFile));
+            writer.writeAttribute(QStringLiteral("stdset"), QStringLiteral("0"));
+            writer.writeTextElement(QStringLiteral("string"), picture);
+            writer.writeEndElement();
+            continue;
+        }
+        writer.writeCurrentToken(in);
+    }
+    // A broken form goes to the loader unchanged, which reports where it breaks.
+    return in.hasError() ? form : out;
+}
+
+bool showPicture(QLabel *label) {
+    if (!label) return false;
+    if (!label->pixmap(Qt::ReturnByValue).isNull()) return true;
+    const QString file = label->property(kPictureFile).toString();
+    QImageReader reader(file);
+    QImage picture = reader.read();
+    if (picture.isNull()) {
+        qWarning() << "picture not readable:" << file << reader.errorString();
+        return false;
+    }
+    // A label that scales its picture keeps a full-size copy beside the
+    // scaled one; scaled here once instead, it keeps only what it shows.
+    static const char *const kFitted = "pictureFitted";
+    if (label->hasScaledContents() || label->property(kFitted).toBool()) {
+        const qreal ratio = label->devicePixelRatioF();
+        picture = picture.scaled(label->contentsRect().size() * ratio, Qt::IgnoreAspectRatio,
+                                 Qt::SmoothTransformation);
+        picture.setDevicePixelRatio(ratio);
+        label->setScaledContents(false);
+        label->setProperty(kFitted, true);
+    }
+    label->setPixmap(QPixmap::fromImage(std::move(picture)));
+    return true;
+}
+
+void dropPicture(QLabel *label) {
+    if (label && !label->pixmap(Qt::ReturnByValue).isNull()) label->setPixmap(QPixmap());
 }
 
 bool showPanel(QObject *root, const QString &stackName, const QString &pageName) {
@@ -80,8 +158,8 @@ bool setSheet(QObject *root, const QString &name, const QString &sheet) {
 
 namespace ui {
 
-QWidget *embedForm(QDialog *dialog, const QString &fileName) {
-    QWidget *form = loadForm(fileName, dialog);
+QWidget *embedForm(QDialog *dialog, const QString &fileName, const QString &deferPicturesOf) {
+    QWidget *form = loadForm(fileName, dialog, deferPicturesOf);
     if (!form) return nullptr;
     // The form's top level is a dialog of its own; here it becomes the content.
     form->setWindowFlags(Qt::Widget);

@@ -6,13 +6,27 @@
 #include <QWidget>
 
 class QDialog;
+class QLabel;
 
 namespace ui {
 
 // Folder of the form files, relative to the working directory.
 QString formDir();
 // Loads "../_uiFiles/<fileName>"; nullptr (and a warning) when it is missing or broken.
-QWidget *loadForm(const QString &fileName, QWidget *parent = nullptr);
+// The pictures of labels whose names start with `deferPicturesOf` (none when
+// empty) are not decoded: each such label keeps its picture's file in the
+// property kPictureFile, for showPicture to decode when it is on screen.
+QWidget *loadForm(const QString &fileName, QWidget *parent = nullptr, const QString &deferPicturesOf = {});
+
+// The property of a deferred picture's file (a path as the form gives it).
+extern const char *const kPictureFile;
+// The form text with the pictures of those labels made deferred, as loadForm does.
+QByteArray deferPictures(const QByteArray &form, const QString &labelPrefix);
+// Decodes `label`'s deferred picture, once, at the size it is shown; nothing
+// when it shows it already. False (and a warning) when the file is unreadable.
+bool showPicture(QLabel *label);
+// Frees the picture showPicture gave `label`.
+void dropPicture(QLabel *label);
 
 // Shows the page named `pageName` of the stacked widget `stackName` under `root`.
 // Returns false when either is missing.
@@ -23,9 +37,9 @@ bool setPageIndex(QObject *root, const QString &name, int index);
 bool setSheet(QObject *root, const QString &name, const QString &sheet);
 
 // Puts the form `fileName` inside `dialog` (no margins, the dialog fixed at
-// the form's size) and gives the dialog the form's object name and title.
-// Returns the form, or nullptr when it could not be loaded.
-QWidget *embedForm(QDialog *dialog, const QString &fileName);
+// the form's size) and gives the dialog the form's object name and title;
+// `deferPicturesOf` as for loadForm. Returns the form, or nullptr when it could not be loaded.
+QWidget *embedForm(QDialog *dialog, const QString &fileName, const QString &deferPicturesOf = {});
 // Shows an input widget as every one opens: frameless, on top and
 // application-modal, with its top-left corner at `topLeft`.
 void showInputWidget(QWidget *w, QPoint topLeft);

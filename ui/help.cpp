@@ -8,6 +8,7 @@
 #include <QDebug>
 #include <QLabel>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QTreeWidget>
 
 int NOW_PAGE = 1;
@@ -35,7 +36,8 @@ const QString kTreeSheet = QStringLiteral(
 } // namespace
 
 Help::Help(QWidget *main_ui_, MainWindow *mw_) : main_ui(main_ui_), mw(mw_) {
-    ui = ui::embedForm(this, QStringLiteral("Help.ui"));
+    // Thirteen full-screen pictures: decoded one at a time, as their page shows.
+    ui = ui::embedForm(this, QStringLiteral("Help.ui"), QStringLiteral("helpLabel"));
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     if (!ui) return;
     auto button = [this](const char *name) { return ui->findChild<QAbstractButton *>(QLatin1String(name)); };
@@ -101,4 +103,31 @@ void Help::show_page(int n) {
         n == ALL_PAGE ? QStringLiteral("licensePage17") : QStringLiteral("userGuidePage%1").arg(n);
     ui::showPanel(ui, QStringLiteral("helpPageList"), name);
     if (helpNowPage) helpNowPage->setText(QString::number(n));
+    keepPicturesOfShownPage(isVisible());
+}
+
+void Help::showEvent(QShowEvent *event) {
+    keepPicturesOfShownPage(true);
+    QDialog::showEvent(event);
+}
+
+void Help::hideEvent(QHideEvent *event) {
+    keepPicturesOfShownPage(false);
+    QDialog::hideEvent(event);
+    // A hidden window keeps its full-screen back buffer; the next opening makes a new one.
+    QTimer::singleShot(0, this, [this] {
+        if (!isVisible()) destroy();
+    });
+}
+
+void Help::keepPicturesOfShownPage(bool onScreen) {
+    if (!ui) return;
+    const QWidget *page = helpPageList && onScreen ? helpPageList->currentWidget() : nullptr;
+    for (QLabel *label : ui->findChildren<QLabel *>()) {
+        if (!label->property(ui::kPictureFile).isValid()) continue;
+        if (page && page->isAncestorOf(label))
+            ui::showPicture(label);
+        else
+            ui::dropPicture(label);
+    }
 }

@@ -1,6 +1,7 @@
 // The help viewer: a full-screen user guide of 17 pages (start page, pictures
 // of the pendant's own screens, licence) with Before/After buttons and a
 // topic tree. Made once at start-up and reused; every opening starts at page 1.
+// Only the page on screen holds its picture, decoded when it is shown.
 #pragma once
 
 #include <QDialog>
@@ -42,4 +43,13 @@ public:
     QPointer<QWidget> ui;
     QPointer<QStackedWidget> helpPageList;
     QPointer<QLabel> helpNowPage;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    // Decodes the pictures of the current page and frees every other one;
+    // frees them all when the help is not on screen.
+    void keepPicturesOfShownPage(bool onScreen);
 };

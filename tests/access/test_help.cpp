@@ -1,9 +1,11 @@
 // The help viewer on its real form: page stepping, the topic tree, the page
 // counter and the log lines of the step buttons.
 #include "access_fixture.h"
+#include "ui/forms.h"
 #include "ui/help.h"
 
 #include <QLabel>
+#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTreeWidget>
 
@@ -110,6 +112,44 @@ TEST_F(HelpTest, TreeTopicsJumpToTheirPages) {
     // The third topic of the teaching group is the teach-file picture.
     EXPECT_EQ(help::pageOfTopic(2, 2), 10);
     EXPECT_EQ(help::pageOfTopic(5, 0), 0);
+}
+
+// Only the page on screen holds its picture, and it looks as the label shows
+// the whole picture file itself; closing frees it.
+TEST_F(HelpTest, DecodesOnlyThePictureOnScreen) {
+    const auto labels = help->ui->findChildren<QLabel *>(QRegularExpression("^helpLabel"));
+    ASSERT_EQ(labels.size(), 14);
+    auto decoded = [&] {
+        QStringList names;
+        for (QLabel *label : labels)
+            if (!label->pixmap(Qt::ReturnByValue).isNull()) names << label->objectName();
+        return names;
+    };
+    EXPECT_EQ(decoded(), QStringList()); // nothing before the first opening
+
+    touchAction("actionHelp");
+    for (int page = 1; page <= ALL_PAGE; ++page) {
+        SCOPED_TRACE(page);
+        if (page > 1) step("helpAfterBtn");
+        if (page >= 2 && page <= 4) {
+            EXPECT_EQ(decoded(), QStringList());
+            continue;
+        }
+        auto *label = find<QLabel>(help->ui, QString("helpLabel%1").arg(page));
+        ASSERT_EQ(decoded(), QStringList{label->objectName()});
+        // The same picture as the form gives it, shown by a label of its own.
+        QLabel whole(label->parentWidget());
+        whole.setGeometry(label->geometry());
+        whole.setAlignment(label->alignment());
+        whole.setScaledContents(true);
+        whole.setPixmap(QPixmap(label->property(ui::kPictureFile).toString()));
+        ASSERT_FALSE(whole.pixmap(Qt::ReturnByValue).isNull());
+        EXPECT_EQ(label->grab().toImage(), whole.grab().toImage());
+    }
+    step("helpCloseBtn");
+    EXPECT_EQ(decoded(), QStringList());
+    touchAction("actionHelp"); // and back on page 1 at the next opening
+    EXPECT_EQ(decoded(), QStringList{"helpLabel1"});
 }
 
 } // namespace

@@ -1,5 +1,6 @@
-// The baseline of bench_memory: an empty Qt window of the pendant's size and
-// nothing else linked in. Says "visited" once shown, then waits to be stopped.
+// The baseline of the benchmarks that watch the pendant: an empty Qt window of
+// the pendant's size and nothing else linked in. Says "visited" once shown,
+// then waits to be stopped.
 #include <QApplication>
 #include <QTimer>
 #include <QWidget>
