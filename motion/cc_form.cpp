@@ -17,7 +17,10 @@ QAbstractButton *button(QWidget *form, std::size_t joint, char digit) {
 
 void checkOnly(QWidget *form, std::size_t joint, char digit) {
     for (char d : kDigits)
-        if (QAbstractButton *b = button(form, joint, d)) b->setChecked(d == digit);
+        if (QAbstractButton *b = button(form, joint, d)) {
+            b->setCheckable(true);
+            b->setChecked(d == digit);
+        }
 }
 
 } // namespace
@@ -48,5 +51,7 @@ void pick(QWidget *form, const QString &name) {
     if (!form || !m.hasMatch()) return;
     checkOnly(form, static_cast<std::size_t>(m.captured(1).toInt() - 1), m.captured(2).at(0).toLatin1());
 }
+
+QString incompleteText() { return QStringLiteral("Choose F, 0 or 1 for every joint."); }
 
 } // namespace ccform

@@ -21,5 +21,7 @@ jogcore::CcDigits read(QWidget *form);
 // `button` names one of the eighteen: it is checked and the other two of its
 // joint are unchecked. Other names change nothing.
 void pick(QWidget *form, const QString &button);
+// What the operator is told when a joint has no choice, so no value forms.
+QString incompleteText();
 
 } // namespace ccform

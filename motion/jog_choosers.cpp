@@ -65,7 +65,7 @@ void jog::Apply_CC() {
     const std::optional<QString> text = jogcore::ccTextFromDigits(ccform::read(form));
     if (!text) {
         // A joint whose field digit was none of F, 0, 1 and that got no choice.
-        message(QStringLiteral("Message"), QStringLiteral("Choose F, 0 or 1 for every joint."));
+        message(QStringLiteral("Message"), ccform::incompleteText());
         return;
     }
     const QAbstractButton *box = dialogUseCC(form);

@@ -1,11 +1,13 @@
 #include "ui/keypad.h"
 
+#include "motion/cc_form.h"
 #include "motion/jog_core.h"
 #include "ui/forms.h"
 #include "ui/mainwindow.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QTableWidget>
 
 #include <algorithm>
@@ -172,12 +174,6 @@ void KeyPad_Posture::NumClicked(QAbstractButton *button) {
     close();
 }
 
-namespace {
-
-const char kDigits[] = {'F', '0', '1'};
-
-} // namespace
-
 KeyPad_Multiturn::KeyPad_Multiturn(QWidget *main_ui_, MainWindow *mw_) : main_ui(main_ui_), mw(mw_) {
     // Made anew for every opening and gone once closed.
     setAttribute(Qt::WA_DeleteOnClose);
@@ -186,48 +182,24 @@ KeyPad_Multiturn::KeyPad_Multiturn(QWidget *main_ui_, MainWindow *mw_) : main_ui
     auto *table =
         main_ui ? main_ui->findChild<QTableWidget *>(QStringLiteral("tchFileTblWgt_View")) : nullptr;
     const QList<QTableWidgetItem *> selected = table ? table->selectedItems() : QList<QTableWidgetItem *>();
-    const jogcore::CcDigits preset =
-        jogcore::ccDigitsFromText(selected.isEmpty() ? QString() : selected.first()->text());
-    for (int joint = 1; joint <= 6; ++joint)
-        for (char digit : kDigits)
-            if (QAbstractButton *b = button(joint, digit)) {
-                b->setCheckable(true);
-                b->setChecked(preset[std::size_t(joint - 1)] == digit);
-                const QString name = b->objectName();
-                connect(b, &QAbstractButton::clicked, this, [this, name] { CC_Btn_clicked(name); });
-            }
+    ccform::preset(ui, jogcore::ccDigitsFromText(selected.isEmpty() ? QString() : selected.first()->text()));
+    for (QAbstractButton *b :
+         ui->findChildren<QAbstractButton *>(QRegularExpression(QStringLiteral("^J[1-6]_[F01]$")))) {
+        const QString name = b->objectName();
+        connect(b, &QAbstractButton::clicked, this, [this, name] { CC_Btn_clicked(name); });
+    }
     if (auto *ok = ui->findChild<QAbstractButton *>(QStringLiteral("OKBtn")))
         connect(ok, &QAbstractButton::clicked, this, &KeyPad_Multiturn::Apply_CC);
     if (auto *cancel = ui->findChild<QAbstractButton *>(QStringLiteral("CancelBtn")))
         connect(cancel, &QAbstractButton::clicked, this, &QDialog::close);
 }
 
-QAbstractButton *KeyPad_Multiturn::button(int joint, char digit) const {
-    return ui ? ui->findChild<QAbstractButton *>(QStringLiteral("J%1_%2").arg(joint).arg(QLatin1Char(digit)))
-              : nullptr;
-}
-
-void KeyPad_Multiturn::CC_Btn_clicked(const QString &mode) {
-    const int joint = mode.section(QLatin1Char('_'), 0, 0).mid(1).toInt();
-    for (char digit : kDigits)
-        if (QAbstractButton *b = button(joint, digit)) b->setChecked(b->objectName() == mode);
-}
+void KeyPad_Multiturn::CC_Btn_clicked(const QString &mode) { ccform::pick(ui, mode); }
 
 void KeyPad_Multiturn::Apply_CC() {
-    jogcore::CcDigits digits{};
-    for (int joint = 1; joint <= 6; ++joint)
-        for (char digit : kDigits) {
-            QAbstractButton *b = button(joint, digit);
-            if (b && b->isChecked()) {
-                digits[std::size_t(joint - 1)] = digit;
-                break;
-            }
-        }
-    const std::optional<QString> text = jogcore::ccTextFromDigits(digits);
+    const std::optional<QString> text = jogcore::ccTextFromDigits(ccform::read(ui));
     if (!text) {
-        if (mw)
-            mw->msgbox.Popup_MsgBox(QStringLiteral("Message"),
-                                    QStringLiteral("Choose 0, 1 or F for every joint."));
+        if (mw) mw->msgbox.Popup_MsgBox(QStringLiteral("Message"), ccform::incompleteText());
         return;
     }
     keypad::writeTarget(mw, *text);

@@ -88,7 +88,4 @@ public:
     QWidget *main_ui;
     MainWindow *mw;
     QPointer<QWidget> ui;
-
-private:
-    QAbstractButton *button(int joint, char digit) const;
 };
