@@ -32,7 +32,7 @@ struct CommandSpec {
     pyjson::Value (*run)(Call &);
 };
 
-// The spec of command `id`, nullptr outside the set.
+// The table row of command `id`, nullptr outside the set.
 const CommandSpec *findCommandSpec(int id);
 
 // Runs one request on `st` (locked by `lk`) and returns its result list.
