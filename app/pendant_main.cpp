@@ -10,7 +10,7 @@
 #include "app/wiring.h"
 #include "device/controller_session.h"
 #include "device/device.h"
-#include "motion/jog_state.h"
+#include "link/shared_client.h"
 #include "platform/clock.h"
 #include "platform/heap.h"
 #include "teach/teach_clock.h"
@@ -83,7 +83,7 @@ int runPendant(int argc, char *argv[], const std::function<void(Pendant &)> &run
         device::setControllerSession(device::sshSessionOpener(rootSession(cfg)));
         device::Device_init();
 
-        while (!jog_state::rb_opened)
+        while (!rblib3::rb_opened)
             platform::sleep(1.0);
         try {
             pendant = std::make_unique<Pendant>(cfg);

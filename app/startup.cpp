@@ -1,6 +1,6 @@
 #include "startup.h"
 
-#include "motion/jog_state.h"
+#include "link/shared_client.h"
 #include "platform/clock.h"
 
 #include <QDebug>
@@ -56,8 +56,8 @@ void checkVersion(const StartupContext &ctx) {
 void thread_init(const StartupContext &ctx) {
     ctx.append("Opening Robot... " + ctx.address);
     auto rb = std::make_shared<rblib3::Robot>(ctx.address.toStdString(), ctx.port, ctx.receiveTimeout);
-    jog_state::set_rb(rb);
-    jog_state::rb_opened = false;
+    rblib3::set_rb(rb);
+    rblib3::rb_opened = false;
     QString lastRefusal;
     int attempt = 0;
     if (ctx.beforeAttempt) ctx.beforeAttempt(attempt);
@@ -71,7 +71,7 @@ void thread_init(const StartupContext &ctx) {
         if (retry % 10 == 1) ctx.append("Keep Trying to Open Robot..");
         platform::sleep(1.0);
     }
-    jog_state::rb_opened = true;
+    rblib3::rb_opened = true;
     platform::sleep(5.0);
     ctx.append("Robot is Opened Successfully.");
 

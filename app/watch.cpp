@@ -4,6 +4,7 @@
 #include "app/vexo.h"
 #include "device/device.h"
 #include "io/IO_Control.h"
+#include "link/shared_client.h"
 #include "motion/jog_state.h"
 #include "platform/clock.h"
 #include "platform/thread_name.h"
@@ -94,7 +95,7 @@ void Alarm_Checker::round() {
     jog_state::ret_spdlimit = check_spdLimit(reader_.check_list[1]);
     jog_state::ret_anglimit = check_JntAngleLimit(reader_.check_list[2]);
 
-    const auto rb = jog_state::rb();
+    const auto rb = rblib3::rb();
     if (!rb) throw std::runtime_error("no command client");
     const pyjson::Value answer = rb->syssts(5);
     if (!answer.isArray() || answer.size() != 2 || !answer[1].isNumber())
@@ -224,7 +225,7 @@ void Socket_Checker::terminate() {
     }
     // No motion command may go out while the operator reads the message, and
     // shutdown must not send the permission release over a dead link.
-    jog_state::set_rb(nullptr);
+    rblib3::set_rb(nullptr);
     QPointer<QWidget> window = mainWindow_;
     if (!window) return;
     QMetaObject::invokeMethod(

@@ -4,9 +4,9 @@
 #include "app/watch.h"
 #include "device/device.h"
 #include "io/IO_Control.h"
+#include "link/shared_client.h"
 #include "motion/environment.h"
 #include "motion/jog.h"
-#include "motion/jog_state.h"
 #include "platform/clock.h"
 #include "teach/add_target.h"
 #include "teach/teaching.h"
@@ -41,7 +41,7 @@ void fillTree(QTreeWidget *tree, const QList<QStringList> &rows) {
 } // namespace
 
 void shutdownLink() {
-    if (auto rb = jog_state::rb()) {
+    if (auto rb = rblib3::rb()) {
         try {
             if (rb->rel_permission().isArray()) qInfo() << "robot permission released well.";
         } catch (const std::exception &e) {

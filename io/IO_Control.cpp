@@ -3,7 +3,7 @@
 #include "app/history.h"
 #include "device/device.h"
 #include "link/rblib3.h"
-#include "motion/jog_state.h"
+#include "link/shared_client.h"
 #include "platform/clock.h"
 
 #include <QAbstractButton>
@@ -61,7 +61,7 @@ void setChecked(const QPointer<QAbstractButton> &b, bool on) {
 } // namespace
 
 IOSet::IOSet(QWidget *form, QLabel *status, History *hist, QObject *parent)
-    : QObject(parent), ui(form), statusLbl(status), history(hist), client(jog_state::rb) {
+    : QObject(parent), ui(form), statusLbl(status), history(hist), client(rblib3::rb) {
     if (!form) return;
     auto find = [form](const QString &name) { return form->findChild<QAbstractButton *>(name); };
     for (int k = 1; k <= 16; ++k)

@@ -5,8 +5,8 @@
 
 #include "device/device.h"
 #include "link/err.h"
+#include "link/shared_client.h"
 #include "motion/jog_reply.h"
-#include "motion/jog_state.h"
 #include "platform/clock.h"
 #include "platform/pyjson.h"
 #include "platform/thread_name.h"
@@ -33,7 +33,7 @@ jog::jog(QWidget *ui_, QLabel *statusLbl_, std::function<void()> rollback, JogHo
     : ui(ui_), statusLbl(statusLbl_), rollbackTeachTargetWidget(std::move(rollback)), mw(mw_), td(td_) {
     for (auto &c : button_cnt)
         c = 0;
-    if (auto rb = jog_state::rb()) {
+    if (auto rb = rblib3::rb()) {
         while (!accepted(rb->acq_permission())) {
             qWarning("Fail to acquire permission!");
             platform::sleep(1.0);
@@ -52,7 +52,7 @@ jog::jog(QWidget *ui_, QLabel *statusLbl_, std::function<void()> rollback, JogHo
     buttonThread_ = std::thread(&jog::thread_button_reset, this);
 }
 
-bool jog::linkReady() { return jog_state::rb() && jog_state::rb_opened; }
+bool jog::linkReady() { return rblib3::rb() && rblib3::rb_opened; }
 
 jog::~jog() {
     bool streaming;
@@ -65,7 +65,7 @@ jog::~jog() {
     step_flag = true; // a step pass waiting for the next press ends
     for (std::thread *t : {&jogThread_, &pathThread_, &buttonThread_})
         if (t->joinable()) t->join();
-    if (auto rb = jog_state::rb()) {
+    if (auto rb = rblib3::rb()) {
         try {
             // Segments still queued must not run on after the engine is gone.
             if (streaming) rb->abortm();
@@ -156,7 +156,7 @@ void jog::showStatus(const QString &text) {
 // --- Position and history ----------------------------------------------------------
 
 bool jog::get_position() {
-    auto rb = jog_state::rb();
+    auto rb = rblib3::rb();
     if (!rb) {
         curpos = CartPosition{};
         curjnt = JointPosition{};
@@ -239,7 +239,7 @@ void jog::Change_Jog_Speed() {
         jog_cp_spd_rot = s.jog_cp_spd_rot;
         move_cp_spd = s.move_cp_spd;
         move_pose_spd = s.move_pose_spd;
-        if (auto rb = jog_state::rb()) {
+        if (auto rb = rblib3::rb()) {
             rb->acq_permission();
             rb->slspeed(move_pose_spd);
             rb->rel_permission();
@@ -327,7 +327,7 @@ void jog::Teach_dialradiobutton_clicked_2() {
 }
 
 void jog::activateAsyncm() {
-    auto rb = jog_state::rb();
+    auto rb = rblib3::rb();
     if (!rb) return;
     try {
         rb->acq_permission();

@@ -114,7 +114,7 @@ public:
     // program); `mw` the window's history, boxes and looks (may be null).
     // Acquires the robot permission (retrying once a second until granted),
     // sets the controller up and starts the three workers. Needs the shared
-    // command client jog_state::rb().
+    // command client rblib3::rb().
     jog(QWidget *ui, QLabel *statusLbl, std::function<void()> rollbackTeachTargetWidget, JogHost *mw,
         tempTeachData *td);
     // Whether the shared command client is open, so that an engine can be made.

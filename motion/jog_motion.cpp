@@ -4,6 +4,7 @@
 
 #include "device/device.h"
 #include "link/err.h"
+#include "link/shared_client.h"
 #include "motion/jog_reply.h"
 #include "motion/jog_state.h"
 #include "platform/clock.h"
@@ -141,7 +142,7 @@ void jog::setPlan(const std::array<double, 6> &offset, int kind) {
 }
 
 void jog::rbmotion() {
-    auto rb = jog_state::rb();
+    auto rb = rblib3::rb();
     if (!rb) {
         platform::sleep(0.01);
         return;
@@ -209,7 +210,7 @@ void jog::stopContinuous(const std::shared_ptr<rblib3::Robot> &rb) {
 }
 
 void jog::Teach_jog_released() {
-    auto rb = jog_state::rb();
+    auto rb = rblib3::rb();
     // A jog that is streaming stops whatever mode the slider shows now.
     const bool streaming = !pitch_mode || flag_jog == JOG_MID;
     try {
@@ -229,7 +230,7 @@ void jog::Teach_jog_released() {
 }
 
 void jog::pitchMove(const std::array<double, 6> &offset, int kind) {
-    auto rb = jog_state::rb();
+    auto rb = rblib3::rb();
     if (!rb) return;
     rb->acq_permission();
     pyjson::Value r;

@@ -3,6 +3,7 @@
 #include "motion/jog.h"
 
 #include "link/err.h"
+#include "link/shared_client.h"
 #include "motion/jog_reply.h"
 #include "motion/jog_state.h"
 #include "platform/clock.h"
@@ -74,7 +75,7 @@ bool jog::format_target() {
 bool jog::cal_target() {
     if (moveto_mode == MOVETO_HND) return true;
     if (!format_target()) return false;
-    auto rb = jog_state::rb();
+    auto rb = rblib3::rb();
     if (!rb) return false;
     const auto &p = target_pos;
     if (mode == MODE_CPMOVE) {
@@ -116,7 +117,7 @@ void jog::record() {
 }
 
 pyjson::Value jog::sendMove(const std::function<pyjson::Value(rblib3::Robot &)> &move) {
-    auto rb = jog_state::rb();
+    auto rb = rblib3::rb();
     if (!rb) return pyjson::Value::array({false, 99, 1});
     rb->acq_permission();
     pyjson::Value r = move(*rb);
@@ -132,7 +133,7 @@ pyjson::Value jog::sendMove(const std::function<pyjson::Value(rblib3::Robot &)> 
 void jog::releaseStop() {
     // Stopping needs no permission (as at the jog's release), so nothing
     // stands before it on the wire.
-    if (auto rb = jog_state::rb()) rb->abortm();
+    if (auto rb = rblib3::rb()) rb->abortm();
 }
 
 // --- Move to ------------------------------------------------------------------------
@@ -194,7 +195,7 @@ void jog::Teach_movetobutton_pressed() {
     } catch (const std::exception &e) {
         qWarning("Exception from Teach_movetobutton_pressed\nfile name:%s\nerror line :%d\n%s", __FILE__,
                  __LINE__, e.what());
-        if (auto rb = jog_state::rb()) rb->abortm();
+        if (auto rb = rblib3::rb()) rb->abortm();
     }
 }
 

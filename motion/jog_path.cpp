@@ -4,6 +4,7 @@
 
 #include "device/device.h"
 #include "link/err.h"
+#include "link/shared_client.h"
 #include "motion/jog_reply.h"
 #include "motion/jog_state.h"
 #include "platform/clock.h"
@@ -199,7 +200,7 @@ void jog::pathReleased(bool cycle) {
     path_flag = false;
     step_flag = false;
     const unsigned sentBefore = pathSends_;
-    if (auto rb = jog_state::rb()) {
+    if (auto rb = rblib3::rb()) {
         rb->abortm();
         std::lock_guard<std::mutex> lock(segmentMutex_);
         if (pathSends_ != sentBefore) rb->abortm();
@@ -243,7 +244,7 @@ void jog::abortIfMoving(const std::shared_ptr<rblib3::Robot> &rb) {
 }
 
 void jog::pathPass(bool step) {
-    auto rb = jog_state::rb();
+    auto rb = rblib3::rb();
     if (!rb) return;
     const pyjson::Value sts = rb->syssts(5);
     if (!accepted(sts)) return;
@@ -311,7 +312,7 @@ void jog::pathPass(bool step) {
 
 bool jog::sendRow(int row, bool step, bool *sent) {
     *sent = false;
-    auto rb = jog_state::rb();
+    auto rb = rblib3::rb();
     if (!rb) return true;
     std::optional<jogcore::TargetRow> t;
     {

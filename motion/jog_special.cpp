@@ -2,6 +2,7 @@
 // the five hold buttons they share with the path check.
 #include "motion/jog.h"
 
+#include "link/rblib3.h"
 #include "motion/jog_reply.h"
 #include "motion/jog_state.h"
 #include "platform/clock.h"

@@ -3,20 +3,12 @@
 // and read without a lock.
 #pragma once
 
-#include "link/shared_client.h"
-
 #include <QString>
 #include <atomic>
 #include <memory>
 #include <mutex>
 
 namespace jog_state {
-
-// The command client belongs to the link; these names stay for the engine's
-// callers.
-using rblib3::rb;
-using rblib3::rb_opened;
-using rblib3::set_rb;
 
 // One-line status text shown by the status feed; the last writer wins.
 QString stsmsg();

@@ -5,9 +5,9 @@
 
 #include "link/err.h"
 #include "link/rblib3.h"
+#include "link/shared_client.h"
 #include "motion/jog.h"
 #include "motion/jog_reply.h"
-#include "motion/jog_state.h"
 #include "teach/teach_file_link.h"
 #include "teach/teach_page.h"
 #include "teach/temp_teach_data.h"
@@ -58,7 +58,7 @@ bool Style_sheet::loadToolOffsets() {
 }
 
 pyjson::Value Style_sheet::defineTool(int n) {
-    const auto rb = jog_state::rb();
+    const auto rb = rblib3::rb();
     if (!rb || !jog) return pyjson::Value::array({false, 99, 1});
     const tooloffsets::Offset &o = jog->tool_offset[static_cast<std::size_t>(n)];
     pyjson::Value defined;
@@ -77,7 +77,7 @@ pyjson::Value Style_sheet::defineTool(int n) {
 }
 
 void Style_sheet::Teach_Tool_Set_None() {
-    if (auto rb = jog_state::rb()) {
+    if (auto rb = rblib3::rb()) {
         try {
             rb->acq_permission();
             rb->changetool(0);

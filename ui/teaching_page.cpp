@@ -2,7 +2,6 @@
 
 #include "app/status_record.h"
 #include "motion/jog.h"
-#include "motion/jog_state.h"
 #include "teach/hrk_exception.h"
 #include "teach/teach_file_link.h"
 #include "ui/forms.h"

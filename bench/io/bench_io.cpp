@@ -20,7 +20,6 @@
 #include "device/device.h"
 #include "io/IO_Control.h"
 #include "link/rblib3.h"
-#include "motion/jog_state.h"
 #include "ui/mainwindow.h"
 
 #include <QApplication>

@@ -17,9 +17,9 @@
 
 #include "device/device.h"
 #include "link/rblib3.h"
+#include "link/shared_client.h"
 #include "motion/jog.h"
 #include "motion/jog_core.h"
-#include "motion/jog_state.h"
 #include "ui/mainwindow.h"
 #include "ui/msgbox.h"
 
@@ -166,8 +166,8 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "cannot open the command link\n");
         return 1;
     }
-    jog_state::set_rb(rb);
-    jog_state::rb_opened = true;
+    rblib3::set_rb(rb);
+    rblib3::rb_opened = true;
 
     const Baseline base = measureBaseline(tap.port(), *rb);
     const std::vector<double> &rtt = base.raw, &clientRtt = base.client;
@@ -347,6 +347,6 @@ int main(int argc, char **argv) {
     std::printf("target:   every release p99 <= 6 round trips (%s); press p99 <= 12 round trips (%s)\n",
                 releasesMet ? "met" : "not met", pressTrips <= 12 ? "met" : "not met");
     w.reset();
-    jog_state::set_rb(nullptr);
+    rblib3::set_rb(nullptr);
     return 0;
 }

@@ -4,7 +4,7 @@
 #include "app/startup.h"
 #include "app/vexo.h"
 #include "controller_env.h"
-#include "motion/jog_state.h"
+#include "link/shared_client.h"
 #include "platform/clock.h"
 #include "teach/teaching.h"
 #include "update/version.h"
@@ -128,14 +128,14 @@ TEST(Startup, RetriesUntilTheControllerAcceptsThenChecksTheVersion) {
                                   "Robot is Opened Successfully.", "Checking Version : 1.0.0.0",
                                   QString("Updating Version : ") + PENDANT_VERSION,
                                   "HRK will start soon.. Please Wait!"}));
-    EXPECT_TRUE(jog_state::rb_opened);
+    EXPECT_TRUE(rblib3::rb_opened);
     // 25 retries each followed by 1 s, then 5 s before the success line, 1 s
     // after the version check and 3 s before the window closes.
     std::vector<double> expected(25, 1.0);
     expected.insert(expected.end(), {5.0, 1.0, 3.0});
     EXPECT_EQ(clock.sleeps, expected);
-    jog_state::set_rb(nullptr);
-    jog_state::rb_opened = false;
+    rblib3::set_rb(nullptr);
+    rblib3::rb_opened = false;
 }
 
 class TeachLink : public ::testing::Test {

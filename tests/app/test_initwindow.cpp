@@ -3,7 +3,7 @@
 #include "app/initwindow.h"
 #include "app/sessions.h"
 #include "controller_env.h"
-#include "motion/jog_state.h"
+#include "link/shared_client.h"
 #include "platform/clock.h"
 #include "stage_dir.h"
 
@@ -52,8 +52,8 @@ TEST(StartupWindow, ShowsItsProgressLinesInTheTextBox) {
         EXPECT_TRUE(w.textEdit->toPlainText().contains("HRK will start soon.. Please Wait!"));
     }
     platform::setClock(nullptr);
-    jog_state::set_rb(nullptr);
-    jog_state::rb_opened = false;
+    rblib3::set_rb(nullptr);
+    rblib3::rb_opened = false;
 
     EXPECT_TRUE(boxShown) << "the text box is not part of the shown window";
     ASSERT_FALSE(shot.isNull());

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "link/rblib3.h"
-#include "motion/jog_state.h"
+#include "link/shared_client.h"
 
 #include <memory>
 
@@ -11,7 +11,7 @@
 inline std::shared_ptr<rblib3::Robot> openSharedLink(int port) {
     auto rb = std::make_shared<rblib3::Robot>("127.0.0.1", port);
     if (!rb->open()) return nullptr;
-    jog_state::set_rb(rb);
-    jog_state::rb_opened = true;
+    rblib3::set_rb(rb);
+    rblib3::rb_opened = true;
     return rb;
 }

@@ -6,9 +6,9 @@
 #include "controller_env.h"
 #include "e2e_support.h"
 #include "gui_wait.h"
+#include "link/shared_client.h"
 #include "motion/jog.h"
 #include "motion/jog_core.h"
-#include "motion/jog_state.h"
 #include "ui/forms.h"
 #include "ui/mainwindow.h"
 #include "ui/msgbox.h"
@@ -196,7 +196,7 @@ TEST(PendantEndToEnd, MovesToTaughtTargetsHeldToArrival) {
         walk.shoot("after-step");
         pendant.shutdown();
     }
-    jog_state::set_rb(nullptr);
-    jog_state::rb_opened = false;
+    rblib3::set_rb(nullptr);
+    rblib3::rb_opened = false;
     MsgBox::setDismissUnanswered(false);
 }

@@ -4,7 +4,6 @@
 #include "app/wiring.h"
 #include "controller_env.h"
 #include "gui_wait.h"
-#include "motion/jog_state.h"
 #include "running_pendant.h"
 #include "teach/temp_teach_data.h"
 #include "teach/tolvarteach_HRK.h"

@@ -6,7 +6,7 @@
 #include "controller_env.h"
 #include "gui_wait.h"
 #include "io/IO_Control.h"
-#include "motion/jog_state.h"
+#include "link/shared_client.h"
 #include "ui/mainwindow.h"
 #include "ui/msgbox.h"
 #include "work_dir.h"
@@ -35,8 +35,8 @@ TEST_P(IoPendantTest, InputsAndOutputsFollowTheController) {
     MsgBox::setDismissUnanswered(true);
     auto rb = std::make_shared<rblib3::Robot>("127.0.0.1", env.settings.commandPort);
     ASSERT_TRUE(rb->open());
-    jog_state::set_rb(rb);
-    jog_state::rb_opened = true;
+    rblib3::set_rb(rb);
+    rblib3::rb_opened = true;
     auto word = [&](int w) { return std::stoll(env.sim->controlOk("io " + std::to_string(w))); };
     auto setWord = [&](int w, long long v) {
         env.sim->controlOk("io " + std::to_string(w) + " " + std::to_string(v));
@@ -81,8 +81,8 @@ TEST_P(IoPendantTest, InputsAndOutputsFollowTheController) {
         }
         pendant.shutdown();
     }
-    jog_state::set_rb(nullptr);
-    jog_state::rb_opened = false;
+    rblib3::set_rb(nullptr);
+    rblib3::rb_opened = false;
     MsgBox::setDismissUnanswered(false);
 }
 

@@ -8,6 +8,7 @@
 #include "app/history.h"
 #include "device/device.h"
 #include "link/rblib3.h"
+#include "link/shared_client.h"
 #include "motion/jog.h"
 #include "motion/jog_state.h"
 #include "platform/clock.h"
@@ -71,8 +72,8 @@ protected:
         tap = std::make_unique<WireTap>(sim->commandPort());
         rb = std::make_shared<rblib3::Robot>("127.0.0.1", tap->port());
         ASSERT_TRUE(rb->open());
-        jog_state::set_rb(rb);
-        jog_state::rb_opened = true;
+        rblib3::set_rb(rb);
+        rblib3::rb_opened = true;
         for (auto *gate : {&jog_state::ret_singular, &jog_state::near_singular, &jog_state::ret_spdlimit,
                            &jog_state::ret_anglimit})
             *gate = true;
@@ -88,8 +89,8 @@ protected:
 
     void TearDown() override {
         w.reset();
-        jog_state::set_rb(nullptr);
-        jog_state::rb_opened = false;
+        rblib3::set_rb(nullptr);
+        rblib3::rb_opened = false;
         rb.reset();
         tap.reset();
         sim.reset();

@@ -8,7 +8,7 @@
 #pragma once
 
 #include "link/rblib3.h"
-#include "motion/jog_state.h"
+#include "link/shared_client.h"
 #include "work_dir.h"
 
 #include <QDir>
@@ -25,11 +25,11 @@ struct SharedCommandLink {
     std::shared_ptr<rblib3::Robot> rb;
     explicit SharedCommandLink(int port) : rb(std::make_shared<rblib3::Robot>("127.0.0.1", port)) {
         if (!rb->open()) throw std::runtime_error("the command link did not open");
-        jog_state::set_rb(rb);
-        jog_state::rb_opened = true;
+        rblib3::set_rb(rb);
+        rblib3::rb_opened = true;
     }
     ~SharedCommandLink() {
-        jog_state::set_rb(nullptr);
-        jog_state::rb_opened = false;
+        rblib3::set_rb(nullptr);
+        rblib3::rb_opened = false;
     }
 };

@@ -6,7 +6,7 @@
 
 #include "app/settings.h"
 #include "app/wiring.h"
-#include "motion/jog_state.h"
+#include "link/shared_client.h"
 #include "ui/msgbox.h"
 
 #include <memory>
@@ -19,8 +19,8 @@ struct RunningPendant {
     explicit RunningPendant(const Settings &settings)
         : rb(std::make_shared<rblib3::Robot>("127.0.0.1", settings.commandPort)) {
         if (!rb->open()) throw std::runtime_error("virtual controller refused the command link");
-        jog_state::set_rb(rb);
-        jog_state::rb_opened = true;
+        rblib3::set_rb(rb);
+        rblib3::rb_opened = true;
         MsgBox::setDismissUnanswered(true);
         pendant = std::make_unique<Pendant>(settings);
         pendant->show();
@@ -29,8 +29,8 @@ struct RunningPendant {
     ~RunningPendant() {
         pendant->shutdown();
         pendant.reset();
-        jog_state::set_rb(nullptr);
-        jog_state::rb_opened = false;
+        rblib3::set_rb(nullptr);
+        rblib3::rb_opened = false;
         MsgBox::setDismissUnanswered(false);
     }
     MainWindow *window() const { return pendant->window(); }

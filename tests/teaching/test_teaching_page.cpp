@@ -5,7 +5,6 @@
 #include "app/wiring.h"
 #include "controller_env.h"
 #include "gui_wait.h"
-#include "motion/jog_state.h"
 #include "pendant_workdir.h"
 #include "teach/teach_file_link.h"
 #include "teach/tolvarteach_HRK.h"

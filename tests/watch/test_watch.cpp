@@ -5,6 +5,7 @@
 #include "app/io_words.h"
 #include "app/vexo.h"
 #include "app/watch.h"
+#include "link/shared_client.h"
 #include "motion/jog_state.h"
 #include "tests/ident/sim_controller.h"
 #include "tests/sim/sim_test_util.h"
@@ -40,10 +41,10 @@ protected:
         reader->start();
         auto rb = std::make_shared<rblib3::Robot>("127.0.0.1", controller->sim->commandPort());
         ASSERT_TRUE(rb->open());
-        jog_state::set_rb(rb);
+        rblib3::set_rb(rb);
     }
     static void TearDownTestSuite() {
-        jog_state::set_rb(nullptr);
+        rblib3::set_rb(nullptr);
         reader.reset();
         controller.reset();
     }
@@ -195,8 +196,8 @@ TEST_F(WatchTest, LinkLossShowsTheTerminationMessageAndClosesTheWindow) {
     simtest::waitFor([] { return false; }, 0.3);
     EXPECT_TRUE(socket.running());
     EXPECT_TRUE(window.isVisible());
-    EXPECT_NE(jog_state::rb(), nullptr);
-    const auto client = jog_state::rb();
+    EXPECT_NE(rblib3::rb(), nullptr);
+    const auto client = rblib3::rb();
 
     std::remove(answering.c_str()); // the controller stops answering
     ASSERT_TRUE(simtest::waitFor([&] { return !window.isVisible(); }));
@@ -204,11 +205,11 @@ TEST_F(WatchTest, LinkLossShowsTheTerminationMessageAndClosesTheWindow) {
     EXPECT_EQ(MsgBox::records().back().title, "Vexo Teaching Pendant");
     EXPECT_EQ(MsgBox::records().back().text,
               "Program is terminated with error.\nPlease reboot if you want to restart Program");
-    EXPECT_EQ(jog_state::rb(), nullptr);
+    EXPECT_EQ(rblib3::rb(), nullptr);
     EXPECT_FALSE(socket.running());
     EXPECT_TRUE(socket.disconnect());
 
-    jog_state::set_rb(client);
+    rblib3::set_rb(client);
     if (watcher > 0) ::kill(watcher, SIGTERM);
 }
 
@@ -232,7 +233,7 @@ TEST_F(WatchTest, StalledControllerEndsTheProgramLikeALostLink) {
     socket.connect();
     MsgBox::clearRecords();
     MsgBox::prepareAnswer("OK");
-    const auto client = jog_state::rb();
+    const auto client = rblib3::rb();
     const QtMessageHandler old = qInstallMessageHandler(collect);
     warnings.clear();
     socket.start();
@@ -243,11 +244,11 @@ TEST_F(WatchTest, StalledControllerEndsTheProgramLikeALostLink) {
     ::kill(sim().pid(), SIGCONT);
     qInstallMessageHandler(old);
     ASSERT_TRUE(closed);
-    EXPECT_EQ(jog_state::rb(), nullptr);
+    EXPECT_EQ(rblib3::rb(), nullptr);
     ASSERT_FALSE(MsgBox::records().isEmpty());
     EXPECT_EQ(MsgBox::records().back().title, "Vexo Teaching Pendant");
     EXPECT_TRUE(warnings.filter("controller not answering").size() == 1) << warnings.join("\n").toStdString();
-    jog_state::set_rb(client);
+    rblib3::set_rb(client);
     pid_t watcher = 0;
     if (std::ifstream(pidFile) >> watcher) ::kill(watcher, SIGTERM);
     ASSERT_TRUE(simtest::waitFor([] { return reader->secondsSinceRecord() < 2.0; }));
