@@ -94,7 +94,11 @@ int runPendant(int argc, char *argv[], const std::function<void(Pendant &)> &run
             throw;
         }
         MainWindow *window = pendant->window();
-        stopSignals.setHandler([window] { window->closeOrderly(); });
+        stopSignals.setHandler([window] {
+            window->closeOrderly();
+            // Whatever a dismissed question's caller opens next must not hold the stop.
+            QCoreApplication::quit();
+        });
         pendant->show();
         pendant->startThreads();
         qInfo() << "pendant running";

@@ -20,7 +20,9 @@
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QAction>
+#include <QApplication>
 #include <QDebug>
+#include <QDialog>
 #include <QEvent>
 #include <QLabel>
 #include <QMovie>
@@ -586,6 +588,15 @@ void MainWindow::leaveTeachMode() {
 }
 
 void MainWindow::closeOrderly() {
+    // A question or notice still open would hold the program: each is
+    // dismissed as if escaped, so whoever asked takes the cancel path.
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (top == this || !top->isVisible()) continue;
+        if (auto *dialog = qobject_cast<QDialog *>(top))
+            dialog->reject();
+        else
+            top->close();
+    }
     leaveTeachMode();
     close();
 }

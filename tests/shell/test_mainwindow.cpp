@@ -13,6 +13,7 @@
 #include <QAbstractScrollArea>
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMouseEvent>
@@ -20,6 +21,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolBar>
 #include <gtest/gtest.h>
 
@@ -236,6 +238,41 @@ TEST_F(MainWindowTest, PowerYesSwitchesTeachModeOffBeforeClosing) {
     EXPECT_FALSE(w->isVisible());
     ASSERT_EQ(MsgBox::records().size(), 1);
     EXPECT_EQ(MsgBox::records()[0].text, "Do you want to turn off?");
+}
+
+// A stop request while the operator is being asked something (the power
+// question) and a notice is up: both go away, the question counts as
+// unanswered, and the window closes after teach mode is switched off.
+TEST_F(MainWindowTest, StopWhileAQuestionIsOpenClosesEverything) {
+    QStringList events;
+    w->hooks.teachModeOff = [&] { events << "teach mode off"; };
+    w->rebootCommand.clear();
+    MsgBox notices;
+    notices.Popup_MsgBox_show("Message", "notice");
+    ASSERT_TRUE(spinUntil([] { return QApplication::topLevelWidgets().size() > 1; }));
+    // Stop once the question is really up.
+    QTimer stopper;
+    stopper.setInterval(5);
+    QObject::connect(&stopper, &QTimer::timeout, [&] {
+        if (!QApplication::activeModalWidget()) return;
+        stopper.stop();
+        events << "stop";
+        w->closeOrderly();
+    });
+    stopper.start();
+    // Without a working stop the question would wait for ever: fail instead.
+    QTimer::singleShot(30000, w.get(), [&] {
+        if (auto *left = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+            events << "question left open";
+            left->reject();
+        }
+    });
+    press("actionPower"); // returns only once the question is gone
+    EXPECT_EQ(events, (QStringList{"stop", "teach mode off"}));
+    EXPECT_FALSE(act("actionPower")->isChecked());
+    for (QWidget *top : QApplication::topLevelWidgets())
+        EXPECT_FALSE(top->isVisible())
+            << top->metaObject()->className() << " " << top->windowTitle().toStdString();
 }
 
 // The reboot runs as a program with arguments: a file name a shell would
