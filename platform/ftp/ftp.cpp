@@ -1,5 +1,7 @@
 #include "platform/ftp/ftp.h"
 
+#include "platform/shared_library.h"
+
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -9,7 +11,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <mutex>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -22,9 +23,42 @@ namespace {
 
 CURL *H(void *p) { return static_cast<CURL *>(p); }
 
-void globalInit() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+// libcurl, opened by the first login: with its TLS, LDAP and HTTP/2 libraries
+// it would otherwise take megabytes from program start on.
+struct Curl {
+    SharedLibrary library{CURL_SONAME};
+    CURLcode (*global_init)(long);
+    CURL *(*easy_init)();
+    CURLcode (*easy_setopt)(CURL *, CURLoption, ...);
+    CURLcode (*easy_perform)(CURL *);
+    CURLcode (*easy_getinfo)(CURL *, CURLINFO, ...);
+    const char *(*easy_strerror)(CURLcode);
+    char *(*easy_escape)(CURL *, const char *, int);
+    void (*free)(void *);
+    void (*easy_cleanup)(CURL *);
+
+    Curl() {
+        library.bind(global_init, "curl_global_init");
+        library.bind(easy_init, "curl_easy_init");
+        library.bind(easy_setopt, "curl_easy_setopt");
+        library.bind(easy_perform, "curl_easy_perform");
+        library.bind(easy_getinfo, "curl_easy_getinfo");
+        library.bind(easy_strerror, "curl_easy_strerror");
+        library.bind(easy_escape, "curl_easy_escape");
+        library.bind(free, "curl_free");
+        library.bind(easy_cleanup, "curl_easy_cleanup");
+        global_init(CURL_GLOBAL_DEFAULT);
+    }
+};
+
+// Loads libcurl once; a failed load is tried again at the next call.
+const Curl &curl() {
+    try {
+        static const Curl loaded;
+        return loaded;
+    } catch (const SharedLibraryError &e) {
+        throw FtpError(std::string("ftp: ") + e.what());
+    }
 }
 
 // "/a/b/../c" -> "/a/c"; a folder always starts with "/" and has no trailing one.
@@ -50,9 +84,9 @@ std::string normalizeFolder(const std::string &path) {
 }
 
 std::string escapeSegment(CURL *h, const std::string &s) {
-    char *e = curl_easy_escape(h, s.c_str(), static_cast<int>(s.size()));
+    char *e = curl().easy_escape(h, s.c_str(), static_cast<int>(s.size()));
     std::string out = e ? e : "";
-    curl_free(e);
+    curl().free(e);
     return out;
 }
 
@@ -83,44 +117,44 @@ size_t discard(char *, size_t size, size_t n, void *) { return size * n; }
 
 } // namespace
 
-FtpSession::FtpSession() { globalInit(); }
+FtpSession::FtpSession() = default;
 
 FtpSession::~FtpSession() { disconnect(); }
 
 void FtpSession::disconnect() {
     if (!handle_) return;
-    curl_easy_cleanup(H(handle_));
+    curl().easy_cleanup(H(handle_));
     handle_ = nullptr;
 }
 
 void FtpSession::connect(const FtpSettings &settings) {
     disconnect();
     settings_ = settings;
-    CURL *h = curl_easy_init();
+    CURL *h = curl().easy_init();
     if (!h) throw FtpError("ftp: cannot create a session");
     handle_ = h;
     const std::string host =
         settings.host.find(':') != std::string::npos ? "[" + settings.host + "]" : settings.host;
     base_ = "ftp://" + host + ":" + std::to_string(settings.port) + "/";
     const long timeout = settings.timeoutSeconds > 0 ? settings.timeoutSeconds : 30;
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer_);
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl().easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer_);
+    curl().easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     // Credentials as options, never inside a URL that may end up in a log.
-    curl_easy_setopt(h, CURLOPT_USERNAME, settings.user.c_str());
-    curl_easy_setopt(h, CURLOPT_PASSWORD, settings.password.c_str());
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "ftp");
-    curl_easy_setopt(h, CURLOPT_FTPPORT, nullptr); // passive data connections
-    curl_easy_setopt(h, CURLOPT_FTP_USE_EPSV, 1L);
-    curl_easy_setopt(h, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_SINGLECWD));
-    curl_easy_setopt(h, CURLOPT_TRANSFERTEXT, 0L);
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, timeout);
-    curl_easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, timeout);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, timeout);
+    curl().easy_setopt(h, CURLOPT_USERNAME, settings.user.c_str());
+    curl().easy_setopt(h, CURLOPT_PASSWORD, settings.password.c_str());
+    curl().easy_setopt(h, CURLOPT_PROTOCOLS_STR, "ftp");
+    curl().easy_setopt(h, CURLOPT_FTPPORT, nullptr); // passive data connections
+    curl().easy_setopt(h, CURLOPT_FTP_USE_EPSV, 1L);
+    curl().easy_setopt(h, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_SINGLECWD));
+    curl().easy_setopt(h, CURLOPT_TRANSFERTEXT, 0L);
+    curl().easy_setopt(h, CURLOPT_CONNECTTIMEOUT, timeout);
+    curl().easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, timeout);
+    curl().easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl().easy_setopt(h, CURLOPT_LOW_SPEED_TIME, timeout);
 
     // Log in without a transfer; the server's starting folder becomes ours.
-    curl_easy_setopt(h, CURLOPT_URL, base_.c_str());
-    curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+    curl().easy_setopt(h, CURLOPT_URL, base_.c_str());
+    curl().easy_setopt(h, CURLOPT_NOBODY, 1L);
     try {
         perform("login as " + settings.user + " at " + settings.host + ":" + std::to_string(settings.port));
     } catch (...) {
@@ -128,7 +162,7 @@ void FtpSession::connect(const FtpSettings &settings) {
         throw;
     }
     char *entry = nullptr;
-    curl_easy_getinfo(h, CURLINFO_FTP_ENTRY_PATH, &entry);
+    curl().easy_getinfo(h, CURLINFO_FTP_ENTRY_PATH, &entry);
     folder_ = normalizeFolder(entry ? entry : "/");
 }
 
@@ -158,13 +192,14 @@ void FtpSession::perform(const std::string &what) {
         std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
     const double timeout = settings_.timeoutSeconds > 0 ? settings_.timeoutSeconds : 30;
     const bool idle = lastUse_ > 0 && now - lastUse_ > std::min(10.0, timeout / 2);
-    curl_easy_setopt(H(handle_), CURLOPT_FRESH_CONNECT, idle ? 1L : 0L);
-    const CURLcode rc = curl_easy_perform(H(handle_));
+    curl().easy_setopt(H(handle_), CURLOPT_FRESH_CONNECT, idle ? 1L : 0L);
+    const CURLcode rc = curl().easy_perform(H(handle_));
     lastUse_ = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
     // The control connection is the handle's active socket; a new local port
     // means curl had to log in again.
     curl_socket_t sock = CURL_SOCKET_BAD;
-    if (curl_easy_getinfo(H(handle_), CURLINFO_ACTIVESOCKET, &sock) == CURLE_OK && sock != CURL_SOCKET_BAD) {
+    if (curl().easy_getinfo(H(handle_), CURLINFO_ACTIVESOCKET, &sock) == CURLE_OK &&
+        sock != CURL_SOCKET_BAD) {
         sockaddr_storage addr{};
         socklen_t len = sizeof addr;
         if (getsockname(sock, reinterpret_cast<sockaddr *>(&addr), &len) == 0) {
@@ -177,9 +212,9 @@ void FtpSession::perform(const std::string &what) {
     }
     if (rc == CURLE_OK) return;
     long reply = 0;
-    curl_easy_getinfo(H(handle_), CURLINFO_RESPONSE_CODE, &reply);
+    curl().easy_getinfo(H(handle_), CURLINFO_RESPONSE_CODE, &reply);
     std::string text =
-        "ftp: " + what + " failed: " + (errorBuffer_[0] ? errorBuffer_ : curl_easy_strerror(rc));
+        "ftp: " + what + " failed: " + (errorBuffer_[0] ? errorBuffer_ : curl().easy_strerror(rc));
     if (reply > 0) text += " (server reply " + std::to_string(reply) + ")";
     throw FtpError(text);
 }
@@ -190,9 +225,9 @@ void FtpSession::cd(const std::string &folder) {
         normalizeFolder(!folder.empty() && folder[0] == '/' ? folder : folder_ + "/" + folder);
     CURL *h = H(handle_);
     const std::string url = urlFor(target, "");
-    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
-    curl_easy_setopt(h, CURLOPT_UPLOAD, 0L);
+    curl().easy_setopt(h, CURLOPT_URL, url.c_str());
+    curl().easy_setopt(h, CURLOPT_NOBODY, 1L);
+    curl().easy_setopt(h, CURLOPT_UPLOAD, 0L);
     perform("change of folder to " + target);
     folder_ = target;
 }
@@ -212,11 +247,11 @@ void FtpSession::retrieve(const std::string &name, const std::string &localPath)
 
     CURL *h = H(handle_);
     const std::string url = urlFor(folder_, name);
-    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(h, CURLOPT_NOBODY, 0L);
-    curl_easy_setopt(h, CURLOPT_UPLOAD, 0L);
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, writeToFd);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &fd);
+    curl().easy_setopt(h, CURLOPT_URL, url.c_str());
+    curl().easy_setopt(h, CURLOPT_NOBODY, 0L);
+    curl().easy_setopt(h, CURLOPT_UPLOAD, 0L);
+    curl().easy_setopt(h, CURLOPT_WRITEFUNCTION, writeToFd);
+    curl().easy_setopt(h, CURLOPT_WRITEDATA, &fd);
     try {
         perform("retrieve of " + name + " from " + folder_);
         if (::fsync(fd) != 0) throw FtpError("ftp: cannot flush " + localPath + ": " + std::strerror(errno));
@@ -231,10 +266,10 @@ void FtpSession::retrieve(const std::string &name, const std::string &localPath)
     } catch (...) {
         if (fd >= 0) ::close(fd);
         ::unlink(tmpName.data());
-        curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, discard);
+        curl().easy_setopt(h, CURLOPT_WRITEFUNCTION, discard);
         throw;
     }
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, discard);
+    curl().easy_setopt(h, CURLOPT_WRITEFUNCTION, discard);
 }
 
 void FtpSession::store(const std::string &localPath, const std::string &name) {
@@ -249,21 +284,21 @@ void FtpSession::store(const std::string &localPath, const std::string &name) {
     }
     CURL *h = H(handle_);
     const std::string url = urlFor(folder_, name);
-    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(h, CURLOPT_NOBODY, 0L);
-    curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
-    curl_easy_setopt(h, CURLOPT_READFUNCTION, readFromFd);
-    curl_easy_setopt(h, CURLOPT_READDATA, &fd);
-    curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(st.st_size));
+    curl().easy_setopt(h, CURLOPT_URL, url.c_str());
+    curl().easy_setopt(h, CURLOPT_NOBODY, 0L);
+    curl().easy_setopt(h, CURLOPT_UPLOAD, 1L);
+    curl().easy_setopt(h, CURLOPT_READFUNCTION, readFromFd);
+    curl().easy_setopt(h, CURLOPT_READDATA, &fd);
+    curl().easy_setopt(h, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(st.st_size));
     try {
         perform("store of " + name + " into " + folder_);
     } catch (...) {
         ::close(fd);
-        curl_easy_setopt(h, CURLOPT_UPLOAD, 0L);
+        curl().easy_setopt(h, CURLOPT_UPLOAD, 0L);
         throw;
     }
     ::close(fd);
-    curl_easy_setopt(h, CURLOPT_UPLOAD, 0L);
+    curl().easy_setopt(h, CURLOPT_UPLOAD, 0L);
 }
 
 } // namespace platform::ftp

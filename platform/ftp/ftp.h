@@ -1,7 +1,8 @@
 // FTP session to the controller for teach files: one login kept for the life
 // of the link (one libcurl handle, so its control connection is reused),
 // passive data connections, binary transfers. Nothing outside this folder
-// sees libcurl.
+// sees libcurl; it is loaded by the first connect(), which throws FtpError
+// when the library is missing.
 #pragma once
 
 #include <stdexcept>

@@ -1,5 +1,6 @@
 // The pendant's FTP client against the virtual controller's FTP service on
 // loopback: login, change of folder, binary store and retrieve.
+#include "mapped_library.h"
 #include "services_fixture.h"
 
 #include "platform/ftp/ftp.h"
@@ -12,6 +13,11 @@ using namespace testsupport;
 using platform::ftp::FtpError;
 using platform::ftp::FtpSession;
 using platform::ftp::FtpSettings;
+
+namespace {
+// Read before any test runs: linked libraries are mapped by then.
+const bool curlAtStart = libraryMapped("libcurl.so");
+} // namespace
 
 class FtpTest : public ServicesTest {
 protected:
@@ -49,8 +55,10 @@ TEST_F(FtpTest, LoginNeedsTheAccountsPassword) {
 }
 
 TEST_F(FtpTest, StoreAndRetrieveInTheHomeFolderOnOneConnection) {
+    EXPECT_FALSE(curlAtStart) << "libcurl is opened by the first login, not at program start";
     FtpSession ftp;
     ASSERT_NO_THROW(ftp.connect(settings()));
+    EXPECT_TRUE(libraryMapped("libcurl.so"));
     EXPECT_EQ(ftp.currentFolder(), "/home/qx90usr");
     ftp.cd("/home/qx90usr");
     EXPECT_EQ(ftp.currentFolder(), "/home/qx90usr");
