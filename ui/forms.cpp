@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QImageReader>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QUiLoader>
@@ -58,7 +59,8 @@ QWidget *loadForm(const QString &fileName, QWidget *parent, const QString &defer
     return form;
 }
 
-QByteArray deferPictures(const QByteArray &form, const QString &labelPrefix) {
+QByteArray deferPictures(const QByteArray &form, const QString &labelPattern) {
+    const QRegularExpression deferred(labelPattern);
     QXmlStreamReader in(form);
     QByteArray out;
     QXmlStreamWriter writer(&out);
@@ -71,7 +73,7 @@ QByteArray deferPictures(const QByteArray &form, const QString &labelPrefix) {
             widgets.removeLast();
         } else if (start && in.name() == QLatin1String("property") &&
                    in.attributes().value(QLatin1String("name")) == QLatin1String("pixmap") &&
-                   !widgets.isEmpty() && widgets.last().startsWith(labelPrefix)) {
+                   !widgets.isEmpty() && deferred.match(widgets.last()).hasMatch()) {
             QString picture;
             while (in.readNextStartElement()) {
                 if (in.name() == QLatin1String("pixmap"))
@@ -120,6 +122,22 @@ bool showPicture(QLabel *label) {
 
 void dropPicture(QLabel *label) {
     if (label && !label->pixmap(Qt::ReturnByValue).isNull()) label->setPixmap(QPixmap());
+}
+
+void picturesFollowPage(QStackedWidget *stack) {
+    if (!stack) return;
+    auto follow = [stack] {
+        for (QLabel *label : stack->findChildren<QLabel *>()) {
+            if (!label->property(kPictureFile).isValid()) continue;
+            const QWidget *current = stack->currentWidget();
+            if (current && current->isAncestorOf(label))
+                showPicture(label);
+            else
+                dropPicture(label);
+        }
+    };
+    QObject::connect(stack, &QStackedWidget::currentChanged, stack, follow);
+    follow();
 }
 
 bool showPanel(QObject *root, const QString &stackName, const QString &pageName) {

@@ -7,26 +7,31 @@
 
 class QDialog;
 class QLabel;
+class QStackedWidget;
 
 namespace ui {
 
 // Folder of the form files, relative to the working directory.
 QString formDir();
 // Loads "../_uiFiles/<fileName>"; nullptr (and a warning) when it is missing or broken.
-// The pictures of labels whose names start with `deferPicturesOf` (none when
-// empty) are not decoded: each such label keeps its picture's file in the
-// property kPictureFile, for showPicture to decode when it is on screen.
+// The pictures of labels whose names match the regular expression
+// `deferPicturesOf` (none when empty) are not decoded: each such label keeps
+// its picture's file in the property kPictureFile, for showPicture to decode
+// when it is on screen.
 QWidget *loadForm(const QString &fileName, QWidget *parent = nullptr, const QString &deferPicturesOf = {});
 
 // The property of a deferred picture's file (a path as the form gives it).
 extern const char *const kPictureFile;
 // The form text with the pictures of those labels made deferred, as loadForm does.
-QByteArray deferPictures(const QByteArray &form, const QString &labelPrefix);
+QByteArray deferPictures(const QByteArray &form, const QString &labelPattern);
 // Decodes `label`'s deferred picture, once, at the size it is shown; nothing
 // when it shows it already. False (and a warning) when the file is unreadable.
 bool showPicture(QLabel *label);
 // Frees the picture showPicture gave `label`.
 void dropPicture(QLabel *label);
+// From now on only the deferred pictures on the page `stack` shows are
+// decoded; those of the other pages are freed when their page is left.
+void picturesFollowPage(QStackedWidget *stack);
 
 // Shows the page named `pageName` of the stacked widget `stackName` under `root`.
 // Returns false when either is missing.

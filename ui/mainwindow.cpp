@@ -157,7 +157,8 @@ MainWindow::~MainWindow() {
 QAction *MainWindow::action(const QString &name) const { return findChild<QAction *>(name); }
 
 void MainWindow::loadMainForm() {
-    QWidget *form = ui::loadForm(QStringLiteral("TP_9.ui"));
+    // The robot pictures (vexoImage ...) are decoded only for the model shown.
+    QWidget *form = ui::loadForm(QStringLiteral("TP_9.ui"), nullptr, QStringLiteral("^[A-Za-z]+Image$"));
     if (!form) throw std::runtime_error("main form TP_9.ui could not be loaded");
 
     QWidget *central = nullptr;
