@@ -13,6 +13,8 @@ SharedLibrary::SharedLibrary(const std::string &soname) : name_(soname) {
     }
 }
 
+SharedLibrary::~SharedLibrary() { ::dlclose(handle_); }
+
 void *SharedLibrary::address(const char *symbol) const {
     ::dlerror();
     void *p = ::dlsym(handle_, symbol);

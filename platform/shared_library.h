@@ -18,9 +18,9 @@ public:
     // Opens `soname` (e.g. "libcurl.so.4"); throws SharedLibraryError naming
     // it and saying why when the dynamic linker cannot load it.
     explicit SharedLibrary(const std::string &soname);
-    // The library stays loaded: the libraries opened this way keep global
-    // state (threads, handlers) that must not vanish under a running program.
-    ~SharedLibrary() = default;
+    // Closes it: the dynamic linker unloads it (and what it alone pulled in)
+    // once nothing else holds it. Nothing from it may be used after this.
+    ~SharedLibrary();
     SharedLibrary(const SharedLibrary &) = delete;
     SharedLibrary &operator=(const SharedLibrary &) = delete;
 

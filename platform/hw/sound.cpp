@@ -46,11 +46,12 @@ struct Mixer {
     }
 };
 
-// Loads the library once; a failed load is tried again at the next call.
+// Loads the library once and keeps it to the end: an output may still be
+// closed while the program exits. A failed load is tried again at the next call.
 const Mixer *mixer(std::string &error) {
     try {
-        static const Mixer loaded;
-        return &loaded;
+        static const Mixer *const loaded = new Mixer;
+        return loaded;
     } catch (const SharedLibraryError &e) {
         error = e.what();
         return nullptr;
