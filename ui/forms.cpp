@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTimer>
 #include <QUiLoader>
 #include <QVBoxLayout>
 #include <QXmlStreamReader>
@@ -122,6 +123,12 @@ bool showPicture(QLabel *label) {
 
 void dropPicture(QLabel *label) {
     if (label && !label->pixmap(Qt::ReturnByValue).isNull()) label->setPixmap(QPixmap());
+}
+
+void freeWhenStillHidden(QWidget *window, const std::function<void()> &destroyWindow) {
+    QTimer::singleShot(0, window, [window, destroyWindow] {
+        if (!window->isVisible()) destroyWindow();
+    });
 }
 
 void picturesFollowPage(QStackedWidget *stack) {

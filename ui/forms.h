@@ -5,6 +5,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
 class QDialog;
 class QLabel;
 class QStackedWidget;
@@ -40,6 +42,11 @@ bool showPanel(QObject *root, const QString &stackName, const QString &pageName)
 bool setPageIndex(QObject *root, const QString &name, int index);
 // Style sheet of the widget `name` under `root`, if it exists.
 bool setSheet(QObject *root, const QString &name, const QString &sheet);
+
+// Runs `destroyWindow` (the window's own QWidget::destroy()) once `window`,
+// just hidden, is still hidden when the event loop comes back: a hidden
+// top-level window keeps its back buffer; the next show makes a new one.
+void freeWhenStillHidden(QWidget *window, const std::function<void()> &destroyWindow);
 
 // Puts the form `fileName` inside `dialog` (no margins, the dialog fixed at
 // the form's size) and gives the dialog the form's object name and title;

@@ -8,7 +8,6 @@
 #include <QDebug>
 #include <QLabel>
 #include <QStackedWidget>
-#include <QTimer>
 #include <QTreeWidget>
 
 int NOW_PAGE = 1;
@@ -114,10 +113,7 @@ void Help::showEvent(QShowEvent *event) {
 void Help::hideEvent(QHideEvent *event) {
     keepPicturesOfShownPage(false);
     QDialog::hideEvent(event);
-    // A hidden window keeps its full-screen back buffer; the next opening makes a new one.
-    QTimer::singleShot(0, this, [this] {
-        if (!isVisible()) destroy();
-    });
+    ui::freeWhenStillHidden(this, [this] { destroy(); });
 }
 
 void Help::keepPicturesOfShownPage(bool onScreen) {
