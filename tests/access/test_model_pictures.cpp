@@ -13,12 +13,7 @@ using ModelPicturesTest = AccessTest;
 TEST_F(ModelPicturesTest, OnlyTheModelShownHoldsItsPicture) {
     const auto labels = w->findChildren<QLabel *>(QRegularExpression("^[A-Za-z]+Image$"));
     ASSERT_EQ(labels.size(), 6);
-    auto decoded = [&] {
-        QStringList names;
-        for (QLabel *label : labels)
-            if (!label->pixmap(Qt::ReturnByValue).isNull()) names << label->objectName();
-        return names;
-    };
+    auto decoded = [&] { return withPictures(labels); };
     EXPECT_EQ(decoded(), QStringList()); // no model known yet
 
     const char *shown[][2] = {
@@ -28,14 +23,7 @@ TEST_F(ModelPicturesTest, OnlyTheModelShownHoldsItsPicture) {
         ASSERT_TRUE(ui::showPanel(w.get(), "modelWidget", s[0]));
         auto *label = find<QLabel>(w.get(), s[1]);
         ASSERT_EQ(decoded(), QStringList{label->objectName()});
-        // Drawn alone, as the form's label draws the whole file.
-        QLabel whole(label->parentWidget());
-        whole.setGeometry(label->geometry());
-        whole.setAlignment(label->alignment());
-        whole.setScaledContents(true);
-        whole.setPixmap(QPixmap(label->property(ui::kPictureFile).toString()));
-        ASSERT_FALSE(whole.pixmap(Qt::ReturnByValue).isNull());
-        EXPECT_EQ(label->grab().toImage(), whole.grab().toImage());
+        expectLooksAsItsFile(label);
     }
     ASSERT_TRUE(ui::showPanel(w.get(), "modelWidget", "NonePage"));
     EXPECT_EQ(decoded(), QStringList());
