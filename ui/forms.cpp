@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QImageReader>
 #include <QLabel>
-#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTimer>
@@ -41,7 +40,7 @@ const char *const kPictureFile = "pictureFile";
 
 QString formDir() { return QStringLiteral("../_uiFiles/"); }
 
-QWidget *loadForm(const QString &fileName, QWidget *parent, const QString &deferPicturesOf) {
+QWidget *loadForm(const QString &fileName, QWidget *parent, const LabelFilter &deferPicturesOf) {
     QFile file(formDir() + fileName);
     if (!file.open(QIODevice::ReadOnly)) {
         qWarning() << "form not found:" << file.fileName();
@@ -49,7 +48,7 @@ QWidget *loadForm(const QString &fileName, QWidget *parent, const QString &defer
     }
     QBuffer rewritten;
     QIODevice *source = &file;
-    if (!deferPicturesOf.isEmpty()) {
+    if (deferPicturesOf) {
         rewritten.setData(deferPictures(file.readAll(), deferPicturesOf));
         rewritten.open(QIODevice::ReadOnly);
         source = &rewritten;
@@ -60,8 +59,7 @@ QWidget *loadForm(const QString &fileName, QWidget *parent, const QString &defer
     return form;
 }
 
-QByteArray deferPictures(const QByteArray &form, const QString &labelPattern) {
-    const QRegularExpression deferred(labelPattern);
+QByteArray deferPictures(const QByteArray &form, const LabelFilter &deferred) {
     QXmlStreamReader in(form);
     QByteArray out;
     QXmlStreamWriter writer(&out);
@@ -74,7 +72,7 @@ QByteArray deferPictures(const QByteArray &form, const QString &labelPattern) {
             widgets.removeLast();
         } else if (start && in.name() == QLatin1String("property") &&
                    in.attributes().value(QLatin1String("name")) == QLatin1String("pixmap") &&
-                   !widgets.isEmpty() && deferred.match(widgets.last()).hasMatch()) {
+                   !widgets.isEmpty() && deferred(widgets.last())) {
             QString picture;
             while (in.readNextStartElement()) {
                 if (in.name() == QLatin1String("pixmap"))
@@ -183,7 +181,7 @@ bool setSheet(QObject *root, const QString &name, const QString &sheet) {
 
 namespace ui {
 
-QWidget *embedForm(QDialog *dialog, const QString &fileName, const QString &deferPicturesOf) {
+QWidget *embedForm(QDialog *dialog, const QString &fileName, const LabelFilter &deferPicturesOf) {
     QWidget *form = loadForm(fileName, dialog, deferPicturesOf);
     if (!form) return nullptr;
     // The form's top level is a dialog of its own; here it becomes the content.

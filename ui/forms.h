@@ -13,19 +13,22 @@ class QStackedWidget;
 
 namespace ui {
 
+// Picks labels by their object names.
+using LabelFilter = std::function<bool(const QString &labelName)>;
+
 // Folder of the form files, relative to the working directory.
 QString formDir();
 // Loads "../_uiFiles/<fileName>"; nullptr (and a warning) when it is missing or broken.
-// The pictures of labels whose names match the regular expression
-// `deferPicturesOf` (none when empty) are not decoded: each such label keeps
-// its picture's file in the property kPictureFile, for showPicture to decode
-// when it is on screen.
-QWidget *loadForm(const QString &fileName, QWidget *parent = nullptr, const QString &deferPicturesOf = {});
+// The pictures of labels whose names `deferPicturesOf` accepts (none when
+// empty) are not decoded: each such label keeps its picture's file in the
+// property kPictureFile, for showPicture to decode when it is on screen.
+QWidget *loadForm(const QString &fileName, QWidget *parent = nullptr,
+                  const LabelFilter &deferPicturesOf = {});
 
 // The property of a deferred picture's file (a path as the form gives it).
 extern const char *const kPictureFile;
 // The form text with the pictures of those labels made deferred, as loadForm does.
-QByteArray deferPictures(const QByteArray &form, const QString &labelPattern);
+QByteArray deferPictures(const QByteArray &form, const LabelFilter &deferred);
 // Decodes `label`'s deferred picture, once, at the size it is shown; nothing
 // when it shows it already. False (and a warning) when the file is unreadable.
 bool showPicture(QLabel *label);
@@ -51,7 +54,7 @@ void freeWhenStillHidden(QWidget *window, const std::function<void()> &destroyWi
 // Puts the form `fileName` inside `dialog` (no margins, the dialog fixed at
 // the form's size) and gives the dialog the form's object name and title;
 // `deferPicturesOf` as for loadForm. Returns the form, or nullptr when it could not be loaded.
-QWidget *embedForm(QDialog *dialog, const QString &fileName, const QString &deferPicturesOf = {});
+QWidget *embedForm(QDialog *dialog, const QString &fileName, const LabelFilter &deferPicturesOf = {});
 // Shows an input widget as every one opens: frameless, on top and
 // application-modal, with its top-left corner at `topLeft`.
 void showInputWidget(QWidget *w, QPoint topLeft);

@@ -36,7 +36,8 @@ const QString kTreeSheet = QStringLiteral(
 
 Help::Help(QWidget *main_ui_, MainWindow *mw_) : main_ui(main_ui_), mw(mw_) {
     // Thirteen full-screen pictures: decoded one at a time, as their page shows.
-    ui = ui::embedForm(this, QStringLiteral("Help.ui"), QStringLiteral("^helpLabel"));
+    ui = ui::embedForm(this, QStringLiteral("Help.ui"),
+                       [](const QString &name) { return name.startsWith(QLatin1String("helpLabel")); });
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     if (!ui) return;
     auto button = [this](const char *name) { return ui->findChild<QAbstractButton *>(QLatin1String(name)); };
