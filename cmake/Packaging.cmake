@@ -92,7 +92,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 set(CPACK_DEBIAN_PENDANT_PACKAGE_NAME qx90-pendant)
-set(CPACK_DEBIAN_PENDANT_PACKAGE_DEPENDS "fonts-noto-core, sudo, adduser")
+# libcurl and SDL2_mixer are opened on first use, so shlibdeps cannot see them.
+set(CPACK_DEBIAN_PENDANT_PACKAGE_DEPENDS "fonts-noto-core, sudo, adduser, libcurl4, libsdl2-mixer-2.0-0")
 set(CPACK_DEBIAN_PENDANT_PACKAGE_CONTROL_EXTRA
     ${pkg_dir}/postinst;${pkg_dir}/prerm;${pkg_dir}/postrm;${pkg_dir}/conffiles)
 set(CPACK_COMPONENT_PENDANT_DESCRIPTION "QX90 robot teach pendant

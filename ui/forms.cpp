@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTimer>
 #include <QUiLoader>
 #include <QVBoxLayout>
 #include <QXmlStreamReader>
@@ -39,7 +40,7 @@ const char *const kPictureFile = "pictureFile";
 
 QString formDir() { return QStringLiteral("../_uiFiles/"); }
 
-QWidget *loadForm(const QString &fileName, QWidget *parent, const QString &deferPicturesOf) {
+QWidget *loadForm(const QString &fileName, QWidget *parent, const LabelFilter &deferPicturesOf) {
     QFile file(formDir() + fileName);
     if (!file.open(QIODevice::ReadOnly)) {
         qWarning() << "form not found:" << file.fileName();
@@ -47,7 +48,7 @@ QWidget *loadForm(const QString &fileName, QWidget *parent, const QString &defer
     }
     QBuffer rewritten;
     QIODevice *source = &file;
-    if (!deferPicturesOf.isEmpty()) {
+    if (deferPicturesOf) {
         rewritten.setData(deferPictures(file.readAll(), deferPicturesOf));
         rewritten.open(QIODevice::ReadOnly);
         source = &rewritten;
@@ -58,7 +59,7 @@ QWidget *loadForm(const QString &fileName, QWidget *parent, const QString &defer
     return form;
 }
 
-QByteArray deferPictures(const QByteArray &form, const QString &labelPrefix) {
+QByteArray deferPictures(const QByteArray &form, const LabelFilter &deferred) {
     QXmlStreamReader in(form);
     QByteArray out;
     QXmlStreamWriter writer(&out);
@@ -71,7 +72,7 @@ QByteArray deferPictures(const QByteArray &form, const QString &labelPrefix) {
             widgets.removeLast();
         } else if (start && in.name() == QLatin1String("property") &&
                    in.attributes().value(QLatin1String("name")) == QLatin1String("pixmap") &&
-                   !widgets.isEmpty() && widgets.last().startsWith(labelPrefix)) {
+                   !widgets.isEmpty() && deferred(widgets.last())) {
             QString picture;
             while (in.readNextStartElement()) {
                 if (in.name() == QLatin1String("pixmap"))
@@ -122,6 +123,28 @@ void dropPicture(QLabel *label) {
     if (label && !label->pixmap(Qt::ReturnByValue).isNull()) label->setPixmap(QPixmap());
 }
 
+void freeWhenStillHidden(QWidget *window, const std::function<void()> &destroyWindow) {
+    QTimer::singleShot(0, window, [window, destroyWindow] {
+        if (!window->isVisible()) destroyWindow();
+    });
+}
+
+void picturesFollowPage(QStackedWidget *stack) {
+    if (!stack) return;
+    auto follow = [stack] {
+        for (QLabel *label : stack->findChildren<QLabel *>()) {
+            if (!label->property(kPictureFile).isValid()) continue;
+            const QWidget *current = stack->currentWidget();
+            if (current && current->isAncestorOf(label))
+                showPicture(label);
+            else
+                dropPicture(label);
+        }
+    };
+    QObject::connect(stack, &QStackedWidget::currentChanged, stack, follow);
+    follow();
+}
+
 bool showPanel(QObject *root, const QString &stackName, const QString &pageName) {
     auto *stack = root ? root->findChild<QStackedWidget *>(stackName) : nullptr;
     for (int i = 0; stack && i < stack->count(); ++i) {
@@ -158,7 +181,7 @@ bool setSheet(QObject *root, const QString &name, const QString &sheet) {
 
 namespace ui {
 
-QWidget *embedForm(QDialog *dialog, const QString &fileName, const QString &deferPicturesOf) {
+QWidget *embedForm(QDialog *dialog, const QString &fileName, const LabelFilter &deferPicturesOf) {
     QWidget *form = loadForm(fileName, dialog, deferPicturesOf);
     if (!form) return nullptr;
     // The form's top level is a dialog of its own; here it becomes the content.

@@ -8,7 +8,6 @@
 #include <QDebug>
 #include <QLabel>
 #include <QStackedWidget>
-#include <QTimer>
 #include <QTreeWidget>
 
 int NOW_PAGE = 1;
@@ -37,7 +36,8 @@ const QString kTreeSheet = QStringLiteral(
 
 Help::Help(QWidget *main_ui_, MainWindow *mw_) : main_ui(main_ui_), mw(mw_) {
     // Thirteen full-screen pictures: decoded one at a time, as their page shows.
-    ui = ui::embedForm(this, QStringLiteral("Help.ui"), QStringLiteral("helpLabel"));
+    ui = ui::embedForm(this, QStringLiteral("Help.ui"),
+                       [](const QString &name) { return name.startsWith(QLatin1String("helpLabel")); });
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     if (!ui) return;
     auto button = [this](const char *name) { return ui->findChild<QAbstractButton *>(QLatin1String(name)); };
@@ -114,10 +114,7 @@ void Help::showEvent(QShowEvent *event) {
 void Help::hideEvent(QHideEvent *event) {
     keepPicturesOfShownPage(false);
     QDialog::hideEvent(event);
-    // A hidden window keeps its full-screen back buffer; the next opening makes a new one.
-    QTimer::singleShot(0, this, [this] {
-        if (!isVisible()) destroy();
-    });
+    ui::freeWhenStillHidden(this, [this] { destroy(); });
 }
 
 void Help::keepPicturesOfShownPage(bool onScreen) {

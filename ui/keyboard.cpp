@@ -127,6 +127,11 @@ QPoint Keyboard::place() const {
     return QPoint(35, 800 - height());
 }
 
+void Keyboard_init::hideEvent(QHideEvent *event) {
+    QDialog::hideEvent(event);
+    ui::freeWhenStillHidden(this, [this] { destroy(); });
+}
+
 void Keyboard::openOnTarget() { ui::showInputWidget(this, place()); }
 
 void Keyboard::Enter() { close(); }

@@ -63,6 +63,8 @@ protected:
 
     virtual QString editedText() const = 0;
     virtual void setEditedText(const QString &text) = 0;
+    // Frees the back buffer while the keyboard is closed.
+    void hideEvent(QHideEvent *event) override;
 
 private:
     QAbstractButton *letterKey(int i) const;

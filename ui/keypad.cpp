@@ -129,6 +129,11 @@ KeyPad::KeyPad(QWidget *main_ui_, MainWindow *mw_) : main_ui(main_ui_), mw(mw_) 
             connect(b, &QAbstractButton::clicked, this, a.second);
 }
 
+void KeyPad::hideEvent(QHideEvent *event) {
+    QDialog::hideEvent(event);
+    ui::freeWhenStillHidden(this, [this] { destroy(); });
+}
+
 void KeyPad::openAt(QPoint topLeft) {
     if (q_lineEdit) q_lineEdit->setText(keypad::targetText(mw));
     ui::showInputWidget(this, topLeft);

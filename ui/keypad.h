@@ -52,6 +52,10 @@ public:
     MainWindow *mw;
     QPointer<QWidget> ui;
     QPointer<QLineEdit> q_lineEdit;
+
+protected:
+    // Frees the back buffer while the keypad is closed.
+    void hideEvent(QHideEvent *event) override;
 };
 
 class KeyPad_Posture : public QDialog {

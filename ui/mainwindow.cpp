@@ -159,7 +159,9 @@ MainWindow::~MainWindow() {
 QAction *MainWindow::action(const QString &name) const { return findChild<QAction *>(name); }
 
 void MainWindow::loadMainForm() {
-    QWidget *form = ui::loadForm(QStringLiteral("TP_9.ui"));
+    // The robot pictures (vexoImage ...) are decoded only for the model shown.
+    QWidget *form = ui::loadForm(QStringLiteral("TP_9.ui"), nullptr,
+                                 [](const QString &name) { return name.endsWith(QLatin1String("Image")); });
     if (!form) throw std::runtime_error("main form TP_9.ui could not be loaded");
 
     QWidget *central = nullptr;

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QTableWidget>
 
 namespace style {
@@ -222,12 +223,9 @@ void Style_sheet::applyPageStyles() {
                      QStringLiteral("QWidget#%1 { background-image: url(../image/Main/TP_GUI_BG.png); }")
                          .arg(QLatin1String(page)));
 
-    const QString pictures[][2] = {
-        {"vexoImage", "Vexo.png"},        {"scaraImage", "Scara.png"}, {"deltaImage", "Delta.png"},
-        {"linearImage", "Cartesian.png"}, {"TWUImage", "TWU.png"},     {"MorvelImage", "img_Dravo.png"},
-    };
-    for (const auto &p : pictures)
-        ui::setSheet(ow, p[0], QStringLiteral("border-image: url(../image/Main/%1);").arg(p[1]));
+    // The robot pictures are the model labels' own pictures (as a border-image
+    // too they were decoded twice); only the model on show keeps its picture.
+    ui::picturesFollowPage(ow->findChild<QStackedWidget *>(QStringLiteral("modelWidget")));
 
     ui::setSheet(ow, QStringLiteral("historyLine"),
                  QStringLiteral("background-color: #000000; color: #FFFFFF; font: 14pt \"esamanru\";"));

@@ -1,5 +1,8 @@
 #include "platform/ftp/ftp.h"
 
+#include "platform/shared_library.h"
+#include "platform/thread_name.h"
+
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -9,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <mutex>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -18,14 +22,56 @@
 
 namespace platform::ftp {
 
+// libcurl, opened by the first login and closed again when no session is
+// logged in: with its TLS, LDAP and HTTP/2 libraries it takes megabytes, and
+// the pendant's transfers are few and far between.
+struct FtpSession::Library {
+    SharedLibrary library{CURL_SONAME};
+    CURLcode (*global_init)(long);
+    void (*global_cleanup)();
+    CURL *(*easy_init)();
+    CURLcode (*easy_setopt)(CURL *, CURLoption, ...);
+    CURLcode (*easy_perform)(CURL *);
+    CURLcode (*easy_getinfo)(CURL *, CURLINFO, ...);
+    const char *(*easy_strerror)(CURLcode);
+    char *(*easy_escape)(CURL *, const char *, int);
+    void (*free)(void *);
+    void (*easy_cleanup)(CURL *);
+
+    Library() {
+        library.bind(global_init, "curl_global_init");
+        library.bind(global_cleanup, "curl_global_cleanup");
+        library.bind(easy_init, "curl_easy_init");
+        library.bind(easy_setopt, "curl_easy_setopt");
+        library.bind(easy_perform, "curl_easy_perform");
+        library.bind(easy_getinfo, "curl_easy_getinfo");
+        library.bind(easy_strerror, "curl_easy_strerror");
+        library.bind(easy_escape, "curl_easy_escape");
+        library.bind(free, "curl_free");
+        library.bind(easy_cleanup, "curl_easy_cleanup");
+        global_init(CURL_GLOBAL_DEFAULT);
+    }
+    ~Library() { global_cleanup(); }
+
+    // The library for one more session, loaded when no session holds it.
+    static std::shared_ptr<const Library> acquire() {
+        static std::mutex mutex;
+        static std::weak_ptr<const Library> current;
+        std::lock_guard<std::mutex> lock(mutex);
+        if (auto loaded = current.lock()) return loaded;
+        try {
+            auto loaded = std::make_shared<const Library>();
+            current = loaded;
+            return loaded;
+        } catch (const SharedLibraryError &e) {
+            throw FtpError(std::string("ftp: ") + e.what());
+        }
+    }
+};
+
 namespace {
 
 CURL *H(void *p) { return static_cast<CURL *>(p); }
-
-void globalInit() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 // "/a/b/../c" -> "/a/c"; a folder always starts with "/" and has no trailing one.
 std::string normalizeFolder(const std::string &path) {
@@ -49,10 +95,10 @@ std::string normalizeFolder(const std::string &path) {
     return out.empty() ? "/" : out;
 }
 
-std::string escapeSegment(CURL *h, const std::string &s) {
-    char *e = curl_easy_escape(h, s.c_str(), static_cast<int>(s.size()));
+std::string escapeSegment(const FtpSession::Library &curl, CURL *h, const std::string &s) {
+    char *e = curl.easy_escape(h, s.c_str(), static_cast<int>(s.size()));
     std::string out = e ? e : "";
-    curl_free(e);
+    curl.free(e);
     return out;
 }
 
@@ -83,53 +129,103 @@ size_t discard(char *, size_t size, size_t n, void *) { return size * n; }
 
 } // namespace
 
-FtpSession::FtpSession() { globalInit(); }
+FtpSession::FtpSession() = default;
 
 FtpSession::~FtpSession() { disconnect(); }
 
 void FtpSession::disconnect() {
-    if (!handle_) return;
-    curl_easy_cleanup(H(handle_));
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        connected_ = false;
+        closeHandle();
+    }
+    idleWake_.notify_all();
+    if (idleWatch_.joinable()) idleWatch_.join();
+}
+
+void FtpSession::closeHandle() {
+    if (handle_) curl_->easy_cleanup(H(handle_));
     handle_ = nullptr;
+    curl_.reset();
 }
 
 void FtpSession::connect(const FtpSettings &settings) {
     disconnect();
+    std::lock_guard<std::mutex> lock(mutex_);
     settings_ = settings;
-    CURL *h = curl_easy_init();
-    if (!h) throw FtpError("ftp: cannot create a session");
-    handle_ = h;
     const std::string host =
         settings.host.find(':') != std::string::npos ? "[" + settings.host + "]" : settings.host;
     base_ = "ftp://" + host + ":" + std::to_string(settings.port) + "/";
-    const long timeout = settings.timeoutSeconds > 0 ? settings.timeoutSeconds : 30;
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer_);
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    // Credentials as options, never inside a URL that may end up in a log.
-    curl_easy_setopt(h, CURLOPT_USERNAME, settings.user.c_str());
-    curl_easy_setopt(h, CURLOPT_PASSWORD, settings.password.c_str());
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "ftp");
-    curl_easy_setopt(h, CURLOPT_FTPPORT, nullptr); // passive data connections
-    curl_easy_setopt(h, CURLOPT_FTP_USE_EPSV, 1L);
-    curl_easy_setopt(h, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_SINGLECWD));
-    curl_easy_setopt(h, CURLOPT_TRANSFERTEXT, 0L);
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, timeout);
-    curl_easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, timeout);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, timeout);
+    logIn();
+    char *entry = nullptr;
+    curl_->easy_getinfo(H(handle_), CURLINFO_FTP_ENTRY_PATH, &entry);
+    folder_ = normalizeFolder(entry ? entry : "/");
+    connected_ = true;
+}
 
-    // Log in without a transfer; the server's starting folder becomes ours.
-    curl_easy_setopt(h, CURLOPT_URL, base_.c_str());
-    curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+void FtpSession::logIn() {
+    curl_ = Library::acquire();
+    const Library &curl = *curl_;
+    CURL *h = curl.easy_init();
+    if (!h) {
+        curl_.reset();
+        throw FtpError("ftp: cannot create a session");
+    }
+    handle_ = h;
+    const long timeout = settings_.timeoutSeconds > 0 ? settings_.timeoutSeconds : 30;
+    curl.easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer_);
+    curl.easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    // Credentials as options, never inside a URL that may end up in a log.
+    curl.easy_setopt(h, CURLOPT_USERNAME, settings_.user.c_str());
+    curl.easy_setopt(h, CURLOPT_PASSWORD, settings_.password.c_str());
+    curl.easy_setopt(h, CURLOPT_PROTOCOLS_STR, "ftp");
+    curl.easy_setopt(h, CURLOPT_FTPPORT, nullptr); // passive data connections
+    curl.easy_setopt(h, CURLOPT_FTP_USE_EPSV, 1L);
+    curl.easy_setopt(h, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_SINGLECWD));
+    curl.easy_setopt(h, CURLOPT_TRANSFERTEXT, 0L);
+    curl.easy_setopt(h, CURLOPT_CONNECTTIMEOUT, timeout);
+    curl.easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, timeout);
+    curl.easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl.easy_setopt(h, CURLOPT_LOW_SPEED_TIME, timeout);
+
+    // Log in without a transfer; the server's starting folder is the entry path.
+    curl.easy_setopt(h, CURLOPT_URL, base_.c_str());
+    curl.easy_setopt(h, CURLOPT_NOBODY, 1L);
     try {
-        perform("login as " + settings.user + " at " + settings.host + ":" + std::to_string(settings.port));
+        perform("login as " + settings_.user + " at " + settings_.host + ":" +
+                std::to_string(settings_.port));
     } catch (...) {
-        disconnect();
+        closeHandle();
         throw;
     }
-    char *entry = nullptr;
-    curl_easy_getinfo(h, CURLINFO_FTP_ENTRY_PATH, &entry);
-    folder_ = normalizeFolder(entry ? entry : "/");
+    if (idleWatch_.joinable()) idleWatch_.join(); // the last watch ended when it closed the handle
+    idleWatch_ = std::thread([this] { watchIdle(); });
+}
+
+CURL *FtpSession::loggedIn() {
+    if (!connected_) throw FtpError("ftp: session is not connected");
+    if (!handle_) logIn();
+    return H(handle_);
+}
+
+FtpSession::Time FtpSession::idleUntil() const {
+    const double timeout = settings_.timeoutSeconds > 0 ? settings_.timeoutSeconds : 30;
+    return lastUse_ + std::chrono::duration_cast<Time::duration>(
+                          std::chrono::duration<double>(std::min(10.0, timeout / 2)));
+}
+
+void FtpSession::watchIdle() {
+    nameThisThread("ftp idle");
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (handle_) {
+        const Time due = idleUntil();
+        if (std::chrono::steady_clock::now() >= due) {
+            // The server would want a fresh login by now anyway.
+            closeHandle();
+            return;
+        }
+        idleWake_.wait_until(lock, due);
+    }
 }
 
 std::string FtpSession::urlFor(const std::string &folder, const std::string &name) const {
@@ -140,12 +236,12 @@ std::string FtpSession::urlFor(const std::string &folder, const std::string &nam
     while (pos < folder.size()) {
         auto next = folder.find('/', pos);
         if (next == std::string::npos) next = folder.size();
-        url += (first ? "" : "/") + escapeSegment(H(handle_), folder.substr(pos, next - pos));
+        url += (first ? "" : "/") + escapeSegment(*curl_, H(handle_), folder.substr(pos, next - pos));
         first = false;
         pos = next + 1;
     }
     url += "/";
-    return url + escapeSegment(H(handle_), name);
+    return url + escapeSegment(*curl_, H(handle_), name);
 }
 
 void FtpSession::perform(const std::string &what) {
@@ -154,17 +250,17 @@ void FtpSession::perform(const std::string &what) {
     // from the last reply, so the first command after a long idle spell fails
     // with "server response timeout" at once. After a pause the session logs
     // in afresh instead; the working folder is ours, so nothing is lost.
-    const double now =
-        std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-    const double timeout = settings_.timeoutSeconds > 0 ? settings_.timeoutSeconds : 30;
-    const bool idle = lastUse_ > 0 && now - lastUse_ > std::min(10.0, timeout / 2);
-    curl_easy_setopt(H(handle_), CURLOPT_FRESH_CONNECT, idle ? 1L : 0L);
-    const CURLcode rc = curl_easy_perform(H(handle_));
-    lastUse_ = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    // (The idle watch closes such a session; this covers a command that
+    // comes just before it does.)
+    const bool idle = lastUse_ != Time() && std::chrono::steady_clock::now() > idleUntil();
+    curl_->easy_setopt(H(handle_), CURLOPT_FRESH_CONNECT, idle ? 1L : 0L);
+    const CURLcode rc = curl_->easy_perform(H(handle_));
+    lastUse_ = std::chrono::steady_clock::now();
     // The control connection is the handle's active socket; a new local port
     // means curl had to log in again.
     curl_socket_t sock = CURL_SOCKET_BAD;
-    if (curl_easy_getinfo(H(handle_), CURLINFO_ACTIVESOCKET, &sock) == CURLE_OK && sock != CURL_SOCKET_BAD) {
+    if (curl_->easy_getinfo(H(handle_), CURLINFO_ACTIVESOCKET, &sock) == CURLE_OK &&
+        sock != CURL_SOCKET_BAD) {
         sockaddr_storage addr{};
         socklen_t len = sizeof addr;
         if (getsockname(sock, reinterpret_cast<sockaddr *>(&addr), &len) == 0) {
@@ -177,29 +273,31 @@ void FtpSession::perform(const std::string &what) {
     }
     if (rc == CURLE_OK) return;
     long reply = 0;
-    curl_easy_getinfo(H(handle_), CURLINFO_RESPONSE_CODE, &reply);
+    curl_->easy_getinfo(H(handle_), CURLINFO_RESPONSE_CODE, &reply);
     std::string text =
-        "ftp: " + what + " failed: " + (errorBuffer_[0] ? errorBuffer_ : curl_easy_strerror(rc));
+        "ftp: " + what + " failed: " + (errorBuffer_[0] ? errorBuffer_ : curl_->easy_strerror(rc));
     if (reply > 0) text += " (server reply " + std::to_string(reply) + ")";
     throw FtpError(text);
 }
 
 void FtpSession::cd(const std::string &folder) {
-    if (!handle_) throw FtpError("ftp: session is not connected");
+    std::lock_guard<std::mutex> lock(mutex_);
+    CURL *h = loggedIn();
     const std::string target =
         normalizeFolder(!folder.empty() && folder[0] == '/' ? folder : folder_ + "/" + folder);
-    CURL *h = H(handle_);
     const std::string url = urlFor(target, "");
-    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
-    curl_easy_setopt(h, CURLOPT_UPLOAD, 0L);
+    curl_->easy_setopt(h, CURLOPT_URL, url.c_str());
+    curl_->easy_setopt(h, CURLOPT_NOBODY, 1L);
+    curl_->easy_setopt(h, CURLOPT_UPLOAD, 0L);
     perform("change of folder to " + target);
     folder_ = target;
 }
 
 void FtpSession::retrieve(const std::string &name, const std::string &localPath) {
-    if (!handle_) throw FtpError("ftp: session is not connected");
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!connected_) throw FtpError("ftp: session is not connected");
     if (name.empty()) throw FtpError("ftp: retrieve without a file name");
+    CURL *h = loggedIn();
     const auto slash = localPath.find_last_of('/');
     const std::string dir =
         slash == std::string::npos ? "." : (slash == 0 ? "/" : localPath.substr(0, slash));
@@ -210,13 +308,12 @@ void FtpSession::retrieve(const std::string &name, const std::string &localPath)
     int fd = mkstemp(tmpName.data());
     if (fd < 0) throw FtpError("ftp: cannot create a file beside " + localPath + ": " + std::strerror(errno));
 
-    CURL *h = H(handle_);
     const std::string url = urlFor(folder_, name);
-    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(h, CURLOPT_NOBODY, 0L);
-    curl_easy_setopt(h, CURLOPT_UPLOAD, 0L);
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, writeToFd);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &fd);
+    curl_->easy_setopt(h, CURLOPT_URL, url.c_str());
+    curl_->easy_setopt(h, CURLOPT_NOBODY, 0L);
+    curl_->easy_setopt(h, CURLOPT_UPLOAD, 0L);
+    curl_->easy_setopt(h, CURLOPT_WRITEFUNCTION, writeToFd);
+    curl_->easy_setopt(h, CURLOPT_WRITEDATA, &fd);
     try {
         perform("retrieve of " + name + " from " + folder_);
         if (::fsync(fd) != 0) throw FtpError("ftp: cannot flush " + localPath + ": " + std::strerror(errno));
@@ -231,15 +328,17 @@ void FtpSession::retrieve(const std::string &name, const std::string &localPath)
     } catch (...) {
         if (fd >= 0) ::close(fd);
         ::unlink(tmpName.data());
-        curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, discard);
+        curl_->easy_setopt(h, CURLOPT_WRITEFUNCTION, discard);
         throw;
     }
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, discard);
+    curl_->easy_setopt(h, CURLOPT_WRITEFUNCTION, discard);
 }
 
 void FtpSession::store(const std::string &localPath, const std::string &name) {
-    if (!handle_) throw FtpError("ftp: session is not connected");
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!connected_) throw FtpError("ftp: session is not connected");
     if (name.empty()) throw FtpError("ftp: store without a file name");
+    CURL *h = loggedIn();
     int fd = ::open(localPath.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) throw FtpError("ftp: cannot open " + localPath + ": " + std::strerror(errno));
     struct stat st {};
@@ -247,23 +346,22 @@ void FtpSession::store(const std::string &localPath, const std::string &name) {
         ::close(fd);
         throw FtpError("ftp: " + localPath + " is not a regular file");
     }
-    CURL *h = H(handle_);
     const std::string url = urlFor(folder_, name);
-    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(h, CURLOPT_NOBODY, 0L);
-    curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
-    curl_easy_setopt(h, CURLOPT_READFUNCTION, readFromFd);
-    curl_easy_setopt(h, CURLOPT_READDATA, &fd);
-    curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(st.st_size));
+    curl_->easy_setopt(h, CURLOPT_URL, url.c_str());
+    curl_->easy_setopt(h, CURLOPT_NOBODY, 0L);
+    curl_->easy_setopt(h, CURLOPT_UPLOAD, 1L);
+    curl_->easy_setopt(h, CURLOPT_READFUNCTION, readFromFd);
+    curl_->easy_setopt(h, CURLOPT_READDATA, &fd);
+    curl_->easy_setopt(h, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(st.st_size));
     try {
         perform("store of " + name + " into " + folder_);
     } catch (...) {
         ::close(fd);
-        curl_easy_setopt(h, CURLOPT_UPLOAD, 0L);
+        curl_->easy_setopt(h, CURLOPT_UPLOAD, 0L);
         throw;
     }
     ::close(fd);
-    curl_easy_setopt(h, CURLOPT_UPLOAD, 0L);
+    curl_->easy_setopt(h, CURLOPT_UPLOAD, 0L);
 }
 
 } // namespace platform::ftp

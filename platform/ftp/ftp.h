@@ -1,11 +1,19 @@
-// FTP session to the controller for teach files: one login kept for the life
-// of the link (one libcurl handle, so its control connection is reused),
-// passive data connections, binary transfers. Nothing outside this folder
-// sees libcurl.
+// FTP session to the controller for teach files: one login kept while
+// commands follow each other (one libcurl handle, so its control connection is
+// reused), passive data connections, binary transfers. Nothing outside this
+// folder sees libcurl. It is loaded by connect(), which throws FtpError when
+// the library is missing, and unloaded again while the session sits idle: the
+// next command then logs in afresh, as the server would want by then anyway.
 #pragma once
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 namespace platform::ftp {
 
@@ -23,7 +31,7 @@ struct FtpSettings {
     int timeoutSeconds = 30;
 };
 
-// Not for use by more than one thread at a time.
+// Not for use by more than one thread at a time (its own idle watch aside).
 class FtpSession {
 public:
     FtpSession();
@@ -34,7 +42,8 @@ public:
     // Connects and logs in; the current folder is then the one the server
     // starts the account in. Throws FtpError.
     void connect(const FtpSettings &settings);
-    bool isConnected() const { return handle_ != nullptr; }
+    // True from a successful connect() to disconnect(), idle spells included.
+    bool isConnected() const { return connected_; }
     void disconnect();
 
     // Changes the current remote folder (absolute, or relative to the
@@ -53,19 +62,39 @@ public:
     // Control connections opened so far (1 while the login is kept).
     long connectionsOpened() const { return connections_; }
 
+    struct Library;
+
 private:
+    using Time = std::chrono::steady_clock::time_point;
+
     std::string urlFor(const std::string &folder, const std::string &name) const;
     // Runs the transfer set up on the handle; throws FtpError with `what`.
     void perform(const std::string &what);
+    // Loads the library, makes the handle and logs in; starts the idle watch.
+    void logIn();
+    // The handle, logged in again when the idle watch had closed it; throws
+    // FtpError when the session is not connected or the login fails.
+    void *loggedIn();
+    void closeHandle();
+    // When the control connection counts as idle: a while after its last use.
+    Time idleUntil() const;
+    // Closes the handle and lets the library go once the session is idle.
+    void watchIdle();
 
+    // Guards everything below against the idle watch.
+    std::mutex mutex_;
+    std::condition_variable idleWake_;
+    std::thread idleWatch_;
+    std::atomic<bool> connected_{false};
+    std::shared_ptr<const Library> curl_;
     void *handle_ = nullptr;
     FtpSettings settings_;
     std::string base_;   // "ftp://host:port/"
     std::string folder_; // absolute current folder
     long connections_ = 0;
     int controlPort_ = -1;
-    // When the control connection last carried a command (steady clock, s).
-    double lastUse_ = 0;
+    // When the control connection last carried a command.
+    Time lastUse_{};
     char errorBuffer_[256] = {};
 };
 

@@ -3,15 +3,17 @@
 #pragma once
 
 #include "app/settings.h"
+#include "screen_shot.h"
+#include "ui/forms.h"
 #include "ui/mainwindow.h"
 #include "ui/msgbox.h"
 #include "ui/operator_access.h"
 #include "ui/style.h"
-#include "screen_shot.h"
 #include "work_dir.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QTest>
 #include <QToolBar>
 #include <gtest/gtest.h>
@@ -61,6 +63,25 @@ protected:
                 return;
             }
         ADD_FAILURE() << action << " is on no bar";
+    }
+
+    // The names of the `labels` that hold a decoded picture.
+    static QStringList withPictures(const QList<QLabel *> &labels) {
+        QStringList names;
+        for (QLabel *label : labels)
+            if (!label->pixmap(Qt::ReturnByValue).isNull()) names << label->objectName();
+        return names;
+    }
+    // Whether the label with a deferred picture looks as a label of its own
+    // that shows the whole picture file the form gives it.
+    static void expectLooksAsItsFile(QLabel *label) {
+        QLabel whole(label->parentWidget());
+        whole.setGeometry(label->geometry());
+        whole.setAlignment(label->alignment());
+        whole.setScaledContents(true);
+        whole.setPixmap(QPixmap(label->property(ui::kPictureFile).toString()));
+        ASSERT_FALSE(whole.pixmap(Qt::ReturnByValue).isNull());
+        EXPECT_EQ(label->grab().toImage(), whole.grab().toImage());
     }
 
     WorkDir wd;

@@ -119,12 +119,7 @@ TEST_F(HelpTest, TreeTopicsJumpToTheirPages) {
 TEST_F(HelpTest, DecodesOnlyThePictureOnScreen) {
     const auto labels = help->ui->findChildren<QLabel *>(QRegularExpression("^helpLabel"));
     ASSERT_EQ(labels.size(), 14);
-    auto decoded = [&] {
-        QStringList names;
-        for (QLabel *label : labels)
-            if (!label->pixmap(Qt::ReturnByValue).isNull()) names << label->objectName();
-        return names;
-    };
+    auto decoded = [&] { return withPictures(labels); };
     EXPECT_EQ(decoded(), QStringList()); // nothing before the first opening
 
     touchAction("actionHelp");
@@ -137,14 +132,7 @@ TEST_F(HelpTest, DecodesOnlyThePictureOnScreen) {
         }
         auto *label = find<QLabel>(help->ui, QString("helpLabel%1").arg(page));
         ASSERT_EQ(decoded(), QStringList{label->objectName()});
-        // The same picture as the form gives it, shown by a label of its own.
-        QLabel whole(label->parentWidget());
-        whole.setGeometry(label->geometry());
-        whole.setAlignment(label->alignment());
-        whole.setScaledContents(true);
-        whole.setPixmap(QPixmap(label->property(ui::kPictureFile).toString()));
-        ASSERT_FALSE(whole.pixmap(Qt::ReturnByValue).isNull());
-        EXPECT_EQ(label->grab().toImage(), whole.grab().toImage());
+        expectLooksAsItsFile(label);
     }
     step("helpCloseBtn");
     EXPECT_EQ(decoded(), QStringList());

@@ -1,6 +1,7 @@
 // The three on-screen keyboards on their real forms: the shared layers and
 // key logic, and where each one's text goes.
 #include "access_fixture.h"
+#include "gui_wait.h"
 #include "ui/keyboard.h"
 
 #include <QAbstractScrollArea>
@@ -75,6 +76,8 @@ TEST_F(KeyboardTest, PlainKeyboardTypesIntoTheLoginField) {
     keys(kb, {"ESC"});
     EXPECT_FALSE(kb->isVisible());
     EXPECT_EQ(pw->text(), "xaB1&!.,");
+    // Closed, it keeps no window (nor its back buffer) until it opens again.
+    EXPECT_TRUE(simtest::waitFor([&] { return !kb->testAttribute(Qt::WA_WState_Created); }));
 
     pw->clear();
     touch(pw);

@@ -1,6 +1,7 @@
 // The numeric keypad and the posture chooser on their real forms, opened by
 // touching fields of the main window.
 #include "access_fixture.h"
+#include "gui_wait.h"
 #include "ui/keypad.h"
 
 #include <QLineEdit>
@@ -72,6 +73,12 @@ TEST_F(KeypadTest, SignChangeAndEnterWriteTheTargetAsOneProgrammaticChange) {
     EXPECT_EQ(x->text(), "-150.0");
     EXPECT_FALSE(w->keypad->isVisible());
     EXPECT_EQ(typed.count(), 0);
+    // Closed, it keeps no window (nor its back buffer); the next touch opens it again.
+    EXPECT_TRUE(simtest::waitFor([&] { return !w->keypad->testAttribute(Qt::WA_WState_Created); }));
+    touch(x);
+    ASSERT_TRUE(w->keypad->isVisible());
+    EXPECT_EQ(w->keypad->geometry(), QRect(420, 193, 480, 440));
+    EXPECT_EQ(line()->text(), "-150.0");
 }
 
 TEST_F(KeypadTest, KeysEditTheLineAndCancelLeavesTheTarget) {

@@ -4,6 +4,8 @@
 #include "platform/hw/load.h"
 #include "platform/hw/sound.h"
 
+#include "mapped_library.h"
+
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
@@ -109,10 +111,17 @@ void writeWav(const std::string &path, int ms) {
 }
 } // namespace
 
+namespace {
+// Read before any test runs: linked libraries are mapped by then.
+const bool mixerAtStart = testsupport::libraryMapped("libSDL2_mixer");
+} // namespace
+
 TEST(Sound, PlaysToTheEndAndRefusesWhatItCannotLoad) {
+    EXPECT_FALSE(mixerAtStart) << "SDL2_mixer is opened with the sound output, not at program start";
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     SoundOutput out;
     if (!out.open(1.0)) GTEST_SKIP() << "no audio driver: " << out.error();
+    EXPECT_TRUE(testsupport::libraryMapped("libSDL2_mixer"));
     QTemporaryDir dir;
     const std::string wav = dir.filePath("beep.wav").toStdString();
     writeWav(wav, 100);

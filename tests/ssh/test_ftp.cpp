@@ -1,5 +1,6 @@
 // The pendant's FTP client against the virtual controller's FTP service on
 // loopback: login, change of folder, binary store and retrieve.
+#include "mapped_library.h"
 #include "services_fixture.h"
 
 #include "platform/ftp/ftp.h"
@@ -12,6 +13,11 @@ using namespace testsupport;
 using platform::ftp::FtpError;
 using platform::ftp::FtpSession;
 using platform::ftp::FtpSettings;
+
+namespace {
+// Read before any test runs: linked libraries are mapped by then.
+const bool curlAtStart = libraryMapped("libcurl.so");
+} // namespace
 
 class FtpTest : public ServicesTest {
 protected:
@@ -49,8 +55,10 @@ TEST_F(FtpTest, LoginNeedsTheAccountsPassword) {
 }
 
 TEST_F(FtpTest, StoreAndRetrieveInTheHomeFolderOnOneConnection) {
+    EXPECT_FALSE(curlAtStart) << "libcurl is opened by the first login, not at program start";
     FtpSession ftp;
     ASSERT_NO_THROW(ftp.connect(settings()));
+    EXPECT_TRUE(libraryMapped("libcurl.so"));
     EXPECT_EQ(ftp.currentFolder(), "/home/qx90usr");
     ftp.cd("/home/qx90usr");
     EXPECT_EQ(ftp.currentFolder(), "/home/qx90usr");
@@ -86,19 +94,34 @@ TEST_F(FtpTest, StoreAndRetrieveInTheHomeFolderOnOneConnection) {
 }
 
 // An operator opens a teach file and saves it a while later: the kept session
-// must still work after sitting idle longer than its response time-out.
+// must still work after sitting idle longer than its response time-out, and
+// libcurl is not kept loaded meanwhile.
 TEST_F(FtpTest, KeptSessionWorksAfterAnIdleSpell) {
     auto s = settings();
     s.timeoutSeconds = 2;
     FtpSession ftp;
     ASSERT_NO_THROW(ftp.connect(s));
+    ftp.cd("/tmp");
     writeText(scratch() + "/idle", "before");
     ASSERT_NO_THROW(ftp.store(scratch() + "/idle", "idle"));
     std::this_thread::sleep_for(std::chrono::milliseconds(3500));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (libraryMapped("libcurl.so") && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(libraryMapped("libcurl.so")) << "libcurl stayed loaded in an idle session";
+    EXPECT_TRUE(ftp.isConnected());
+    EXPECT_EQ(ftp.currentFolder(), "/tmp");
+
     writeText(scratch() + "/idle", "after");
+    EXPECT_NO_THROW(ftp.store(scratch() + "/idle", "idle")); // still in /tmp
+    EXPECT_EQ(readText(root() + "/tmp/idle"), "after");
     EXPECT_NO_THROW(ftp.cd("/home/qx90usr"));
     EXPECT_NO_THROW(ftp.store(scratch() + "/idle", "idle"));
     EXPECT_EQ(readText(root() + "/home/qx90usr/idle"), "after");
+    EXPECT_EQ(ftp.connectionsOpened(), 2);
+    ftp.disconnect();
+    EXPECT_FALSE(ftp.isConnected());
+    EXPECT_THROW(ftp.cd("/tmp"), FtpError);
 }
 
 TEST_F(FtpTest, FailuresLeaveFilesOnBothSidesAsTheyWere) {
