@@ -183,6 +183,10 @@ int main(int argc, char **argv) {
     }
 
     std::vector<double> toSegment, toAbort, handoff;
+    // The press path frame by frame up to the first segment: the gap before
+    // each frame, named by its place and the frames on either side.
+    std::vector<std::string> stepOrder;
+    std::map<std::string, std::vector<double>> stepGaps;
     std::map<int, std::vector<double>> exchange; // controller's answer time by command
     for (int i = 0; i < presses; ++i) {
         QAbstractButton *b = i % 2 ? low : high; // back and forth, so the arm stays near home
@@ -212,6 +216,21 @@ int main(int argc, char **argv) {
                 handoff.push_back(ms(fs[k + 1].at - fs[k].at));
                 break;
             }
+        {
+            Clock::time_point prev = pressed;
+            std::string prevName = "press";
+            int place = 0;
+            for (const auto &f : fs) {
+                if (f.at > seg) break;
+                const std::string name = std::to_string(f.cmd) + (f.request ? " req" : " reply");
+                char key[64];
+                std::snprintf(key, sizeof key, "%2d %-9s -> %-9s", place++, prevName.c_str(), name.c_str());
+                if (!stepGaps.count(key)) stepOrder.push_back(key);
+                stepGaps[key].push_back(ms(f.at - prev));
+                prev = f.at;
+                prevName = name;
+            }
+        }
         toSegment.push_back(ms(seg - pressed));
         toAbort.push_back(ms(abort - released));
         app.processEvents();
@@ -330,6 +349,11 @@ int main(int argc, char **argv) {
         std::printf(
             "press: GUI thread -> jog worker handoff  : median %8.3f ms  p99 %8.3f ms (%zu presses)\n",
             stats(handoff).median, stats(handoff).p99, handoff.size());
+    for (const auto &k : stepOrder) {
+        const Stats st = stats(stepGaps[k]);
+        std::printf("press step %s: median %7.3f ms  p99 %7.3f ms (%zu)\n", k.c_str(), st.median, st.p99,
+                    stepGaps[k].size());
+    }
     std::printf("held joint jog %.0f s                 : longest empty queue %.3f ms (%ld samples%s)\n",
                 heldSeconds, longestEmpty, samples, started ? "" : ", queue never filled");
     releaseLine("move-to release", m);
