@@ -362,7 +362,10 @@ private:
     std::optional<jogcore::TargetRow> storedTarget(int row) const;
 
     void thread_jog();
-    void awaitPress(); // the idle jog worker during a press, see pressing_
+    // The continuous jog's pass after its STOP test: the permission when the
+    // jog holds none yet, the queue query, at most one segment. False when
+    // the queue had no room or gave no count.
+    bool streamPass(rblib3::Robot &rb);
     void thread_pathcheck();
     void thread_button_reset();
     // One pass of the path worker / arming ticker (the path check fills them in).
@@ -382,10 +385,11 @@ private:
     std::atomic<unsigned> pathSends_{0};
     jogcore::ArmingTicker ticker_;
     std::condition_variable wake_; // an idle jog worker waits here for the next press
-    // A continuous-jog press is exchanging on the GUI thread (set and cleared
-    // under segmentMutex_): the idle worker wakes at once and stays ready, so
-    // that its first exchange follows the GUI thread's last without a wake-up.
-    std::atomic<bool> pressing_{false};
+    // Guarded by segmentMutex_: the jog worker waits on wake_ with nothing to
+    // do; a press is making the continuous jog's first pass on the GUI thread
+    // (only while the worker is parked, which keeps it parked meanwhile).
+    bool parked_ = false;
+    bool firstPass_ = false;
     std::atomic<bool> quit_{false};
     std::thread jogThread_, pathThread_, buttonThread_;
 };
