@@ -342,10 +342,9 @@ int main(int argc, char **argv) {
     };
     releaseLine("release", toAbort.size(), a);
     auto pressLine = [&](const char *link, std::size_t n, const Stats &st) {
-        std::printf(
-            "press -> first segment, %s link, %zu presses: median %8.3f ms  p99 %8.3f ms  = %5.1f / %5.1f "
-            "round trips (target p99 <= 12)\n",
-            link, n, st.median, st.p99, st.median / floor, st.p99 / floor);
+        std::printf("%-39s: median %8.3f ms  p99 %8.3f ms  = %5.1f / %5.1f round trips (target p99 <= 12)\n",
+                    ("press -> segment, " + std::string(link) + " link, " + std::to_string(n)).c_str(),
+                    st.median, st.p99, st.median / floor, st.p99 / floor);
     };
     pressLine("idle", toSegment.size(), p);
     pressLine("woken", toSegmentWoken.size(), pw);
