@@ -35,6 +35,7 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -310,6 +311,13 @@ int main(int argc, char **argv) {
     emit cycle->released();
     std::vector<double> cycleAbort;
     for (int i = 0; i < presses; ++i) {
+        // The path worker's pass after a release aborts and rewinds the list.
+        // A press before it races the worker's own bookkeeping of the row it
+        // sent (shared values, no lock): on a loaded machine the press could
+        // then find the list finished and nothing would move.
+        const auto rewound = Clock::now() + std::chrono::seconds(10);
+        while (engine->path_index != 0 && Clock::now() < rewound)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         const double t = holdAndRelease(cycle, "cycle", i);
         if (t < 0) return 1;
         cycleAbort.push_back(t);
