@@ -383,6 +383,11 @@ private:
     QVector<QStringList> pathRows_;
     // Targets the path worker has sent; counted under segmentMutex_.
     std::atomic<unsigned> pathSends_{0};
+    // Cycle and Step releases whose abortm has gone out; a path worker that
+    // finds the button released after its move waits here for that abortm
+    // before it gives the permission back.
+    std::atomic<unsigned> pathStops_{0};
+    std::condition_variable pathStopped_; // with segmentMutex_
     jogcore::ArmingTicker ticker_;
     std::condition_variable wake_; // an idle jog worker waits here for the next press
     // Guarded by segmentMutex_: the jog worker waits on wake_ with nothing to
