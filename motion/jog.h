@@ -5,7 +5,10 @@
 // workers: the jog worker, which keeps a held axis moving by streaming short
 // absolute segments while fewer than four wait in the controller's queue, the
 // path worker and the arming ticker of the path check. `thread_flag` says
-// which worker may command motion.
+// which worker may command motion. A press finds the jog worker asleep and
+// makes the stream's first pass itself (permission, queue query, first
+// segment) before the worker takes over, so that the press's exchanges
+// follow each other on one thread.
 //
 // Every handler runs on the GUI thread. Workers never touch a widget: label
 // texts are queued to the GUI thread.
