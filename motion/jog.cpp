@@ -87,34 +87,22 @@ bool jog::pause(double seconds) {
 
 // --- Workers -------------------------------------------------------------------
 
-// While a press reads the position and sets the speed, the worker stays awake
-// for its plan, yielding, for a short while at most (a link that has stopped
-// answering makes the press wait seconds); then it sleeps until the press ends.
-void jog::awaitPress() {
-    constexpr double kReadyAtMost = 0.02; // seconds; a press takes a few exchanges
-    const double until = platform::clock().monotonic() + kReadyAtMost;
-    while (pressing_ && STOP && !quit_ && platform::clock().monotonic() < until)
-        std::this_thread::yield();
-    std::unique_lock<std::mutex> lock(segmentMutex_);
-    wake_.wait(lock, [this] { return quit_ || !STOP || !pressing_; });
-}
-
 void jog::thread_jog() {
     platform::nameThisThread("jog");
     try {
         while (!quit_) {
-            if (thread_flag == 0) {
-                if (STOP && permission_flag == 1) {
-                    // Nothing to stream and the permission is back: sleep until
-                    // a press, so that the first segment follows it at once.
-                    std::unique_lock<std::mutex> lock(segmentMutex_);
-                    wake_.wait(lock, [this] { return quit_ || !STOP || pressing_; });
-                    lock.unlock();
-                    awaitPress();
-                    continue;
-                }
-                rbmotion();
+            if (STOP && permission_flag == 1) {
+                // Nothing to stream and the permission is back, whichever
+                // worker is selected: sleep until a jog press leaves something
+                // to stream or to give back.
+                std::unique_lock<std::mutex> lock(segmentMutex_);
+                parked_ = true;
+                wake_.wait(lock,
+                           [this] { return quit_ || (!firstPass_ && !(STOP && permission_flag == 1)); });
+                parked_ = false;
+                continue;
             }
+            if (thread_flag == 0) rbmotion();
             platform::sleep(0.003);
         }
     } catch (const std::exception &e) {

@@ -5,7 +5,10 @@
 // workers: the jog worker, which keeps a held axis moving by streaming short
 // absolute segments while fewer than four wait in the controller's queue, the
 // path worker and the arming ticker of the path check. `thread_flag` says
-// which worker may command motion.
+// which worker may command motion. A press finds the jog worker asleep and
+// makes the stream's first pass itself (permission, queue query, first
+// segment) before the worker takes over, so that the press's exchanges
+// follow each other on one thread.
 //
 // Every handler runs on the GUI thread. Workers never touch a widget: label
 // texts are queued to the GUI thread.
@@ -362,7 +365,10 @@ private:
     std::optional<jogcore::TargetRow> storedTarget(int row) const;
 
     void thread_jog();
-    void awaitPress(); // the idle jog worker during a press, see pressing_
+    // The continuous jog's pass after its STOP test: the permission when the
+    // jog holds none yet, the queue query, at most one segment. False when
+    // the queue had no room or gave no count.
+    bool streamPass(rblib3::Robot &rb);
     void thread_pathcheck();
     void thread_button_reset();
     // One pass of the path worker / arming ticker (the path check fills them in).
@@ -380,12 +386,18 @@ private:
     QVector<QStringList> pathRows_;
     // Targets the path worker has sent; counted under segmentMutex_.
     std::atomic<unsigned> pathSends_{0};
+    // Cycle and Step releases whose abortm has gone out; a path worker that
+    // finds the button released after its move waits here for that abortm
+    // before it gives the permission back.
+    std::atomic<unsigned> pathStops_{0};
+    std::condition_variable pathStopped_; // with segmentMutex_
     jogcore::ArmingTicker ticker_;
     std::condition_variable wake_; // an idle jog worker waits here for the next press
-    // A continuous-jog press is exchanging on the GUI thread (set and cleared
-    // under segmentMutex_): the idle worker wakes at once and stays ready, so
-    // that its first exchange follows the GUI thread's last without a wake-up.
-    std::atomic<bool> pressing_{false};
+    // Guarded by segmentMutex_: the jog worker waits on wake_ with nothing to
+    // do; a press is making the continuous jog's first pass on the GUI thread
+    // (only while the worker is parked, which keeps it parked meanwhile).
+    bool parked_ = false;
+    bool firstPass_ = false;
     std::atomic<bool> quit_{false};
     std::thread jogThread_, pathThread_, buttonThread_;
 };

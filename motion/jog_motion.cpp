@@ -90,21 +90,6 @@ bool jog::toolSelected() const {
 void jog::Teach_jog_ready(const std::array<double, 6> &offset, int kind) {
     last_mode = mode;
     mode = kind;
-    // A continuous jog: the worker gets ready while this thread exchanges.
-    struct Pressing {
-        jog &j;
-        bool on;
-        void set(bool v) {
-            if (!on) return;
-            {
-                std::lock_guard<std::mutex> lock(j.segmentMutex_);
-                j.pressing_ = v;
-            }
-            j.wake_.notify_all();
-        }
-        ~Pressing() { set(false); }
-    } pressing{*this, !pitch_mode};
-    pressing.set(true);
     const bool positionRead = get_position();
     Change_Jog_Speed();
     // Without a valid reading there is no base to move from; get_position
@@ -117,11 +102,29 @@ void jog::Teach_jog_ready(const std::array<double, 6> &offset, int kind) {
 }
 
 void jog::startContinuous(const std::array<double, 6> &offset, int kind) {
+    bool here;
     {
         std::lock_guard<std::mutex> lock(segmentMutex_);
         setPlan(offset, kind);
+        // A parked worker would first have to be woken (on an idle core that
+        // alone can cost more than the whole press): this thread, awake and
+        // just done with the link, makes the first pass, and the worker
+        // streams from the second on. It stays parked until then.
+        here = parked_;
+        firstPass_ = here;
     }
-    wake_.notify_all();
+    struct Handover {
+        jog &j;
+        ~Handover() {
+            {
+                std::lock_guard<std::mutex> lock(j.segmentMutex_);
+                j.firstPass_ = false;
+            }
+            j.wake_.notify_all();
+        }
+    } handover{*this};
+    if (!here) return;
+    if (auto rb = rblib3::rb()) streamPass(*rb);
 }
 
 void jog::setPlan(const std::array<double, 6> &offset, int kind) {
@@ -155,51 +158,53 @@ void jog::rbmotion() {
         platform::sleep(0.01);
         return;
     }
+    if (!streamPass(*rb)) platform::sleep(0.01);
+}
+
+bool jog::streamPass(rblib3::Robot &rb) {
     if (permission_flag == 1) {
-        rb->acq_permission();
-        rb->asyncm(1);
-        rb->passm(1);
+        rb.acq_permission();
+        rb.asyncm(1);
+        rb.passm(1);
         permission_flag = 0;
     }
-    const pyjson::Value sts = rb->syssts(5);
+    const pyjson::Value sts = rb.syssts(5);
     const long long waiting = jogreply::queued(sts);
-    if (waiting < 0 || waiting >= kQueueLimit) {
-        platform::sleep(0.01);
-        return;
-    }
+    if (waiting < 0 || waiting >= kQueueLimit) return false;
 
     std::unique_lock<std::mutex> lock(segmentMutex_);
-    if (STOP) return; // released while the queue was being asked
+    if (STOP) return true; // released while the queue was being asked
     const int cnt = ++jog_cnt;
     const double f = jogcore::lowSpeedFactor(gates());
     const JogPlan &p = plan_;
     pyjson::Value r;
     if (p.kind == MODE_JNTMOVE) {
         const auto j = jogcore::segmentTarget(p.baseJoints.joints, p.offset, cnt);
-        r = rb->jntmove(j[0], j[1], j[2], j[3], j[4], j[5], jnt_spd * f, 0.0, 0.0);
+        r = rb.jntmove(j[0], j[1], j[2], j[3], j[4], j[5], jnt_spd * f, 0.0, 0.0);
     } else {
         const double s = (jogcore::hasRotation(p.offset) ? jog_cp_spd_rot.load() : jog_cp_spd.load()) * f;
         if (!p.tool) {
             const auto x = jogcore::segmentTarget(p.base.pose, p.offset, cnt);
-            r = rb->cpmove(x[0], x[1], x[2], x[3], x[4], x[5], p.base.posture, p.base.coord, s, 0.0, 0.0);
+            r = rb.cpmove(x[0], x[1], x[2], x[3], x[4], x[5], p.base.posture, p.base.coord, s, 0.0, 0.0);
         } else {
             // In the tool frame each segment is one offset on from the last.
             const auto &o = p.offset;
-            r = rb->trmove(o[0], o[1], o[2], o[3], o[4], o[5], s, 0.0, 0.0);
+            r = rb.trmove(o[0], o[1], o[2], o[3], o[4], o[5], s, 0.0, 0.0);
         }
     }
     jog_state::flag_stsmsg = true;
     if (accepted(r)) {
         lock.unlock();
         showAcceptedStatus(jogcore::Motion::Jog, p.kind == MODE_JNTMOVE);
-        return;
+        return true;
     }
-    rb->abortm();
+    rb.abortm();
     // Nothing more until the operator presses again, even with the button still held.
     STOP = true;
     lock.unlock();
     if (refusedWith(r, 3, 12)) device::Device_Toggle();
     showStatus(QString::fromStdString(err::message(r)));
+    return true;
 }
 
 void jog::stopContinuous(const std::shared_ptr<rblib3::Robot> &rb) {

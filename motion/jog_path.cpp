@@ -15,6 +15,8 @@
 #include <QStackedWidget>
 #include <QTableWidget>
 
+#include <chrono>
+
 using jogreply::accepted;
 using jogreply::refusedWith;
 
@@ -202,6 +204,8 @@ void jog::pathReleased(bool cycle) {
     const unsigned sentBefore = pathSends_;
     if (auto rb = rblib3::rb()) {
         rb->abortm();
+        ++pathStops_;
+        pathStopped_.notify_all();
         std::lock_guard<std::mutex> lock(segmentMutex_);
         if (pathSends_ != sentBefore) rb->abortm();
     }
@@ -330,6 +334,7 @@ bool jog::sendRow(int row, bool step, bool *sent) {
     pyjson::Value r;
     {
         std::unique_lock<std::mutex> lock(segmentMutex_);
+        const unsigned stopsBefore = pathStops_;
         // Released (or stood down) since the pass began: nothing more goes out.
         if (!path_flag || thread_flag != (step ? 2 : 1)) {
             lock.unlock();
@@ -350,6 +355,12 @@ bool jog::sendRow(int row, bool step, bool *sent) {
         }
         ++pathSends_;
         if (!accepted(r)) rb->abortm();
+        // Released during the move: that release's abortm is waiting for the
+        // link. It goes first, so that the robot stops one exchange sooner;
+        // the wait is bounded in case the release could not send it.
+        if (!path_flag)
+            pathStopped_.wait_for(lock, std::chrono::milliseconds(50),
+                                  [&] { return pathStops_ != stopsBefore || quit_; });
         rb->rel_permission();
     }
     jog_state::flag_stsmsg = true;

@@ -4,13 +4,13 @@
 //   (a) release -> abortm arriving, (b) press -> first motion segment arriving,
 //   each over many presses, as median and 99th percentile, and as a ratio to
 //   the median round trip of one nop exchange measured in the same run (the
-//   physical floor); also the press path's hand-over from the GUI thread to
-//   the jog worker;
+//   physical floor); presses both after an idle link and right after a status
+//   query has woken it, and the press path's gaps frame by frame;
 //   (c) for a held joint jog, the longest time the controller's queue stood empty;
 //   (d) release of a held move-to and of a held Cycle -> abortm arriving, as (a);
 //   (e) for a held Cycle over 20 targets, the longest time the queue stood empty.
 //
-// bench_jog [presses (default 200)] [held seconds (default 10)]
+// bench_jog [presses of each kind (default 200)] [held seconds (default 10)]
 #include "tests/jog/wire_tap.h"
 #include "tests/support/sim_process.h"
 #include "tests/support/work_dir.h"
@@ -35,6 +35,7 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -182,10 +183,33 @@ int main(int argc, char **argv) {
         return 1;
     }
 
-    std::vector<double> toSegment, toAbort, handoff;
+    // Each press is measured twice over, alternately. As it comes: the link
+    // has stood idle since the last release, so the relay's and the
+    // controller's threads sleep on dozing cores and the first exchange
+    // pays for waking them. And woken: a status query through the pendant's
+    // client just before the press, so that the press finds the link as the
+    // baseline's back-to-back nops find it.
+    std::vector<double> toSegment, toSegmentWoken, toAbort;
+    // The press path frame by frame up to the first segment (idle link): the
+    // gap before each frame, named by its place and the frames on either side.
+    std::vector<std::string> stepOrder;
+    std::map<std::string, std::vector<double>> stepGaps;
     std::map<int, std::vector<double>> exchange; // controller's answer time by command
-    for (int i = 0; i < presses; ++i) {
+    for (int i = 0; i < 2 * presses; ++i) {
         QAbstractButton *b = i % 2 ? low : high; // back and forth, so the arm stays near home
+        const bool woken = i % 4 >= 2;
+        if (woken) {
+            tap.clear();
+            rb->syssts(5);
+            // The relay passes a reply on before it records it.
+            if (!tap.waitFor([](const std::vector<WireTap::Frame> &fs) {
+                    return std::any_of(fs.begin(), fs.end(),
+                                       [](const WireTap::Frame &f) { return !f.request && f.cmd == 19; });
+                })) {
+                std::fprintf(stderr, "press %d: no status reply\n", i);
+                return 1;
+            }
+        }
         tap.clear();
         const auto pressed = Clock::now();
         emit b->pressed();
@@ -205,19 +229,27 @@ int main(int argc, char **argv) {
         for (std::size_t k = 0; k + 1 < fs.size(); ++k)
             if (fs[k].request && !fs[k + 1].request && fs[k].cmd == fs[k + 1].cmd)
                 exchange[fs[k].cmd].push_back(ms(fs[k + 1].at - fs[k].at));
-        // The press path's one change of thread: the GUI thread's rel_permission
-        // answered, then the jog worker's acq_permission sent.
-        for (std::size_t k = 0; k + 1 < fs.size() && fs[k].at <= seg; ++k)
-            if (!fs[k].request && fs[k].cmd == 25 && fs[k + 1].request && fs[k + 1].cmd == 24) {
-                handoff.push_back(ms(fs[k + 1].at - fs[k].at));
-                break;
+        if (!woken) {
+            Clock::time_point prev = pressed;
+            std::string prevName = "press";
+            int place = 0;
+            for (const auto &f : fs) {
+                if (f.at > seg) break;
+                const std::string name = std::to_string(f.cmd) + (f.request ? " req" : " reply");
+                char key[64];
+                std::snprintf(key, sizeof key, "%2d %-9s -> %-9s", place++, prevName.c_str(), name.c_str());
+                if (!stepGaps.count(key)) stepOrder.push_back(key);
+                stepGaps[key].push_back(ms(f.at - prev));
+                prev = f.at;
+                prevName = name;
             }
-        toSegment.push_back(ms(seg - pressed));
+        }
+        (woken ? toSegmentWoken : toSegment).push_back(ms(seg - pressed));
         toAbort.push_back(ms(abort - released));
         app.processEvents();
     }
 
-    const Stats a = stats(toAbort), p = stats(toSegment);
+    const Stats a = stats(toAbort), p = stats(toSegment), pw = stats(toSegmentWoken);
 
     // A held joint jog: sample the controller's queue as fast as the control channel answers.
     auto *j1 = w->findChild<QAbstractButton *>("tchJ1HighBtn");
@@ -279,6 +311,13 @@ int main(int argc, char **argv) {
     emit cycle->released();
     std::vector<double> cycleAbort;
     for (int i = 0; i < presses; ++i) {
+        // The path worker's pass after a release aborts and rewinds the list.
+        // A press before it races the worker's own bookkeeping of the row it
+        // sent (shared values, no lock): on a loaded machine the press could
+        // then find the list finished and nothing would move.
+        const auto rewound = Clock::now() + std::chrono::seconds(10);
+        while (engine->path_index != 0 && Clock::now() < rewound)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         const double t = holdAndRelease(cycle, "cycle", i);
         if (t < 0) return 1;
         cycleAbort.push_back(t);
@@ -304,16 +343,19 @@ int main(int argc, char **argv) {
     std::printf("nop round trip, median of %zu        : %8.3f ms (baseline)\n", rtt.size(), floor);
     std::printf("nop through the pendant's client       : %8.3f ms; release p99 %.1f x, press p99 %.1f x\n",
                 stats(clientRtt).median, a.p99 / stats(clientRtt).median, p.p99 / stats(clientRtt).median);
-    auto releaseLine = [&](const char *what, const Stats &st) {
+    auto releaseLine = [&](const char *what, std::size_t n, const Stats &st) {
         std::printf("%-39s: median %8.3f ms  p99 %8.3f ms  = %5.1f / %5.1f round trips (target p99 <= 6)\n",
-                    (std::string(what) + " -> abortm, " + std::to_string(presses) + " releases").c_str(),
+                    (std::string(what) + " -> abortm, " + std::to_string(n) + " releases").c_str(), st.median,
+                    st.p99, st.median / floor, st.p99 / floor);
+    };
+    releaseLine("release", toAbort.size(), a);
+    auto pressLine = [&](const char *link, std::size_t n, const Stats &st) {
+        std::printf("%-39s: median %8.3f ms  p99 %8.3f ms  = %5.1f / %5.1f round trips (target p99 <= 12)\n",
+                    ("press -> segment, " + std::string(link) + " link, " + std::to_string(n)).c_str(),
                     st.median, st.p99, st.median / floor, st.p99 / floor);
     };
-    releaseLine("release", a);
-    std::printf(
-        "press -> first segment, %d presses : median %8.3f ms  p99 %8.3f ms  = %5.1f / %5.1f round trips "
-        "(target p99 <= 12)\n",
-        presses, p.median, p.p99, p.median / floor, p.p99 / floor);
+    pressLine("idle", toSegment.size(), p);
+    pressLine("woken", toSegmentWoken.size(), pw);
     // The press path's own floor: its ten exchanges at the controller's median answer time each.
     double pathFloor = 0;
     std::printf("controller answer time, median by command:");
@@ -326,26 +368,30 @@ int main(int argc, char **argv) {
     std::printf("press path floor (10 exchanges)        : %8.3f ms; press -> first segment median %.2f x, "
                 "p99 %.2f x\n",
                 pathFloor, p.median / pathFloor, p.p99 / pathFloor);
-    if (!handoff.empty())
-        std::printf(
-            "press: GUI thread -> jog worker handoff  : median %8.3f ms  p99 %8.3f ms (%zu presses)\n",
-            stats(handoff).median, stats(handoff).p99, handoff.size());
+    for (const auto &k : stepOrder) {
+        const Stats st = stats(stepGaps[k]);
+        std::printf("press step %s: median %7.3f ms  p99 %7.3f ms (%zu)\n", k.c_str(), st.median, st.p99,
+                    stepGaps[k].size());
+    }
     std::printf("held joint jog %.0f s                 : longest empty queue %.3f ms (%ld samples%s)\n",
                 heldSeconds, longestEmpty, samples, started ? "" : ", queue never filled");
-    releaseLine("move-to release", m);
-    releaseLine("cycle release", c);
+    releaseLine("move-to release", moveToAbort.size(), m);
+    releaseLine("cycle release", cycleAbort.size(), c);
     std::printf("held cycle over 20 targets             : longest empty queue %.3f ms (%ld samples%s)\n",
                 cycleEmpty, cycleSamples, finished && cycleStarted ? "" : ", list not finished");
-    const double releaseTrips = a.p99 / floor, pressTrips = p.p99 / floor;
+    const double releaseTrips = a.p99 / floor, pressTrips = p.p99 / floor, wokenTrips = pw.p99 / floor;
     const double moveToTrips = m.p99 / floor, cycleTrips = c.p99 / floor;
     std::printf(
         "figure:   release -> abortm p99 %.1f round trips (jog), %.1f (move-to), %.1f (Cycle); press -> "
-        "first segment p99 %.1f round trips\n",
-        releaseTrips, moveToTrips, cycleTrips, pressTrips);
+        "first segment p99 %.1f round trips (idle link), %.1f (woken link)\n",
+        releaseTrips, moveToTrips, cycleTrips, pressTrips, wokenTrips);
     std::printf("baseline: nop round trip to the same controller, median %.3f ms (this run)\n", floor);
     const bool releasesMet = releaseTrips <= 6 && moveToTrips <= 6 && cycleTrips <= 6;
-    std::printf("target:   every release p99 <= 6 round trips (%s); press p99 <= 12 round trips (%s)\n",
-                releasesMet ? "met" : "not met", pressTrips <= 12 ? "met" : "not met");
+    std::printf(
+        "target:   every release p99 <= 6 round trips (%s); press p99 <= 12 round trips (idle link %s, "
+        "woken link %s)\n",
+        releasesMet ? "met" : "not met", pressTrips <= 12 ? "met" : "not met",
+        wokenTrips <= 12 ? "met" : "not met");
     w.reset();
     rblib3::set_rb(nullptr);
     return 0;

@@ -175,11 +175,39 @@ TEST_F(JogTest, NormalJogSaysJogMoveAndArmsTheAlarms) {
     EXPECT_FALSE(jog_state::flag_stsmsg);
 }
 
-TEST_F(JogTest, UnreachableSegmentStopsTheStreamWhileTheButtonIsHeld) {
+TEST_F(JogTest, EachPressSendsItsCommandsInTheFixedOrder) {
     openWindow();
+    // The press's own exchanges, then the start of the stream: the same order
+    // whichever thread sends them, and again once the worker has given the
+    // permission back and gone idle.
+    const std::vector<int> expected = {44, 14, 24, SLSPEED, 25, 24, 10, 11, SYSSTS, CPMOVE};
+    for (int round = 0; round < 2; ++round) {
+        tap->clear();
+        press("tchXHighBtn");
+        ASSERT_TRUE(waitRequests(CPMOVE, 1));
+        std::vector<int> sent;
+        for (const auto &f : tap->requests())
+            if (sent.size() < expected.size()) sent.push_back(f.cmd);
+        EXPECT_EQ(sent, expected) << "press " << round;
+        release("tchXHighBtn");
+        ASSERT_TRUE(waitRequests(ABORTM, 1));
+        ASSERT_TRUE(spinUntil([&] { return sim->controlOk("permission") == "0"; }));
+    }
+}
+
+// A refused segment stops the stream, whether it is the press's first or a
+// later one: alert, error text, the permission given back, nothing more sent.
+class JogRefusal : public JogTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(JogRefusal, UnreachableSegmentStopsTheStreamWhileTheButtonIsHeld) {
+    const int acceptedBefore = GetParam();
+    openWindow();
+    if (acceptedBefore == 0) sim->controlOk("refuse 3 12 cmd=7 count=1");
     press("tchXHighBtn");
-    ASSERT_TRUE(waitRequests(CPMOVE, 2));
-    sim->controlOk("refuse 3 12 cmd=7 count=1");
+    if (acceptedBefore > 0) {
+        ASSERT_TRUE(waitRequests(CPMOVE, acceptedBefore));
+        sim->controlOk("refuse 3 12 cmd=7 count=1");
+    }
     ASSERT_TRUE(waitRequests(ABORTM, 1));
     EXPECT_TRUE(spinUntil([&] { return label() == QLatin1String("Unreachable point error"); }));
     EXPECT_TRUE(spinUntil([&] { return alerts->vibrations >= 1; })) << "no pendant alert";
@@ -200,6 +228,8 @@ TEST_F(JogTest, UnreachableSegmentStopsTheStreamWhileTheButtonIsHeld) {
     EXPECT_TRUE(refused);
     release("tchXHighBtn");
 }
+
+INSTANTIATE_TEST_SUITE_P(AfterAcceptedSegments, JogRefusal, ::testing::Values(0, 2));
 
 TEST_F(JogTest, OtherRefusalsShowTheirTextWithoutAlert) {
     openWindow();

@@ -453,6 +453,28 @@ TEST_F(PathTest, CycleReleasedMidwayStopsAndResumesAtTheInterruptedTarget) {
     release("tchRunTarget_Cycle");
 }
 
+TEST_F(PathTest, CycleReleasedDuringTheMoveExchangeStopsBeforeThePermissionGoesBack) {
+    threeRows(30);
+    armWithYes("tchRunTarget_Cycle");
+    tap->clear();
+    // The move's answer comes late: the release finds the worker inside that exchange.
+    sim->controlOk("fault delay 300 cmd=5");
+    press("tchRunTarget_Cycle");
+    ASSERT_TRUE(waitRequests(JNTMOVE, 1));
+    release("tchRunTarget_Cycle");
+    ASSERT_TRUE(spinUntil([&] { return sim->controlOk("permission") == "0"; }));
+    std::vector<int> after; // what followed the move
+    bool seen = false;
+    for (const auto &f : tap->requests()) {
+        if (seen) after.push_back(f.cmd);
+        seen = seen || f.cmd == JNTMOVE;
+    }
+    ASSERT_FALSE(after.empty());
+    EXPECT_EQ(after.front(), ABORTM) << "the release's stop waited for the permission to go back";
+    EXPECT_NE(std::find(after.begin(), after.end(), 25), after.end()) << "the permission was not given back";
+    expectNothingAfterLastAbort();
+}
+
 TEST_F(PathTest, StepSendsOneTargetPerPress) {
     const auto goals = threeRows();
     table()->setCurrentCell(0, 0);
