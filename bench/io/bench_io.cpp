@@ -10,9 +10,7 @@
 // same client, measured in the same run.
 //
 // bench_io [rounds (default 200)]
-#include "tests/jog/wire_tap.h"
-#include "tests/support/sim_process.h"
-#include "work_dir.h"
+#include "../support/tapped_controller.h"
 
 #include "app/io_words.h"
 #include "app/vexo.h"
@@ -57,16 +55,11 @@ int main(int argc, char **argv) {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
-    simtest::WorkDir wd;
-    device::setDevices(device::makeHostDevices());
-
-    simtest::SimProcess sim;
-    WireTap tap(sim.commandPort());
-    auto rb = std::make_shared<rblib3::Robot>("127.0.0.1", tap.port());
-    if (!rb->open()) {
-        std::fprintf(stderr, "cannot open the command link\n");
-        return 1;
-    }
+    benchpendant::TappedController link;
+    if (!link.open()) return 1;
+    simtest::SimProcess &sim = link.sim;
+    WireTap &tap = link.tap;
+    const std::shared_ptr<rblib3::Robot> &rb = link.rb;
 
     MainWindow window;
     IOSet io(&window, window.statusLbl, window.history.get());

@@ -11,9 +11,7 @@
 //   (e) for a held Cycle over 20 targets, the longest time the queue stood empty.
 //
 // bench_jog [presses of each kind (default 200)] [held seconds (default 10)]
-#include "tests/jog/wire_tap.h"
-#include "tests/support/sim_process.h"
-#include "tests/support/work_dir.h"
+#include "../support/tapped_controller.h"
 
 #include "device/device.h"
 #include "link/rblib3.h"
@@ -156,17 +154,11 @@ int main(int argc, char **argv) {
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
 
-    // A working directory of its own beside the staged forms.
-    simtest::WorkDir wd;
-    device::setDevices(device::makeHostDevices());
-
-    simtest::SimProcess sim;
-    WireTap tap(sim.commandPort());
-    auto rb = std::make_shared<rblib3::Robot>("127.0.0.1", tap.port());
-    if (!rb->open()) {
-        std::fprintf(stderr, "cannot open the command link\n");
-        return 1;
-    }
+    benchpendant::TappedController link;
+    if (!link.open()) return 1;
+    simtest::SimProcess &sim = link.sim;
+    WireTap &tap = link.tap;
+    const std::shared_ptr<rblib3::Robot> &rb = link.rb;
     rblib3::set_rb(rb);
     rblib3::rb_opened = true;
 
