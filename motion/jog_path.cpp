@@ -204,10 +204,13 @@ void jog::pathReleased(bool cycle) {
     const unsigned sentBefore = pathSends_;
     if (auto rb = rblib3::rb()) {
         rb->abortm();
-        ++pathStops_;
+        {
+            // Counted under the lock the worker waits with, so its wake-up cannot be missed.
+            std::lock_guard<std::mutex> lock(segmentMutex_);
+            ++pathStops_;
+            if (pathSends_ != sentBefore) rb->abortm();
+        }
         pathStopped_.notify_all();
-        std::lock_guard<std::mutex> lock(segmentMutex_);
-        if (pathSends_ != sentBefore) rb->abortm();
     }
     history(cycle ? "cycle path check" : "step path check", "Button", "Released");
     holdReleased(k);
