@@ -81,12 +81,14 @@ int main(int argc, char **argv) {
         watch.round();
     });
 
-    std::printf("baseline: one bare ioctrl exchange: %.3f ms CPU\n", bare.cpuMs);
     std::printf("I/O round, inputs steady: %.2f ioctrl exchanges, %.3f ms CPU (%.2fx bare, %.3f %% of a core "
                 "at 1 s)\n",
                 steady.exchanges, steady.cpuMs, steady.cpuMs / bare.cpuMs, steady.cpuMs / 10.0);
     std::printf("I/O round, all 16 inputs changing: %.2f ioctrl exchanges, %.3f ms CPU (%.2fx bare)\n",
                 busy.exchanges, busy.cpuMs, busy.cpuMs / bare.cpuMs);
-    std::printf("target: 1 ioctrl exchange per word pair read (1 per round)\n");
+    std::printf("figure:   I/O round %.2f ioctrl exchanges (inputs steady), %.2f (all changing)\n",
+                steady.exchanges, busy.exchanges);
+    std::printf("baseline: one bare ioctrl exchange: %.3f ms CPU\n", bare.cpuMs);
+    std::printf("target:   1 ioctrl exchange per word pair read (1 per round)\n");
     return steady.exchanges == 1.0 && busy.exchanges == 1.0 ? 0 : 1;
 }
