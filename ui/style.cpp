@@ -6,13 +6,16 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QDebug>
 #include <QHeaderView>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableWidget>
+#include <QToolBar>
 
 namespace style {
 
@@ -50,7 +53,28 @@ QString menuIcon(const QString &word) {
     return QStringLiteral("../image/Button_icon/button_icon_menu_%1.png").arg(word);
 }
 
-void setActionIcon(QAction *action, const QString &file) { setActionIcon(action, QIcon(file), file); }
+QSize shownIconSize(const QAction *action) {
+    QSize size;
+    if (action)
+        for (QWidget *w : action->associatedWidgets())
+            if (auto *bar = qobject_cast<QToolBar *>(w)) size = size.expandedTo(bar->iconSize());
+    return size;
+}
+
+QPixmap iconPicture(const QString &file, QSize shown) {
+    // Read past the pixmap cache: the full-size picture is not kept there either.
+    QPixmap picture = QPixmap::fromImage(QImageReader(file).read());
+    if (picture.isNull() || !shown.isValid()) return picture;
+    // Scaled as the icon would scale it when drawn (to fit, never up, smooth),
+    // so that it looks the same.
+    const QSize fitted = picture.size().scaled(shown * qApp->devicePixelRatio(), Qt::KeepAspectRatio);
+    if (fitted.width() >= picture.width() && fitted.height() >= picture.height()) return picture;
+    return picture.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+void setActionIcon(QAction *action, const QString &file) {
+    setActionIcon(action, QIcon(iconPicture(file, shownIconSize(action))), file);
+}
 
 void setActionIcon(QAction *action, const QIcon &icon, const QString &label) {
     if (!action) return;
@@ -111,7 +135,6 @@ Style_sheet::Style_sheet(QWidget *ow_, QLabel *statusLbl_, std::function<void()>
     : ow(ow_), statusLbl(statusLbl_), rollbackTeachTargetWidget(std::move(rollback)), mw(mw_), jog(jog_),
       history(history_) {
     last_radiobtn = 1;
-    setMenuIcons();
     setRecordTableColumns();
     loadSubForms();
     applyPageStyles();
@@ -157,13 +180,17 @@ void Style_sheet::setMenuIcons() {
     icon("actionTch", style::menuIcon("teaching_jog"));
     icon("actionIO", style::menuIcon("teaching_IO"));
     icon("actionRun", "../image/Sub/run.ico");
+    auto *viewer = ow->findChild<QAction *>(QStringLiteral("actionViewer"));
+    const QSize shown = style::shownIconSize(viewer);
+    const QPixmap disabled = style::iconPicture(style::menuIcon("teaching_viewer_disable"), shown);
     viewerIcon = QIcon();
-    viewerIcon.addFile(style::menuIcon("teaching_viewer"), QSize(), QIcon::Normal, QIcon::Off);
-    viewerIcon.addFile(style::menuIcon("teaching_viewer_sel"), QSize(), QIcon::Normal, QIcon::On);
-    viewerIcon.addFile(style::menuIcon("teaching_viewer_disable"), QSize(), QIcon::Disabled, QIcon::Off);
-    viewerIcon.addFile(style::menuIcon("teaching_viewer_disable"), QSize(), QIcon::Disabled, QIcon::On);
-    style::setActionIcon(ow->findChild<QAction *>(QStringLiteral("actionViewer")), viewerIcon,
-                         style::menuIcon("teaching_viewer"));
+    viewerIcon.addPixmap(style::iconPicture(style::menuIcon("teaching_viewer"), shown), QIcon::Normal,
+                         QIcon::Off);
+    viewerIcon.addPixmap(style::iconPicture(style::menuIcon("teaching_viewer_sel"), shown), QIcon::Normal,
+                         QIcon::On);
+    viewerIcon.addPixmap(disabled, QIcon::Disabled, QIcon::Off);
+    viewerIcon.addPixmap(disabled, QIcon::Disabled, QIcon::On);
+    style::setActionIcon(viewer, viewerIcon, style::menuIcon("teaching_viewer"));
 }
 
 void Style_sheet::setRecordTableColumns() {

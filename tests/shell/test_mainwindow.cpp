@@ -212,6 +212,40 @@ TEST_F(MainWindowTest, SettingShowsNoSideToolbarAndHomeBringsItBack) {
     EXPECT_FALSE(act("actionSetting")->isChecked());
 }
 
+// The bar icons hold their pictures at the size the bar shows, and draw the
+// same pixels an icon of the whole file draws there, in every state shown.
+TEST_F(MainWindowTest, BarIconsHoldOnlyTheShownSizeAndLookTheSame) {
+    struct Case {
+        QToolBar *bar;
+        const char *action;
+    };
+    const Case cases[] = {{w->menu, "actionHome"},         {w->menu, "actionTeaching"},
+                          {w->menu, "actionSetting"},      {w->homeToolbar, "actionLogin"},
+                          {w->homeToolbar, "actionPower"}, {w->tchToolbar, "actionTch"},
+                          {w->tchToolbar, "actionViewer"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.action);
+        const QSize shown = c.bar->iconSize();
+        ASSERT_TRUE(shown.isValid());
+        const QIcon held = act(c.action)->icon();
+        const QIcon whole(icon(c.action));
+        ASSERT_FALSE(held.availableSizes().isEmpty());
+        for (const QSize &size : held.availableSizes())
+            EXPECT_TRUE(size.width() <= shown.width() && size.height() <= shown.height()) << size.width();
+        for (QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled}) {
+            if (mode == QIcon::Disabled && !held.availableSizes(QIcon::Disabled).isEmpty()) continue;
+            EXPECT_EQ(held.pixmap(shown, mode).toImage(), whole.pixmap(shown, mode).toImage()) << mode;
+        }
+    }
+    // The viewer's own pictures for checked and disabled.
+    const QIcon viewer = act("actionViewer")->icon();
+    const QSize shown = w->tchToolbar->iconSize();
+    EXPECT_EQ(viewer.pixmap(shown, QIcon::Normal, QIcon::On).toImage(),
+              QIcon(iconPath("teaching_viewer_sel")).pixmap(shown).toImage());
+    EXPECT_EQ(viewer.pixmap(shown, QIcon::Disabled).toImage(),
+              QIcon(iconPath("teaching_viewer_disable")).pixmap(shown).toImage());
+}
+
 TEST_F(MainWindowTest, PowerNoLeavesEverythingAsItWas) {
     int teachModeOff = 0;
     w->hooks.teachModeOff = [&] { ++teachModeOff; };
