@@ -192,7 +192,8 @@ void setItemText(QTableWidget *t, int row, int column, const QString &text) {
 }
 
 void twuIoLabels(QWidget *ow) {
-    sheet(ow, "DIOImgLbl", pictureSheet("IO/TWU_DIO_img.png"));
+    // The label shows the picture of its "pictureFile" property while on screen.
+    if (auto *l = find<QLabel>(ow, "DIOImgLbl")) l->setProperty("pictureFile", img("IO/TWU_DIO_img.png"));
     const char *const outs[] = {"GripON", "GripOFF", "D1ON", "D1OFF", "D2ON", "D2OFF"};
     for (int i = 0; i < 6; ++i)
         if (auto *b = find<QAbstractButton>(ow, "tchOutBtn_" + QString::number(i + 1))) b->setText(outs[i]);

@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDebug>
+#include <QDynamicPropertyChangeEvent>
 #include <QHeaderView>
 #include <QImageReader>
 #include <QLabel>
@@ -120,6 +121,34 @@ QString toggleSheet(const QString &off, const QString &on) {
                           "QPushButton:checked { border-image: url(%2); }")
         .arg(off, on);
 }
+
+// Keeps a label's picture (the file in its property ui::kPictureFile) decoded
+// only while the label is on screen; a new file there takes effect at once.
+class PictureWhileShown : public QObject {
+public:
+    explicit PictureWhileShown(QLabel *label) : QObject(label), label_(label) {
+        label->installEventFilter(this);
+        if (label->isVisible()) ui::showPicture(label);
+    }
+
+    bool eventFilter(QObject *, QEvent *event) override {
+        switch (event->type()) {
+        case QEvent::Show: ui::showPicture(label_); break;
+        case QEvent::Hide: ui::dropPicture(label_); break;
+        case QEvent::DynamicPropertyChange:
+            if (static_cast<QDynamicPropertyChangeEvent *>(event)->propertyName() == ui::kPictureFile) {
+                ui::dropPicture(label_);
+                if (label_->isVisible()) ui::showPicture(label_);
+            }
+            break;
+        default: break;
+        }
+        return false;
+    }
+
+private:
+    QLabel *label_;
+};
 
 // Applies `sheet` to every existing widget named prefix1 ... prefixN.
 void sheetRange(QObject *root, const QString &prefix, int first, int last, const QString &sheet,
@@ -383,10 +412,19 @@ void Style_sheet::applyIOStyles() {
     for (const char *name : {"DITable", "DOTable_1", "DOTable_2", "AIOTable"})
         ui::setSheet(ow, QLatin1String(name),
                      QStringLiteral("font: 14pt \"esamanru\"; background-color: #FFFFFF; border: 0px;"));
-    ui::setSheet(ow, QStringLiteral("DIOImgLbl"),
-                 QStringLiteral("border-image: url(../image/IO/DIO_img.png);"));
-    ui::setSheet(ow, QStringLiteral("AIOImgLbl"),
-                 QStringLiteral("border-image: url(../image/IO/AIO_img.png);"));
+    // The illustrations take 1.8 MB decoded: each is its label's picture only
+    // while the label is on screen (not a border-image, which the style keeps
+    // as long as the sheet is set).
+    const struct {
+        const char *label, *picture;
+    } illustrations[] = {{"DIOImgLbl", "../image/IO/DIO_img.png"}, {"AIOImgLbl", "../image/IO/AIO_img.png"}};
+    for (const auto &i : illustrations)
+        if (auto *label = ow->findChild<QLabel *>(QLatin1String(i.label))) {
+            label->setStyleSheet(QStringLiteral("border-image: none;")); // over the form's own
+            label->setScaledContents(true); // drawn over the whole label, as the border-image was
+            label->setProperty(ui::kPictureFile, QLatin1String(i.picture));
+            new PictureWhileShown(label);
+        }
 }
 
 void Style_sheet::setMotionButtonIcons() {

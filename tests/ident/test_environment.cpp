@@ -174,8 +174,18 @@ TEST_F(EnvironmentTest, TwuRelabelsTheIoPage) {
     }
     EXPECT_EQ(dout->item(0, 0)->text(), "G_ON");
     EXPECT_EQ(dout->item(0, 5)->text(), "D2OFF");
-    EXPECT_TRUE(widget("DIOImgLbl")->styleSheet().contains("IO/TWU_DIO_img.png"));
     EXPECT_TRUE(enabled("DOExtendOutputPushBtn"));
+
+    // The TWU's illustration, shown once the I/O page is: the whole picture over the whole label.
+    auto *dio = qobject_cast<QLabel *>(widget("DIOImgLbl"));
+    ASSERT_NE(dio, nullptr);
+    EXPECT_TRUE(dio->pixmap(Qt::ReturnByValue).isNull());
+    w->Action_IOPage();
+    ASSERT_TRUE(dio->isVisible());
+    const QImage twu =
+        QImage("../image/IO/TWU_DIO_img.png").convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    EXPECT_EQ(dio->pixmap(Qt::ReturnByValue).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
+              twu);
 }
 
 TEST_F(EnvironmentTest, UndefinedModelLeavesThePageAsTheFormHasIt) {

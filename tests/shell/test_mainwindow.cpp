@@ -246,6 +246,36 @@ TEST_F(MainWindowTest, BarIconsHoldOnlyTheShownSizeAndLookTheSame) {
               QIcon(iconPath("teaching_viewer_disable")).pixmap(shown).toImage());
 }
 
+// The I/O illustrations are decoded only while on screen: each tab's picture
+// while its tab shows, none once the page is left; drawn over the whole label.
+TEST_F(MainWindowTest, IoIllustrationsAreHeldOnlyWhileShown) {
+    auto *dio = w->findChild<QLabel *>("DIOImgLbl");
+    auto *aio = w->findChild<QLabel *>("AIOImgLbl");
+    auto *tabs = w->findChild<QTabWidget *>("IOTabWidget");
+    ASSERT_TRUE(dio && aio && tabs);
+    auto held = [](QLabel *l) { return !l->pixmap(Qt::ReturnByValue).isNull(); };
+    EXPECT_FALSE(held(dio) || held(aio));
+
+    logIn();
+    press("actionTeaching");
+    press("actionIO");
+    ASSERT_EQ(current("pageList"), "IOPage");
+    tabs->setCurrentWidget(dio->parentWidget());
+    EXPECT_TRUE(held(dio));
+    EXPECT_FALSE(held(aio));
+    // The whole picture over the whole label, as the form's border-image drew it.
+    auto argb = [](const QImage &i) { return i.convertToFormat(QImage::Format_ARGB32_Premultiplied); };
+    EXPECT_EQ(argb(dio->pixmap(Qt::ReturnByValue).toImage()), argb(QImage("../image/IO/DIO_img.png")));
+    EXPECT_EQ(dio->contentsRect(), dio->rect());
+
+    tabs->setCurrentWidget(aio->parentWidget());
+    EXPECT_TRUE(held(aio));
+    EXPECT_FALSE(held(dio));
+
+    press("actionHome");
+    EXPECT_FALSE(held(dio) || held(aio));
+}
+
 TEST_F(MainWindowTest, PowerNoLeavesEverythingAsItWas) {
     int teachModeOff = 0;
     w->hooks.teachModeOff = [&] { ++teachModeOff; };
