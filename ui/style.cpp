@@ -17,6 +17,10 @@
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QToolBar>
+#include <QtPlugin>
+
+// Icons of one picture file share its pixels (style_icons.cpp).
+Q_IMPORT_PLUGIN(SharedPictureIcons)
 
 namespace style {
 

@@ -17,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -274,6 +275,38 @@ TEST_F(MainWindowTest, IoIllustrationsAreHeldOnlyWhileShown) {
 
     press("actionHome");
     EXPECT_FALSE(held(dio) || held(aio));
+}
+
+// Icons of one picture file, as style sheets make one per rule, share its
+// pixels, and draw what an icon of the decoded picture draws.
+TEST(PictureIcons, ShareThePictureAndLookAsBefore) {
+    enterStageWorkdir();
+    const QString file = "../image/IO/IO_Toggle_On.png";
+    const QImage picture(file);
+    ASSERT_FALSE(picture.isNull());
+    const QIcon a(file), b(file);
+    EXPECT_EQ(a.pixmap(picture.size()).cacheKey(), b.pixmap(picture.size()).cacheKey());
+    EXPECT_EQ(a.availableSizes(), QList<QSize>{picture.size()});
+
+    QIcon plain;
+    plain.addPixmap(QPixmap::fromImage(picture));
+    for (const QSize size : {picture.size(), QSize(36, 18), QSize(20, 20), QSize(100, 100)})
+        for (QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled, QIcon::Active, QIcon::Selected}) {
+            EXPECT_EQ(a.actualSize(size, mode), plain.actualSize(size, mode)) << size.width() << " " << mode;
+            EXPECT_EQ(a.pixmap(size, mode).toImage(), plain.pixmap(size, mode).toImage())
+                << size.width() << " " << mode;
+        }
+    // Painted the same into a rect of another shape.
+    QImage painted(50, 30, QImage::Format_ARGB32_Premultiplied), reference = painted;
+    painted.fill(Qt::white);
+    reference.fill(Qt::white);
+    {
+        QPainter p(&painted), r(&reference);
+        a.paint(&p, painted.rect());
+        plain.paint(&r, reference.rect());
+    }
+    EXPECT_EQ(painted, reference);
+    EXPECT_TRUE(QIcon("../image/IO/no_such_picture.png").isNull());
 }
 
 TEST_F(MainWindowTest, PowerNoLeavesEverythingAsItWas) {
