@@ -154,6 +154,18 @@ private:
     QLabel *label_;
 };
 
+// The illustrations (I/O connectors, jog axes, joint diagrams; 2.5 MB decoded)
+// are their labels' pictures, held only while the label is on screen, not
+// border-images, which the style keeps as long as the sheet is set. The model
+// environments switch them through the label's ui::kPictureFile.
+void pictureWhileShown(QLabel *label, const QString &file) {
+    if (!label) return;
+    label->setStyleSheet(QStringLiteral("border-image: none;")); // over the form's own
+    label->setScaledContents(true); // drawn over the whole label, as the border-image was
+    label->setProperty(ui::kPictureFile, file);
+    new PictureWhileShown(label);
+}
+
 // Applies `sheet` to every existing widget named prefix1 ... prefixN.
 void sheetRange(QObject *root, const QString &prefix, int first, int last, const QString &sheet,
                 const QString &suffix = QString()) {
@@ -320,11 +332,11 @@ void Style_sheet::applyTeachingStyles() {
             ui::setSheet(ow, QStringLiteral("tch%1%2Btn").arg(ax, QLatin1String(dir.first)),
                          pictureButtonSheet(pic + ".png", pic + "Click.png"));
         }
-        ui::setSheet(ow, QStringLiteral("tch%1Picture").arg(ax),
-                     QStringLiteral("border-image: url(../image/XYZ/%1Backgrnd.png);").arg(ax));
+        pictureWhileShown(ow->findChild<QLabel *>(QStringLiteral("tch%1Picture").arg(ax)),
+                          QStringLiteral("../image/XYZ/%1Backgrnd.png").arg(ax));
     }
-    ui::setSheet(ow, QStringLiteral("tchJntPicture"),
-                 QStringLiteral("border-image: url(../image/Joint/Joint_6AXIS.png);"));
+    pictureWhileShown(ow->findChild<QLabel *>(QStringLiteral("tchJntPicture")),
+                      QStringLiteral("../image/Joint/Joint_6AXIS.png"));
 
     const QString outCheck =
         QStringLiteral("QCheckBox { font: 11pt \"esamanru\"; }"
@@ -416,19 +428,10 @@ void Style_sheet::applyIOStyles() {
     for (const char *name : {"DITable", "DOTable_1", "DOTable_2", "AIOTable"})
         ui::setSheet(ow, QLatin1String(name),
                      QStringLiteral("font: 14pt \"esamanru\"; background-color: #FFFFFF; border: 0px;"));
-    // The illustrations take 1.8 MB decoded: each is its label's picture only
-    // while the label is on screen (not a border-image, which the style keeps
-    // as long as the sheet is set).
-    const struct {
-        const char *label, *picture;
-    } illustrations[] = {{"DIOImgLbl", "../image/IO/DIO_img.png"}, {"AIOImgLbl", "../image/IO/AIO_img.png"}};
-    for (const auto &i : illustrations)
-        if (auto *label = ow->findChild<QLabel *>(QLatin1String(i.label))) {
-            label->setStyleSheet(QStringLiteral("border-image: none;")); // over the form's own
-            label->setScaledContents(true); // drawn over the whole label, as the border-image was
-            label->setProperty(ui::kPictureFile, QLatin1String(i.picture));
-            new PictureWhileShown(label);
-        }
+    pictureWhileShown(ow->findChild<QLabel *>(QStringLiteral("DIOImgLbl")),
+                      QStringLiteral("../image/IO/DIO_img.png"));
+    pictureWhileShown(ow->findChild<QLabel *>(QStringLiteral("AIOImgLbl")),
+                      QStringLiteral("../image/IO/AIO_img.png"));
 }
 
 void Style_sheet::setMotionButtonIcons() {
