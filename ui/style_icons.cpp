@@ -33,11 +33,10 @@ public:
     void addPixmap(const QPixmap &pixmap, QIcon::Mode mode, QIcon::State state) override {
         icon_.addPixmap(pixmap, mode, state);
     }
-    void addFile(const QString &fileName, const QSize &size, QIcon::Mode mode, QIcon::State state) override {
-        if (size.isValid())
-            icon_.addFile(fileName, size, mode, state);
-        else
-            icon_.addPixmap(QPixmap(fileName), mode, state);
+    // The picture's own size is its size (Qt's own sized files have theirs);
+    // never the inner icon's addFile, which would come back here for ever.
+    void addFile(const QString &fileName, const QSize &, QIcon::Mode mode, QIcon::State state) override {
+        icon_.addPixmap(QPixmap(fileName), mode, state);
     }
     QString key() const override { return QStringLiteral("SharedPictureIconEngine"); }
     QIconEngine *clone() const override { return new SharedPictureIconEngine(icon_); }
@@ -63,11 +62,8 @@ class SharedPictureIcons : public QIconEnginePlugin {
     Q_OBJECT
     Q_PLUGIN_METADATA(IID "org.qt-project.Qt.QIconEngineFactoryInterface" FILE "style_icons.json")
 public:
-    QIconEngine *create(const QString &fileName) override {
-        QIcon icon;
-        if (!fileName.isEmpty()) icon.addPixmap(QPixmap(fileName));
-        return new SharedPictureIconEngine(icon);
-    }
+    // Empty: QIcon adds the file it was made for itself, with its mode and state.
+    QIconEngine *create(const QString &) override { return new SharedPictureIconEngine(QIcon()); }
 };
 
 #include "style_icons.moc"

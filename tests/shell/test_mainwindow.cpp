@@ -307,6 +307,15 @@ TEST(PictureIcons, ShareThePictureAndLookAsBefore) {
     }
     EXPECT_EQ(painted, reference);
     EXPECT_TRUE(QIcon("../image/IO/no_such_picture.png").isNull());
+    // A picture for one mode only, as a style rule may name it.
+    QIcon disabled;
+    disabled.addFile(file, QSize(), QIcon::Disabled);
+    EXPECT_EQ(disabled.availableSizes(QIcon::Normal), QList<QSize>{});
+    EXPECT_EQ(disabled.availableSizes(QIcon::Disabled), QList<QSize>{picture.size()});
+    // Added with a size, as Qt's own icons are.
+    QIcon sized;
+    sized.addFile(file, picture.size());
+    EXPECT_EQ(sized.pixmap(picture.size()).toImage(), plain.pixmap(picture.size()).toImage());
 }
 
 TEST_F(MainWindowTest, PowerNoLeavesEverythingAsItWas) {
