@@ -21,11 +21,17 @@
 #include <QDebug>
 #include <QFile>
 #include <QIcon>
+#include <QPixmapCache>
 #include <QTimer>
 
 #include <cstdlib>
 
 namespace {
+
+// Measured with every page shown: 1 MB keeps 2 MB less resident than the
+// default 10 MB, and no page shows slower; without a cache at all, pictures
+// several widgets share are decoded once per widget and it grows by 2 MB.
+constexpr int kPixmapCacheKb = 1024;
 
 void touch(const QString &name) {
     if (QFile::exists(name)) return;
@@ -47,6 +53,10 @@ int runPendant(int argc, char *argv[], const std::function<void(Pendant &)> &run
     teachclock::setTextSource([] { return device::RTC1307_TimeRead().toStdString(); });
 
     QApplication app(argc, argv);
+    // The cache shares the pictures style sheets name while the forms are
+    // built; once they are, what it keeps beyond that is mostly pictures
+    // nothing shows any more (kept up to 10 MB by default).
+    QPixmapCache::setCacheLimit(kPixmapCacheKb);
     app.setWindowIcon(QIcon("../image/Main/menubar.png"));
     ui::registerPendantFonts("../Font");
 

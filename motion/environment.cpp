@@ -28,8 +28,10 @@ QString arrowSheet(const QString &picture) {
         .arg(img("XYZ/" + picture + ".png"));
 }
 
-QString pictureSheet(const QString &picture) {
-    return QStringLiteral("QLabel { border-image: url(%1); }").arg(img(picture));
+// The illustration labels show the picture their "pictureFile" property names,
+// decoded while they are on screen.
+void picture(QWidget *ow, const QString &label, const QString &file) {
+    if (auto *l = ow ? ow->findChild<QLabel *>(label) : nullptr) l->setProperty("pictureFile", img(file));
 }
 
 QString rotationButtonSheet(const QString &normal, const QString &pressed) {
@@ -156,11 +158,11 @@ void arrows(QWidget *ow, bool on) {
 
 void rotation(QWidget *ow, const QString &r, bool on) {
     if (on) {
-        sheet(ow, "tch" + r + "Picture", pictureSheet("XYZ/" + r + "Backgrnd.png"));
+        picture(ow, "tch" + r + "Picture", "XYZ/" + r + "Backgrnd.png");
         sheet(ow, jog(r, true), rotationButtonSheet(r + "pBtn", r + "pBtnClick"));
         sheet(ow, jog(r, false), rotationButtonSheet(r + "mBtn", r + "mBtnClick"));
     } else {
-        sheet(ow, "tch" + r + "Picture", pictureSheet("XYZ/Gray" + r + "BG.png"));
+        picture(ow, "tch" + r + "Picture", "XYZ/Gray" + r + "BG.png");
         sheet(ow, jog(r, true), rotationButtonSheet("GrayPlusBtn", QString()));
         sheet(ow, jog(r, false), rotationButtonSheet("GrayMinusBtn", QString()));
     }
@@ -179,9 +181,7 @@ void specialsGrey(QWidget *ow, const QStringList &names) {
     enable(ow, names, false);
 }
 
-void jointDiagram(QWidget *ow, const QString &file) {
-    sheet(ow, "tchJntPicture", pictureSheet("Joint/" + file));
-}
+void jointDiagram(QWidget *ow, const QString &file) { picture(ow, "tchJntPicture", "Joint/" + file); }
 
 void setItemText(QTableWidget *t, int row, int column, const QString &text) {
     if (!t || row >= t->rowCount() || column >= t->columnCount()) return;
@@ -192,7 +192,7 @@ void setItemText(QTableWidget *t, int row, int column, const QString &text) {
 }
 
 void twuIoLabels(QWidget *ow) {
-    sheet(ow, "DIOImgLbl", pictureSheet("IO/TWU_DIO_img.png"));
+    picture(ow, "DIOImgLbl", "IO/TWU_DIO_img.png");
     const char *const outs[] = {"GripON", "GripOFF", "D1ON", "D1OFF", "D2ON", "D2OFF"};
     for (int i = 0; i < 6; ++i)
         if (auto *b = find<QAbstractButton>(ow, "tchOutBtn_" + QString::number(i + 1))) b->setText(outs[i]);

@@ -341,6 +341,7 @@ void MainWindow::ToolBar_init() {
     homeToolbar = makeToolbar("homeToolbar", {"actionLogin", "actionHelp", "actionPower"}, true);
     programToolbar = makeToolbar("programToolbar", {"actionRun"}, false);
     tchToolbar = makeToolbar("tchToolbar", {"actionTch", "actionIO", "actionViewer"}, true);
+    if (style) style->setMenuIcons();
 
     for (const char *name : {"actionHome", "actionTeaching", "actionSetting", "actionLogin", "actionHelp",
                              "actionPower", "actionTch", "actionIO", "actionViewer", "actionRun"})

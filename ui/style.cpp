@@ -6,13 +6,21 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QDebug>
+#include <QDynamicPropertyChangeEvent>
 #include <QHeaderView>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableWidget>
+#include <QToolBar>
+#include <QtPlugin>
+
+// Icons of one picture file share its pixels (style_icons.cpp).
+Q_IMPORT_PLUGIN(SharedPictureIcons)
 
 namespace style {
 
@@ -50,7 +58,28 @@ QString menuIcon(const QString &word) {
     return QStringLiteral("../image/Button_icon/button_icon_menu_%1.png").arg(word);
 }
 
-void setActionIcon(QAction *action, const QString &file) { setActionIcon(action, QIcon(file), file); }
+QSize shownIconSize(const QAction *action) {
+    QSize size;
+    if (action)
+        for (QWidget *w : action->associatedWidgets())
+            if (auto *bar = qobject_cast<QToolBar *>(w)) size = size.expandedTo(bar->iconSize());
+    return size;
+}
+
+QPixmap iconPicture(const QString &file, QSize shown) {
+    // Read past the pixmap cache: the full-size picture is not kept there either.
+    QPixmap picture = QPixmap::fromImage(QImageReader(file).read());
+    if (picture.isNull() || !shown.isValid()) return picture;
+    // Scaled as the icon would scale it when drawn (to fit, never up, smooth),
+    // so that it looks the same.
+    const QSize fitted = picture.size().scaled(shown * qApp->devicePixelRatio(), Qt::KeepAspectRatio);
+    if (fitted.width() >= picture.width() && fitted.height() >= picture.height()) return picture;
+    return picture.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+void setActionIcon(QAction *action, const QString &file) {
+    setActionIcon(action, QIcon(iconPicture(file, shownIconSize(action))), file);
+}
 
 void setActionIcon(QAction *action, const QIcon &icon, const QString &label) {
     if (!action) return;
@@ -97,6 +126,46 @@ QString toggleSheet(const QString &off, const QString &on) {
         .arg(off, on);
 }
 
+// Keeps a label's picture (the file in its property ui::kPictureFile) decoded
+// only while the label is on screen; a new file there takes effect at once.
+class PictureWhileShown : public QObject {
+public:
+    explicit PictureWhileShown(QLabel *label) : QObject(label), label_(label) {
+        label->installEventFilter(this);
+        if (label->isVisible()) ui::showPicture(label);
+    }
+
+    bool eventFilter(QObject *, QEvent *event) override {
+        switch (event->type()) {
+        case QEvent::Show: ui::showPicture(label_); break;
+        case QEvent::Hide: ui::dropPicture(label_); break;
+        case QEvent::DynamicPropertyChange:
+            if (static_cast<QDynamicPropertyChangeEvent *>(event)->propertyName() == ui::kPictureFile) {
+                ui::dropPicture(label_);
+                if (label_->isVisible()) ui::showPicture(label_);
+            }
+            break;
+        default: break;
+        }
+        return false;
+    }
+
+private:
+    QLabel *label_;
+};
+
+// The illustrations (I/O connectors, jog axes, joint diagrams; 2.5 MB decoded)
+// are their labels' pictures, held only while the label is on screen, not
+// border-images, which the style keeps as long as the sheet is set. The model
+// environments switch them through the label's ui::kPictureFile.
+void pictureWhileShown(QLabel *label, const QString &file) {
+    if (!label) return;
+    label->setStyleSheet(QStringLiteral("border-image: none;")); // over the form's own
+    label->setScaledContents(true); // drawn over the whole label, as the border-image was
+    label->setProperty(ui::kPictureFile, file);
+    new PictureWhileShown(label);
+}
+
 // Applies `sheet` to every existing widget named prefix1 ... prefixN.
 void sheetRange(QObject *root, const QString &prefix, int first, int last, const QString &sheet,
                 const QString &suffix = QString()) {
@@ -111,7 +180,6 @@ Style_sheet::Style_sheet(QWidget *ow_, QLabel *statusLbl_, std::function<void()>
     : ow(ow_), statusLbl(statusLbl_), rollbackTeachTargetWidget(std::move(rollback)), mw(mw_), jog(jog_),
       history(history_) {
     last_radiobtn = 1;
-    setMenuIcons();
     setRecordTableColumns();
     loadSubForms();
     applyPageStyles();
@@ -157,13 +225,17 @@ void Style_sheet::setMenuIcons() {
     icon("actionTch", style::menuIcon("teaching_jog"));
     icon("actionIO", style::menuIcon("teaching_IO"));
     icon("actionRun", "../image/Sub/run.ico");
+    auto *viewer = ow->findChild<QAction *>(QStringLiteral("actionViewer"));
+    const QSize shown = style::shownIconSize(viewer);
+    const QPixmap disabled = style::iconPicture(style::menuIcon("teaching_viewer_disable"), shown);
     viewerIcon = QIcon();
-    viewerIcon.addFile(style::menuIcon("teaching_viewer"), QSize(), QIcon::Normal, QIcon::Off);
-    viewerIcon.addFile(style::menuIcon("teaching_viewer_sel"), QSize(), QIcon::Normal, QIcon::On);
-    viewerIcon.addFile(style::menuIcon("teaching_viewer_disable"), QSize(), QIcon::Disabled, QIcon::Off);
-    viewerIcon.addFile(style::menuIcon("teaching_viewer_disable"), QSize(), QIcon::Disabled, QIcon::On);
-    style::setActionIcon(ow->findChild<QAction *>(QStringLiteral("actionViewer")), viewerIcon,
-                         style::menuIcon("teaching_viewer"));
+    viewerIcon.addPixmap(style::iconPicture(style::menuIcon("teaching_viewer"), shown), QIcon::Normal,
+                         QIcon::Off);
+    viewerIcon.addPixmap(style::iconPicture(style::menuIcon("teaching_viewer_sel"), shown), QIcon::Normal,
+                         QIcon::On);
+    viewerIcon.addPixmap(disabled, QIcon::Disabled, QIcon::Off);
+    viewerIcon.addPixmap(disabled, QIcon::Disabled, QIcon::On);
+    style::setActionIcon(viewer, viewerIcon, style::menuIcon("teaching_viewer"));
 }
 
 void Style_sheet::setRecordTableColumns() {
@@ -260,11 +332,11 @@ void Style_sheet::applyTeachingStyles() {
             ui::setSheet(ow, QStringLiteral("tch%1%2Btn").arg(ax, QLatin1String(dir.first)),
                          pictureButtonSheet(pic + ".png", pic + "Click.png"));
         }
-        ui::setSheet(ow, QStringLiteral("tch%1Picture").arg(ax),
-                     QStringLiteral("border-image: url(../image/XYZ/%1Backgrnd.png);").arg(ax));
+        pictureWhileShown(ow->findChild<QLabel *>(QStringLiteral("tch%1Picture").arg(ax)),
+                          QStringLiteral("../image/XYZ/%1Backgrnd.png").arg(ax));
     }
-    ui::setSheet(ow, QStringLiteral("tchJntPicture"),
-                 QStringLiteral("border-image: url(../image/Joint/Joint_6AXIS.png);"));
+    pictureWhileShown(ow->findChild<QLabel *>(QStringLiteral("tchJntPicture")),
+                      QStringLiteral("../image/Joint/Joint_6AXIS.png"));
 
     const QString outCheck =
         QStringLiteral("QCheckBox { font: 11pt \"esamanru\"; }"
@@ -356,10 +428,10 @@ void Style_sheet::applyIOStyles() {
     for (const char *name : {"DITable", "DOTable_1", "DOTable_2", "AIOTable"})
         ui::setSheet(ow, QLatin1String(name),
                      QStringLiteral("font: 14pt \"esamanru\"; background-color: #FFFFFF; border: 0px;"));
-    ui::setSheet(ow, QStringLiteral("DIOImgLbl"),
-                 QStringLiteral("border-image: url(../image/IO/DIO_img.png);"));
-    ui::setSheet(ow, QStringLiteral("AIOImgLbl"),
-                 QStringLiteral("border-image: url(../image/IO/AIO_img.png);"));
+    pictureWhileShown(ow->findChild<QLabel *>(QStringLiteral("DIOImgLbl")),
+                      QStringLiteral("../image/IO/DIO_img.png"));
+    pictureWhileShown(ow->findChild<QLabel *>(QStringLiteral("AIOImgLbl")),
+                      QStringLiteral("../image/IO/AIO_img.png"));
 }
 
 void Style_sheet::setMotionButtonIcons() {

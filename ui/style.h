@@ -46,8 +46,15 @@ QString tchToolbarSheet();
 QString statusLabelSheet();
 // "../image/Button_icon/button_icon_menu_<word>.png"
 QString menuIcon(const QString &word);
-// Sets an action's icon from a file and keeps the file name in the action's
-// "iconFile" property, so that the icon a state shows can be read back.
+// The size an action's icon is shown at: the largest icon size of the tool
+// bars it is on; invalid while it is on none.
+QSize shownIconSize(const QAction *action);
+// The picture in `file` decoded at the size an icon shown at `shown` draws it
+// (full size when `shown` is invalid), so that the icon keeps no larger copy.
+QPixmap iconPicture(const QString &file, QSize shown);
+// Sets an action's icon from a file, decoded at the size its bar shows, and
+// keeps the file name in the action's "iconFile" property, so that the icon
+// a state shows can be read back.
 void setActionIcon(QAction *action, const QString &file);
 void setActionIcon(QAction *action, const QIcon &icon, const QString &label);
 } // namespace style
@@ -77,6 +84,10 @@ public:
     QPointer<QMessageBox> MsgBoxLogin;
     QPointer<QWidget> Loading;
     QTimer timer;
+
+    // The icons of the bars' entries, at the sizes the bars show them: set once
+    // the entries are on their bars.
+    void setMenuIcons();
 
     // Model environments and the servo-state availability refresh.
     std::unique_ptr<environment::ModelEnvironment> modelEnv;
@@ -120,7 +131,6 @@ private:
     void setTopEntries(bool loggedIn);
     void record(const QString &event, const QString &time);
     void teachMode(bool on);
-    void setMenuIcons();
     void setRecordTableColumns();
     void loadSubForms();
     void applyPageStyles();

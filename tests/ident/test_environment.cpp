@@ -4,6 +4,7 @@
 #include "gui_wait.h"
 #include "motion/environment.h"
 #include "tests/shell/stage_dir.h"
+#include "ui/forms.h"
 #include "ui/mainwindow.h"
 #include "ui/style.h"
 
@@ -52,6 +53,8 @@ protected:
         QWidget *x = widget(name);
         return x && x->isEnabled();
     }
+    // The picture file an illustration label shows while on screen.
+    QString picture(const QString &name) const { return widget(name)->property(ui::kPictureFile).toString(); }
     bool coversShown() const {
         for (const QString &n : environment::coverLabels())
             if (widget(n)->isHidden()) return false;
@@ -125,7 +128,7 @@ TEST_F(EnvironmentTest, ModelsEnableAndGreyTheirButtonsAndFollowTheServo) {
             EXPECT_TRUE(sheet.contains("#6E6E6E") || sheet.contains("Gray") || sheet.contains("Disable"))
                 << n.toStdString() << ": " << sheet.toStdString();
         }
-        EXPECT_TRUE(widget("tchJntPicture")->styleSheet().contains(c.diagram));
+        EXPECT_TRUE(picture("tchJntPicture").endsWith(c.diagram));
 
         for (const QString &n : c.kept)
             EXPECT_TRUE(enabled(n)) << n.toStdString();
@@ -155,7 +158,7 @@ TEST_F(EnvironmentTest, CoversTakeTheirLookOnceTheRobotIsIdentified) {
 
 TEST_F(EnvironmentTest, TwuRelabelsTheIoPage) {
     identify("TWU", true);
-    waitFor([&] { return widget("tchJntPicture")->styleSheet().contains("TWU"); });
+    waitFor([&] { return picture("tchJntPicture").contains("TWU"); });
     auto *out1 = qobject_cast<QAbstractButton *>(widget("tchOutBtn_1"));
     auto *out6 = qobject_cast<QAbstractButton *>(widget("tchOutBtn_6"));
     EXPECT_EQ(out1->text(), "GripON");
@@ -174,8 +177,19 @@ TEST_F(EnvironmentTest, TwuRelabelsTheIoPage) {
     }
     EXPECT_EQ(dout->item(0, 0)->text(), "G_ON");
     EXPECT_EQ(dout->item(0, 5)->text(), "D2OFF");
-    EXPECT_TRUE(widget("DIOImgLbl")->styleSheet().contains("IO/TWU_DIO_img.png"));
     EXPECT_TRUE(enabled("DOExtendOutputPushBtn"));
+    EXPECT_EQ(picture("tchRzPicture"), "../image/XYZ/GrayRzBG.png");
+
+    // The TWU's illustration, shown once the I/O page is: the whole picture over the whole label.
+    auto *dio = qobject_cast<QLabel *>(widget("DIOImgLbl"));
+    ASSERT_NE(dio, nullptr);
+    EXPECT_TRUE(dio->pixmap(Qt::ReturnByValue).isNull());
+    w->Action_IOPage();
+    ASSERT_TRUE(dio->isVisible());
+    const QImage twu =
+        QImage("../image/IO/TWU_DIO_img.png").convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    EXPECT_EQ(dio->pixmap(Qt::ReturnByValue).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
+              twu);
 }
 
 TEST_F(EnvironmentTest, UndefinedModelLeavesThePageAsTheFormHasIt) {

@@ -17,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -210,6 +211,111 @@ TEST_F(MainWindowTest, SettingShowsNoSideToolbarAndHomeBringsItBack) {
     EXPECT_EQ(current("pageList"), "mainPage");
     EXPECT_TRUE(w->homeToolbar->isVisible());
     EXPECT_FALSE(act("actionSetting")->isChecked());
+}
+
+// The bar icons hold their pictures at the size the bar shows, and draw the
+// same pixels an icon of the whole file draws there, in every state shown.
+TEST_F(MainWindowTest, BarIconsHoldOnlyTheShownSizeAndLookTheSame) {
+    struct Case {
+        QToolBar *bar;
+        const char *action;
+    };
+    const Case cases[] = {{w->menu, "actionHome"},         {w->menu, "actionTeaching"},
+                          {w->menu, "actionSetting"},      {w->homeToolbar, "actionLogin"},
+                          {w->homeToolbar, "actionPower"}, {w->tchToolbar, "actionTch"},
+                          {w->tchToolbar, "actionViewer"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.action);
+        const QSize shown = c.bar->iconSize();
+        ASSERT_TRUE(shown.isValid());
+        const QIcon held = act(c.action)->icon();
+        const QIcon whole(icon(c.action));
+        ASSERT_FALSE(held.availableSizes().isEmpty());
+        for (const QSize &size : held.availableSizes())
+            EXPECT_TRUE(size.width() <= shown.width() && size.height() <= shown.height()) << size.width();
+        for (QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled}) {
+            if (mode == QIcon::Disabled && !held.availableSizes(QIcon::Disabled).isEmpty()) continue;
+            EXPECT_EQ(held.pixmap(shown, mode).toImage(), whole.pixmap(shown, mode).toImage()) << mode;
+        }
+    }
+    // The viewer's own pictures for checked and disabled.
+    const QIcon viewer = act("actionViewer")->icon();
+    const QSize shown = w->tchToolbar->iconSize();
+    EXPECT_EQ(viewer.pixmap(shown, QIcon::Normal, QIcon::On).toImage(),
+              QIcon(iconPath("teaching_viewer_sel")).pixmap(shown).toImage());
+    EXPECT_EQ(viewer.pixmap(shown, QIcon::Disabled).toImage(),
+              QIcon(iconPath("teaching_viewer_disable")).pixmap(shown).toImage());
+}
+
+// The I/O illustrations are decoded only while on screen: each tab's picture
+// while its tab shows, none once the page is left; drawn over the whole label.
+TEST_F(MainWindowTest, IoIllustrationsAreHeldOnlyWhileShown) {
+    auto *dio = w->findChild<QLabel *>("DIOImgLbl");
+    auto *aio = w->findChild<QLabel *>("AIOImgLbl");
+    auto *tabs = w->findChild<QTabWidget *>("IOTabWidget");
+    ASSERT_TRUE(dio && aio && tabs);
+    auto held = [](QLabel *l) { return !l->pixmap(Qt::ReturnByValue).isNull(); };
+    EXPECT_FALSE(held(dio) || held(aio));
+
+    logIn();
+    press("actionTeaching");
+    press("actionIO");
+    ASSERT_EQ(current("pageList"), "IOPage");
+    tabs->setCurrentWidget(dio->parentWidget());
+    EXPECT_TRUE(held(dio));
+    EXPECT_FALSE(held(aio));
+    // The whole picture over the whole label, as the form's border-image drew it.
+    auto argb = [](const QImage &i) { return i.convertToFormat(QImage::Format_ARGB32_Premultiplied); };
+    EXPECT_EQ(argb(dio->pixmap(Qt::ReturnByValue).toImage()), argb(QImage("../image/IO/DIO_img.png")));
+    EXPECT_EQ(dio->contentsRect(), dio->rect());
+
+    tabs->setCurrentWidget(aio->parentWidget());
+    EXPECT_TRUE(held(aio));
+    EXPECT_FALSE(held(dio));
+
+    press("actionHome");
+    EXPECT_FALSE(held(dio) || held(aio));
+}
+
+// Icons of one picture file, as style sheets make one per rule, share its
+// pixels, and draw what an icon of the decoded picture draws.
+TEST(PictureIcons, ShareThePictureAndLookAsBefore) {
+    enterStageWorkdir();
+    const QString file = "../image/IO/IO_Toggle_On.png";
+    const QImage picture(file);
+    ASSERT_FALSE(picture.isNull());
+    const QIcon a(file), b(file);
+    EXPECT_EQ(a.pixmap(picture.size()).cacheKey(), b.pixmap(picture.size()).cacheKey());
+    EXPECT_EQ(a.availableSizes(), QList<QSize>{picture.size()});
+
+    QIcon plain;
+    plain.addPixmap(QPixmap::fromImage(picture));
+    for (const QSize size : {picture.size(), QSize(36, 18), QSize(20, 20), QSize(100, 100)})
+        for (QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled, QIcon::Active, QIcon::Selected}) {
+            EXPECT_EQ(a.actualSize(size, mode), plain.actualSize(size, mode)) << size.width() << " " << mode;
+            EXPECT_EQ(a.pixmap(size, mode).toImage(), plain.pixmap(size, mode).toImage())
+                << size.width() << " " << mode;
+        }
+    // Painted the same into a rect of another shape.
+    QImage painted(50, 30, QImage::Format_ARGB32_Premultiplied), reference = painted;
+    painted.fill(Qt::white);
+    reference.fill(Qt::white);
+    {
+        QPainter p(&painted), r(&reference);
+        a.paint(&p, painted.rect());
+        plain.paint(&r, reference.rect());
+    }
+    EXPECT_EQ(painted, reference);
+    EXPECT_TRUE(QIcon("../image/IO/no_such_picture.png").isNull());
+    // A picture for one mode only, as a style rule may name it.
+    QIcon disabled;
+    disabled.addFile(file, QSize(), QIcon::Disabled);
+    EXPECT_EQ(disabled.availableSizes(QIcon::Normal), QList<QSize>{});
+    EXPECT_EQ(disabled.availableSizes(QIcon::Disabled), QList<QSize>{picture.size()});
+    // Added with a size, as Qt's own icons are.
+    QIcon sized;
+    sized.addFile(file, picture.size());
+    EXPECT_EQ(sized.pixmap(picture.size()).toImage(), plain.pixmap(picture.size()).toImage());
 }
 
 TEST_F(MainWindowTest, PowerNoLeavesEverythingAsItWas) {
