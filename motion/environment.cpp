@@ -28,10 +28,10 @@ QString arrowSheet(const QString &picture) {
         .arg(img("XYZ/" + picture + ".png"));
 }
 
-// The illustration labels show the picture their "pictureFile" property names,
+// The illustration labels show the picture their ui::kPictureFile property names,
 // decoded while they are on screen.
 void picture(QWidget *ow, const QString &label, const QString &file) {
-    if (auto *l = ow ? ow->findChild<QLabel *>(label) : nullptr) l->setProperty("pictureFile", img(file));
+    if (auto *l = ow ? ow->findChild<QLabel *>(label) : nullptr) l->setProperty(ui::kPictureFile, img(file));
 }
 
 QString rotationButtonSheet(const QString &normal, const QString &pressed) {

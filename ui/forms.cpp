@@ -36,8 +36,6 @@ QUiLoader &formLoader() {
 
 } // namespace
 
-const char *const kPictureFile = "pictureFile";
-
 QString formDir() { return QStringLiteral("../_uiFiles/"); }
 
 QWidget *loadForm(const QString &fileName, QWidget *parent, const LabelFilter &deferPicturesOf) {

@@ -1,6 +1,8 @@
 // Run-time loading of the pendant's form files and lookups into them.
 #pragma once
 
+#include "ui/style_state.h"
+
 #include <QPoint>
 #include <QString>
 #include <QWidget>
@@ -25,8 +27,6 @@ QString formDir();
 QWidget *loadForm(const QString &fileName, QWidget *parent = nullptr,
                   const LabelFilter &deferPicturesOf = {});
 
-// The property of a deferred picture's file (a path as the form gives it).
-extern const char *const kPictureFile;
 // The form text with the pictures of those labels made deferred, as loadForm does.
 QByteArray deferPictures(const QByteArray &form, const LabelFilter &deferred);
 // Decodes `label`'s deferred picture, once, at the size it is shown; nothing

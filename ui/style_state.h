@@ -19,3 +19,12 @@ QString MODEL();
 void setMODEL(const QString &code);
 
 } // namespace style
+
+namespace ui {
+
+// The property naming a label's picture file (a path as the form gives it),
+// decoded only while the label is on screen. The model environments switch
+// pictures through it too.
+inline constexpr char kPictureFile[] = "pictureFile";
+
+} // namespace ui
