@@ -335,6 +335,10 @@ void MainWindow::ToolBar_init() {
         bar->setIconSize(QSize(65, 65));
         bar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         if (fixed) bar->setMovable(false);
+        // Polished now, so that its style sheet's margins and spacing reach the
+        // bar's layout at once; otherwise the bar starts 8 px wider than it
+        // is after the first restyling (a login), and the page shifts.
+        bar->ensurePolished();
         bar->hide();
         return bar;
     };
