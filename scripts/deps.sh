@@ -6,8 +6,9 @@ ensure_packages() {
   local why=$1 list wanted installed missing=() p
   list=$(dirname "${BASH_SOURCE[0]}")/packages
   mapfile -t wanted < <(sed -e 's/#.*//' -e 's/[[:space:]]//g' -e '/^$/d' "$list")
-  # One query for all: installed packages print "name ii"; unknown ones print nothing.
-  installed=$(dpkg-query -W -f='${Package} ${db:Status-Abbrev}\n' "${wanted[@]}" 2>/dev/null |
+  # One query for all: installed packages print "name ii"; unknown ones print
+  # nothing and make dpkg-query fail, which is no error here.
+  installed=$({ dpkg-query -W -f='${Package} ${db:Status-Abbrev}\n' "${wanted[@]}" 2>/dev/null || true; } |
     awk '$2 == "ii" { print $1 }')
   for p in "${wanted[@]}"; do
     grep -qxF "$p" <<<"$installed" || missing+=("$p")

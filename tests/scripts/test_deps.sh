@@ -12,12 +12,16 @@ fails=0
 fail() { echo "FAIL: $*"; fails=$((fails + 1)); }
 
 mkdir -p "$T/bin"
-# dpkg-query -W -f=FMT NAME...: "NAME ii" for each name in installed.txt.
+# dpkg-query -W -f=FMT NAME...: "NAME ii" for each name in installed.txt;
+# like the real one, it fails when a name is not known at all.
 cat > "$T/bin/dpkg-query" <<'SH'
 #!/bin/bash
 shift 2
-for p in "$@"; do grep -qxF "$p" "$FAKE/installed.txt" && echo "$p ii "; done
-exit 0
+status=0
+for p in "$@"; do
+  if grep -qxF "$p" "$FAKE/installed.txt"; then echo "$p ii "; else echo "dpkg-query: no packages found matching $p" >&2; status=1; fi
+done
+exit $status
 SH
 cat > "$T/bin/apt-get" <<'SH'
 #!/bin/bash
@@ -41,7 +45,7 @@ check() {
   rm -f "$T/calls"
   touch "$T/calls"
   FAKE=$T FAKE_UID=$1 PATH=${3:-$T/bin:$PATH} bash -c \
-    '. "$0/scripts/deps.sh"; ensure_packages "(testing)"' "$SRC" > "$T/out" 2>&1
+    'set -euo pipefail; . "$0/scripts/deps.sh"; ensure_packages "(testing)"' "$SRC" > "$T/out" 2>&1
 }
 
 check 0 "$all" || fail "all installed: non-zero exit"
