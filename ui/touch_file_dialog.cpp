@@ -17,7 +17,8 @@ void fitForTouch(QFileDialog &dialog) {
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setViewMode(QFileDialog::Detail);
     const QString h = QString::number(kTouchHeight);
-    dialog.setStyleSheet(QStringLiteral("QAbstractItemView::item { min-height: %1px; }"
+    dialog.setStyleSheet(QStringLiteral("QWidget { font-size: 12pt; }"
+                                        "QAbstractItemView::item { min-height: %1px; }"
                                         "QPushButton, QComboBox, QLineEdit { min-height: %1px; }"
                                         "QPushButton { min-width: 120px; }"
                                         "QToolButton { min-width: %1px; min-height: %1px; }"
