@@ -391,7 +391,7 @@ TEST_F(TeachViewerTest, TheScrollRangeFollowsAColumnAnEditWidened) {
     bar->triggerAction(QAbstractSlider::SliderToMaximum);
     ASSERT_TRUE(lastColumnReachable());
     const int dateWidth = header->sectionSize(4);
-    edit("pick [1]", 5);
+    edit("pick [1]", 13); // Jnt1: on screen at the right end, so choosing it scrolls nothing
     keypadEnters("7.25");
     ASSERT_EQ(table()->item(rowOf("pick [1]"), 4)->text(), kStamp);
     ASSERT_GT(header->sectionSize(4), dateWidth) << "the stamp should have widened its column";
