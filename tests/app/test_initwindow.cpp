@@ -64,3 +64,16 @@ TEST(StartupWindow, ShowsItsProgressLinesInTheTextBox) {
             if (shot.pixelColor(x, y).lightness() > 245) ++white;
     EXPECT_GT(white, 200);
 }
+
+// Why start-up ended stays on the screen for someone to read, and goes away by
+// itself when nobody is there, so that the program ends and is started again.
+TEST(StartupWindow, FailureScreenClosesByItself) {
+    enterStageWorkdir();
+    initWindow w(QStringLiteral("teach file link: connect failed"), 0.2);
+    EXPECT_TRUE(w.textEdit->toPlainText().contains("teach file link: connect failed"));
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, &w, &QDialog::reject);
+    guard.start(60000);
+    EXPECT_EQ(w.exec(), QDialog::Accepted);
+}
