@@ -26,13 +26,14 @@ bool attemptOpen(rblib3::Robot &rb, const StartupContext &ctx, QString &lastRefu
 
 // The controller's host key is not listed. Asked once per start: after a no
 // the integrator places the key file (start-up keeps retrying meanwhile) or
-// restarts the pendant to be asked again. True when the key is now listed.
+// restarts the pendant to be asked again. True when the key was just trusted.
 bool firstContact(const StartupContext &ctx, bool &asked) {
     using Standing = platform::ssh::HostKeyOffer::Standing;
     if (!ctx.offerHostKey || !ctx.confirmHostKey || !ctx.trustHostKey) return false;
     const platform::ssh::HostKeyOffer offer = ctx.offerHostKey();
     const QString fingerprint = QString::fromStdString(offer.fingerprint);
-    if (offer.standing == Standing::Known) return true;
+    // Listed meanwhile (placed by the integrator): the next try uses it.
+    if (offer.standing == Standing::Known) return false;
     if (asked) return false;
     asked = true;
     if (offer.standing == Standing::Changed) {
