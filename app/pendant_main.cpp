@@ -93,12 +93,15 @@ int runPendant(int argc, char *argv[], const std::function<void(Pendant &)> &run
         };
         ctx.offerHostKey = [&cfg] { return platform::ssh::offeredHostKey(rootSession(cfg)); };
         ctx.confirmHostKey = [](const QString &fingerprint) {
+            // The box is too narrow for the whole fingerprint on one line of its
+            // large text, and a clipped one cannot be compared.
+            const int half = (fingerprint.size() + 1) / 2;
             MsgBox ask;
             return ask.Popup_MsgBox_Choice(
                        QStringLiteral("Controller host key"),
-                       QStringLiteral("First contact with the controller.\nIts host key is\n%1\n"
+                       QStringLiteral("First contact with the controller.\nIts host key is\n%1\n%2\n"
                                       "Trust it only if the controller shows the same.")
-                           .arg(fingerprint)) == QMessageBox::Yes;
+                           .arg(fingerprint.left(half), fingerprint.mid(half))) == QMessageBox::Yes;
         };
         ctx.trustHostKey = [&cfg](const platform::ssh::HostKeyOffer &offer) {
             platform::ssh::trustHostKey(rootSession(cfg), offer);

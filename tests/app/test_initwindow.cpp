@@ -8,6 +8,7 @@
 #include "stage_dir.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTextEdit>
@@ -71,6 +72,8 @@ TEST(StartupWindow, FailureScreenClosesByItself) {
     enterStageWorkdir();
     initWindow w(QStringLiteral("teach file link: connect failed"), 0.2);
     EXPECT_TRUE(w.textEdit->toPlainText().contains("teach file link: connect failed"));
+    const QString out = qEnvironmentVariable("PENDANT_TEST_OUTPUT");
+    if (!out.isEmpty() && QDir().mkpath(out)) w.grab().save(out + "/startup-failure.png");
     QTimer guard;
     guard.setSingleShot(true);
     QObject::connect(&guard, &QTimer::timeout, &w, &QDialog::reject);
