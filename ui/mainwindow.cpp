@@ -3,6 +3,7 @@
 #include "io/IO_Control.h"
 #include "teach/temp_teach_data.h"
 
+#include "app/exit_status.h"
 #include "app/history.h"
 #include "device/device.h"
 #include "motion/jog.h"
@@ -570,6 +571,7 @@ void MainWindow::Action_power() {
     if (answer == yes || answer == reboot) {
         leaveTeachMode();
         if (answer == reboot) {
+            exitstatus::setEnding(exitstatus::kReboot);
             if (rebootCommand.isEmpty()) {
                 qWarning() << "no reboot command set";
             } else {
@@ -577,6 +579,8 @@ void MainWindow::Action_power() {
                 QProcess::startDetached(rebootCommand.first(), rebootCommand.mid(1));
             }
         } else {
+            // The start-up unit powers the board off on this status.
+            exitstatus::setEnding(exitstatus::kPowerOff);
             qInfo() << "power off";
         }
         close();
