@@ -76,7 +76,7 @@ std::unique_ptr<TeachFileLink> openTeachLink(const Settings &settings) {
     ftp.port = settings.ftpPort;
     ftp.user = settings.userName.toStdString();
     ftp.password = settings.userPassword.toStdString();
-    return std::make_unique<Teaching_data>(userSession(settings), ftp);
+    return std::make_unique<Teaching_data>(reopening(userSession(settings)), ftp);
 }
 
 Pendant::Pendant(const Settings &settings)
