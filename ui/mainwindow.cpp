@@ -7,7 +7,9 @@
 #include "device/device.h"
 #include "motion/jog.h"
 #include "motion/jog_host.h"
+#include "teach/teach_clock.h"
 #include "teach/teach_file_link.h"
+#include "teach/teach_uploads.h"
 #include "ui/forms.h"
 #include "ui/help.h"
 #include "ui/keyboard.h"
@@ -149,6 +151,7 @@ MainWindow::~MainWindow() {
     memo_keyboard.reset();
     plainMsgBox.reset();
     teaching.reset();
+    uploads.reset();
     TeachData.reset();
     style.reset();
     jog_.reset();
@@ -223,6 +226,10 @@ void MainWindow::createControllers() {
         } catch (const std::exception &e) {
             throw MainWindowError(std::string("teach file link: ") + e.what());
         }
+        TeachUploads::Hooks h;
+        h.now = [] { return teachclock::text(); };
+        h.who = [] { return (style::Authority + " " + style::User_Name).trimmed().toStdString(); };
+        uploads = std::make_unique<TeachUploads>(*TeachData, QStringLiteral("."), h);
     }
     createInputWidgets();
 }
