@@ -124,6 +124,15 @@ QString TeachUploads::send(const QString &name, const std::string &note) {
     return QString();
 }
 
+QString TeachUploads::restore(const QString &name, const TeachVersions::Version &v) {
+    try {
+        save(local(name), TeachVersions::content(v), 0644);
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    }
+    return send(name, "restored version " + std::to_string(v.number));
+}
+
 std::vector<TeachUploads::Retried>
 TeachUploads::retryPending(const std::function<bool(const QString &)> &overwrite) {
     std::vector<Retried> out;

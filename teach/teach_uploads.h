@@ -53,6 +53,12 @@ public:
     // pendant's copy, false takes the controller's; both are kept as versions.
     std::vector<Retried> retryPending(const std::function<bool(const QString &name)> &overwrite);
 
+    // Makes kept version `v` the local file `name` again and sends it; itself
+    // kept as a version, so it can be undone. Returns "" when it reached the
+    // controller, else why not (the file is then pending, or, when the local
+    // file could not be written, unchanged).
+    QString restore(const QString &name, const TeachVersions::Version &v);
+
     bool isPending(const QString &name) const { return pending_.contains(name); }
     const QStringList &pending() const { return pending_; }
     TeachVersions &versions() { return versions_; }
