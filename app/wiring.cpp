@@ -14,6 +14,7 @@
 #include "ui/mainwindow.h"
 #include "ui/operator_access.h"
 #include "ui/style.h"
+#include "ui/teach_versions_dialog.h"
 #include "ui/teach_viewer.h"
 #include "ui/teaching_page.h"
 
@@ -57,6 +58,7 @@ void wireTeachingPage(MainWindow *mw) {
     mw->hooks.reloadSelectedTarget = [page] { page->Teach_Set_TargetPosition(); };
     mw->hooks.rollbackTeachTargetWidget = [page] { page->rollbackTeachTargetWidget(); };
     connectTeachViewer(mw);
+    connectTeachVersions(mw);
     if (jog *engine = mw->jog_.get()) {
         mw->hooks.selectPosture = [engine](int posture) { engine->Sel_Posture_clicked(posture); };
         mw->hooks.selectTool = [engine](int tool) { engine->Sel_Tool_clicked(tool); };

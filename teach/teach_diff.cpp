@@ -2,6 +2,7 @@
 
 #include "platform/pyjson.h"
 
+#include <cmath>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -39,6 +40,17 @@ Records records(const pyjson::Value &doc) {
     return out;
 }
 
+// Numbers compare by value (the pendant writes 0 where the controller wrote
+// 0.0), NaN equal to NaN; everything else as written.
+bool same(const pyjson::Value &a, const pyjson::Value &b) {
+    if (a.isNumber() && b.isNumber()) {
+        if (a.isInt() && b.isInt()) return a.asInt() == b.asInt();
+        const double x = a.asDouble(), y = b.asDouble();
+        return x == y || (std::isnan(x) && std::isnan(y));
+    }
+    return pyjson::dumps(a) == pyjson::dumps(b);
+}
+
 pyjson::Value parse(const std::string &text) {
     try {
         return pyjson::loads(text);
@@ -71,8 +83,7 @@ std::vector<RecordChange> diff(const std::string &before, const std::string &aft
         RecordChange change{name, {}};
         for (const std::string &f : fields) {
             const pyjson::Value *va = ia->second->find(f), *vb = ib->second->find(f);
-            // Compared as written, so that NaN equals NaN and 1 differs from 1.0.
-            if (!va || !vb || pyjson::dumps(*va) != pyjson::dumps(*vb)) change.fields.push_back(f);
+            if (!va || !vb || !same(*va, *vb)) change.fields.push_back(f);
         }
         if (!change.fields.empty()) out.push_back(std::move(change));
     }

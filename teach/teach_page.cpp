@@ -217,6 +217,16 @@ QString overwriteQuestion(const QString &name) {
         .arg(name);
 }
 
+QString restoreQuestion(const QString &name, const QString &time) {
+    return QStringLiteral(
+               "Restore %1 as it was at %2?\nIt becomes the working copy and is sent to the controller.")
+        .arg(name, time);
+}
+
+QString restoreFailedMessage(const QString &name, const QString &error) {
+    return QStringLiteral("The version of %1 could not be restored.\n%2").arg(name, error);
+}
+
 QString sentAgainMessage(const QStringList &names) {
     return QStringLiteral("%1 sent to the controller").arg(names.join(QStringLiteral(", ")));
 }

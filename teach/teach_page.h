@@ -87,6 +87,10 @@ QString saveFailedMessage(const char *error);
 QString uploadFailedMessage(const QString &name, const QString &error);
 // The question before a pending file replaces a controller copy that changed.
 QString overwriteQuestion(const QString &name);
+// The question before version `time` of `name` is restored.
+QString restoreQuestion(const QString &name, const QString &time);
+// The message of a restore of `name` whose file could not be written.
+QString restoreFailedMessage(const QString &name, const QString &error);
 // The status label's line once pending files have reached the controller.
 QString sentAgainMessage(const QStringList &names);
 

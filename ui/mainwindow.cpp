@@ -228,7 +228,12 @@ void MainWindow::createControllers() {
         }
         TeachUploads::Hooks h;
         h.now = [] { return teachclock::text(); };
-        h.who = [] { return (style::Authority + " " + style::User_Name).trimmed().toStdString(); };
+        h.who = [] {
+            // The level and name stay set after a logout; only a login counts.
+            const QString who =
+                style::login_check ? (style::Authority + " " + style::User_Name).trimmed() : QString();
+            return (who.isEmpty() ? QStringLiteral("no login") : who).toStdString();
+        };
         uploads = std::make_unique<TeachUploads>(*TeachData, QStringLiteral("."), h);
     }
     createInputWidgets();

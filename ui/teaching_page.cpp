@@ -1,8 +1,10 @@
 #include "ui/teaching_page.h"
 
+#include "app/history.h"
 #include "app/status_record.h"
 #include "motion/jog.h"
 #include "teach/hrk_exception.h"
+#include "teach/teach_clock.h"
 #include "teach/teach_file_link.h"
 #include "teach/teach_uploads.h"
 #include "ui/forms.h"
@@ -665,6 +667,43 @@ void TeachingPage::retryPending() {
     }
     if (!sent.isEmpty() && mw->statusLbl) mw->statusLbl->setText(teachpage::sentAgainMessage(sent));
     updatePendingMark();
+}
+
+bool TeachingPage::restoreVersion(const TeachVersions::Version &v) {
+    const QString name = getfname;
+    const QString time = QString::fromStdString(v.info.time);
+    if (!mw->uploads || name.isEmpty()) return false;
+    if (mw->msgbox.Popup_MsgBox_Choice(QStringLiteral("Question"), teachpage::restoreQuestion(name, time)) !=
+        QMessageBox::Yes)
+        return false;
+    // Pending changes of other files go first, as before any upload.
+    retryPending();
+    const QString error = mw->uploads->restore(name, v);
+    const bool restored = error.isEmpty() || mw->uploads->isPending(name);
+    if (!restored) {
+        mw->msgbox.Popup_MsgBox(QStringLiteral("ERR!"), teachpage::restoreFailedMessage(name, error));
+        return false;
+    }
+    try {
+        adopt(std::make_shared<tempTeachData>(QFile::encodeName(name).toStdString()));
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "reload of" << name << "failed:" << e.what();
+    }
+    DispTchFileTblWgt();
+    if (mw->hooks.buildViewerList) mw->hooks.buildViewerList();
+    const QString log = QStringLiteral("Teach Restore: %1 %2").arg(name, time);
+    qInfo().noquote() << log;
+    if (mw->history) {
+        const QString now = QString::fromStdString(teachclock::text());
+        mw->history->set_historyFile(log, now);
+        mw->history->save_historyFile(log, now);
+    }
+    updatePendingMark();
+    if (!error.isEmpty()) {
+        mw->msgbox.Popup_MsgBox(QStringLiteral("ERR!"), teachpage::uploadFailedMessage(name, error));
+        if (retryTimer) retryTimer->start(retryIntervalMs);
+    }
+    return true;
 }
 
 void TeachingPage::updatePendingMark() {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "teach/teach_page.h"
+#include "teach/teach_versions.h"
 
 #include <QObject>
 #include <QPointer>
@@ -67,6 +68,10 @@ public:
     void retryPending();
     // Shows or hides the "not sent" mark beside the file name.
     void updatePendingMark();
+    // Asks, then makes kept version `v` of the loaded file the working copy,
+    // saves and uploads it and records a history line. True when restored
+    // (its upload may still be pending).
+    bool restoreVersion(const TeachVersions::Version &v);
     int retryIntervalMs = 15000;
 
 public slots:

@@ -6,11 +6,13 @@
 #include "controller_env.h"
 #include "gui_wait.h"
 #include "pendant_workdir.h"
+#include "screen_shot.h"
 #include "teach/teach_file_link.h"
 #include "teach/teach_uploads.h"
 #include "teach/tolvarteach_HRK.h"
 #include "ui/mainwindow.h"
 #include "ui/msgbox.h"
+#include "ui/teach_versions_dialog.h"
 #include "ui/teaching_page.h"
 
 #include <QAbstractButton>
@@ -19,9 +21,12 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -443,6 +448,48 @@ TEST_F(TeachingPageTest, APendingFileAsksBeforeReplacingANewerControllerCopy) {
         EXPECT_EQ(QByteArray::fromStdString(TeachVersions::content(kept[1])),
                   std::string(answer) == "YES" ? theirs : mine);
     }
+}
+
+// Three replaces, then Versions: restoring the oldest gives the controller
+// the original file byte for byte, and the restore is recorded and kept.
+TEST_F(TeachingPageTest, VersionsRestoreTheOriginalFile) {
+    program("pick", kPick);
+    ASSERT_TRUE(loadProgram("pick"));
+    const QByteArray original = controllerFile("pick");
+    for (const char *record : {"home", "approach", "pick [1]"}) {
+        ASSERT_TRUE(openRecord(record));
+        MsgBox::prepareAnswer("YES");
+        find<QAbstractButton>("tchPosReplaceBtn")->click();
+    }
+    ASSERT_NE(controllerFile("pick"), original);
+    const auto kept = mw->uploads->versions().list("pick");
+    ASSERT_GE(kept.size(), 2u);
+    EXPECT_EQ(kept.back().info.note, "downloaded");
+
+    auto *button = find<QAbstractButton>("viewerVersionsBtn");
+    ASSERT_NE(button, nullptr);
+    QString shown;
+    QTimer::singleShot(0, [&] {
+        auto *dialog = qobject_cast<TeachVersionsDialog *>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        shown = dialog->list->item(0)->text();
+        dialog->list->setCurrentRow(dialog->list->count() - 1);
+        keepScreen(mw, {dialog}, "teach_versions.png");
+        MsgBox::prepareAnswer("YES");
+        dialog->restoreBtn->click();
+        if (dialog->isVisible()) dialog->reject();
+    });
+    button->click();
+    EXPECT_TRUE(shown.contains("saved") && shown.contains("pick [1]")) << shown.toStdString();
+    EXPECT_EQ(controllerFile("pick"), original);
+    EXPECT_EQ(ControllerEnv::readFile("pick"), original);
+    EXPECT_EQ(td()->get_dataFrame()->rowCount(),
+              TolvarTeachFile::parse(original.toStdString(), "pick").teach->rowCount());
+    const auto after = mw->uploads->versions().list("pick");
+    ASSERT_EQ(after.size(), kept.size() + 1);
+    EXPECT_EQ(after.front().info.note, "restored version 1");
+    EXPECT_TRUE(ControllerEnv::readFile("history.txt")
+                    .contains("Teach Restore: pick " + QByteArray::fromStdString(kept.back().info.time)));
 }
 
 TEST_F(TeachingPageTest, AFailedSaveUploadsNothing) {
