@@ -142,7 +142,9 @@ void Pendant::wireStatusReader() {
     h.firstRecordDone = [] { style::ServoFlag = 0; };
     h.setServo = [](bool on) { style::setServo(on); };
     h.printDateTime = [ident] { ident->print_dateTime(); };
-    vexo_ = std::make_unique<VEXO>(userSession(settings_), h);
+    // The status reader's session is opened again once when the controller
+    // closed it between two rounds, so a restarted service does not end the feed.
+    vexo_ = std::make_unique<VEXO>(reopening(userSession(settings_)), h);
 
     static const char *kLabels[] = {"Tch_Cur_X",  "Tch_Cur_Y",       "Tch_Cur_Z",  "Tch_Cur_RZ", "Tch_Cur_RY",
                                     "Tch_Cur_RX", "Tch_Cur_Posture", "Tch_Cur_Mt", "Tch_Cur_J1", "Tch_Cur_J2",

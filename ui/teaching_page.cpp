@@ -665,7 +665,10 @@ void TeachingPage::retryPending() {
             }
         }
     }
-    if (!sent.isEmpty() && mw->statusLbl) mw->statusLbl->setText(teachpage::sentAgainMessage(sent));
+    if (!sent.isEmpty()) {
+        qInfo().noquote() << teachpage::sentAgainMessage(sent);
+        if (mw->statusLbl) mw->statusLbl->setText(teachpage::sentAgainMessage(sent));
+    }
     updatePendingMark();
 }
 

@@ -450,6 +450,30 @@ TEST_F(TeachingPageTest, APendingFileAsksBeforeReplacingANewerControllerCopy) {
     }
 }
 
+// The controller's secure shell and FTP end their idle sessions while the
+// command link stays up: teaching goes on, each session opened again at its
+// next use, and the status feed keeps running.
+TEST_F(TeachingPageTest, TeachingGoesOnAfterTheControllerDroppedItsSessions) {
+    program("pick", kPick);
+    ASSERT_TRUE(loadProgram("pick"));
+    EXPECT_NE(env->sim->controlOk("ssh drop"), "0");
+    env->sim->controlOk("ftp drop");
+    ASSERT_TRUE(loadProgram("pick")) << "preprocessor and download";
+    ASSERT_TRUE(openRecord("home"));
+    env->sim->controlOk("ftp drop");
+    MsgBox::clearRecords();
+    MsgBox::prepareAnswer("YES");
+    find<QAbstractButton>("tchPosReplaceBtn")->click();
+    EXPECT_EQ(lastMessage().value(0), "Question") << lastMessage().join(": ").toStdString();
+    EXPECT_EQ(controllerFile("pick"), ControllerEnv::readFile("pick"));
+    EXPECT_FALSE(mw->uploads->isPending("pick"));
+    // A fresh status record arrives after the drop.
+    VEXO *feed = pendant->statusReader();
+    ASSERT_NE(feed, nullptr);
+    EXPECT_TRUE(waitFor([&] { return feed->secondsSinceRecord() < 0.5; }, 20));
+    EXPECT_TRUE(feed->running());
+}
+
 // Three replaces, then Versions: restoring the oldest gives the controller
 // the original file byte for byte, and the restore is recorded and kept.
 TEST_F(TeachingPageTest, VersionsRestoreTheOriginalFile) {
