@@ -624,6 +624,8 @@ void TeachingPage::Replace_select() {
 // --- Uploads that are never lost ---------------------------------------------------
 
 void TeachingPage::sendSaved(const QString &name) {
+    // No file chosen yet: the template is no file of the controller's.
+    if (name.isEmpty()) return;
     if (!mw->uploads) {
         if (mw->TeachData) mw->TeachData->Json_Update(name);
         return;
