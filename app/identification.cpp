@@ -148,7 +148,7 @@ void Identification::refuse(const QString &message, const QString &historyEvent)
     lockTopBar();
     setStatus("Version Error!\n" + message);
     if (mw_ && mw_->history) {
-        const QString time = device::RTC1307_TimeRead();
+        const QString time = device::stampText();
         mw_->history->set_historyFile(historyEvent, time);
         mw_->history->save_historyFile(historyEvent, time);
     }
@@ -171,10 +171,13 @@ void Identification::lockTopBar() {
 
 void Identification::print_dateTime() {
     try {
-        const QString text =
-            device::devices().pendantHardware()
-                ? device::RTC1307_TimeRead()
-                : QDateTime::currentDateTime().toString(QStringLiteral("yyyy.MM.dd   hh:mm:ss"));
+        // The development host shows its stand-in for the pendant clock, which
+        // follows a clock setting, in the host's own form.
+        const QString clock = device::RTC1307_TimeRead();
+        const QString text = device::devices().pendantHardware()
+                                 ? clock
+                                 : QDateTime::fromString(clock, QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                                       .toString(QStringLiteral("yyyy.MM.dd   hh:mm:ss"));
         setLabel("dateTimeEdit", text);
     } catch (const std::exception &e) {
         qWarning().noquote() << "print_dateTime " + QString::fromUtf8(e.what());

@@ -1,10 +1,12 @@
 #include "initwindow.h"
 
+#include "platform/clock.h"
 #include "platform/thread_name.h"
 #include "ui/forms.h"
 
 #include <QDebug>
 #include <QTextEdit>
+#include <QTimer>
 #include <QVBoxLayout>
 
 initWindow::initWindow(StartupContext ctx, QWidget *parent) : QDialog(parent) {
@@ -23,12 +25,20 @@ initWindow::initWindow(StartupContext ctx, QWidget *parent) : QDialog(parent) {
     });
 }
 
-initWindow::initWindow(const QString &failure, QWidget *parent) : QDialog(parent), closeOnTouch_(true) {
+initWindow::initWindow(const QString &failure, double seconds, QWidget *parent)
+    : QDialog(parent), closeOnTouch_(true) {
     setUpLook();
     textEdit->setAttribute(Qt::WA_TransparentForMouseEvents);
     textEdit->append("The pendant could not start:");
     textEdit->append(failure);
-    textEdit->append("Check the controller, then switch the pendant off and on again.");
+    textEdit->append("Check the controller. The pendant tries again shortly.");
+    const double end = platform::clock().monotonic() + seconds;
+    auto *tick = new QTimer(this);
+    tick->setInterval(50);
+    connect(tick, &QTimer::timeout, this, [this, end] {
+        if (platform::clock().monotonic() >= end) accept();
+    });
+    tick->start();
 }
 
 void initWindow::mousePressEvent(QMouseEvent *event) {

@@ -15,8 +15,10 @@ public:
     // Builds the window from "../_uiFiles/init.ui" and starts the start-up
     // thread with `ctx` (its `append` is set here).
     explicit initWindow(StartupContext ctx, QWidget *parent = nullptr);
-    // The same screen telling why start-up ended (no thread); a touch closes it.
-    explicit initWindow(const QString &failure, QWidget *parent = nullptr);
+    // The same screen telling why start-up ended (no thread); a touch closes
+    // it, and so does the program clock after `seconds`, so that an
+    // unattended pendant ends and its start-up unit tries again.
+    explicit initWindow(const QString &failure, double seconds = 30.0, QWidget *parent = nullptr);
     ~initWindow() override;
 
     QWidget *ui = nullptr;

@@ -3,6 +3,7 @@
 // then the event loop and an orderly release of the controller on the way out.
 #include "app/pendant_main.h"
 
+#include "app/exit_status.h"
 #include "app/history.h"
 #include "app/initwindow.h"
 #include "app/settings.h"
@@ -16,6 +17,7 @@
 #include "teach/teach_clock.h"
 #include "ui/fonts.h"
 #include "ui/mainwindow.h"
+#include "ui/msgbox.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -62,9 +64,14 @@ int runPendant(int argc, char *argv[], const std::function<void(Pendant &)> &run
 
     Settings &cfg = settings();
     QString error;
-    if (!cfg.load(Settings::kFileName, &error)) qCritical().noquote() << "settings:" << error;
+    const QString cfgFile = Settings::location();
+    qInfo().noquote() << "settings from" << cfgFile;
+    if (!cfg.load(cfgFile, &error))
+        qCritical().noquote() << "settings:" << error;
+    else if (Settings::readableByOthers(cfgFile))
+        qWarning().noquote() << "settings:" << cfgFile << "holds passwords and is readable by others";
     for (const QString &name : cfg.missing())
-        qCritical().noquote() << "settings: no value for" << name << "in" << Settings::kFileName;
+        qCritical().noquote() << "settings: no value for" << name << "in" << cfgFile;
 
     int status = 0;
     std::unique_ptr<Pendant> pendant;
@@ -83,6 +90,21 @@ int runPendant(int argc, char *argv[], const std::function<void(Pendant &)> &run
             const auto paths = device::devices().pendantHardware() ? VersionUpdate::Paths::pendantHardware()
                                                                    : VersionUpdate::Paths::developmentHost();
             return std::make_unique<VersionUpdate>(reopening(rootSession(cfg)), paths);
+        };
+        ctx.offerHostKey = [&cfg] { return platform::ssh::offeredHostKey(rootSession(cfg)); };
+        ctx.confirmHostKey = [](const QString &fingerprint) {
+            // The box is too narrow for the whole fingerprint on one line of its
+            // large text, and a clipped one cannot be compared.
+            const int half = (fingerprint.size() + 1) / 2;
+            MsgBox ask;
+            return ask.Popup_MsgBox_Choice(
+                       QStringLiteral("Controller host key"),
+                       QStringLiteral("First contact with the controller.\nIts host key is\n%1\n%2\n"
+                                      "Trust it only if the controller shows the same.")
+                           .arg(fingerprint.left(half), fingerprint.mid(half))) == QMessageBox::Yes;
+        };
+        ctx.trustHostKey = [&cfg](const platform::ssh::HostKeyOffer &offer) {
+            platform::ssh::trustHostKey(rootSession(cfg), offer);
         };
         {
             // Its form and full-screen picture are needed only until the link is up.
@@ -116,12 +138,16 @@ int runPendant(int argc, char *argv[], const std::function<void(Pendant &)> &run
         // Start-up allocated and freed far more than the running program keeps.
         QTimer::singleShot(0, [] { platform::releaseFreeHeap(); });
         status = app.exec();
+        if (exitstatus::ending() != exitstatus::kStopped) status = exitstatus::ending();
     } catch (const std::exception &e) {
         qWarning().noquote() << "start-up ended:" << e.what();
+        // Not an operator's choice: the start-up unit tries again.
+        status = exitstatus::kStartupFailed;
     }
     if (pendant)
         pendant->shutdown();
     else
         shutdownLink();
+    qInfo() << "exit status" << status;
     return status;
 }

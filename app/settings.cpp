@@ -42,6 +42,14 @@ const LoginField kLogins[] = {
 
 } // namespace
 
+QString Settings::location(const QString &systemFile) {
+    return QFileInfo::exists(kFileName) ? QString(kFileName) : systemFile;
+}
+
+bool Settings::readableByOthers(const QString &path) {
+    return QFileInfo(path).permissions() & (QFile::ReadGroup | QFile::ReadOther);
+}
+
 bool Settings::load(const QString &path, QString *error) {
     if (!QFileInfo(path).isReadable()) {
         if (error) *error = QStringLiteral("cannot read settings file %1").arg(path);

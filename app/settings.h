@@ -30,6 +30,14 @@ struct Settings {
                                "www.qx90.example"};
 
     static constexpr const char *kFileName = "pendant.conf";
+    // The installed pendant's file, set up by the integrator.
+    static constexpr const char *kSystemFile = "/etc/qx90-pendant/pendant.conf";
+
+    // The file to read: kFileName in the working directory when there is one
+    // (development and demo runs), else `systemFile`.
+    static QString location(const QString &systemFile = kSystemFile);
+    // True when someone other than the file's owner may read it.
+    static bool readableByOthers(const QString &path);
 
     // Reads `path`; keys absent from the file keep their defaults. Returns false
     // (with `error` set) when the file cannot be read or parsed.

@@ -24,11 +24,41 @@ bool attemptOpen(rblib3::Robot &rb, const StartupContext &ctx, QString &lastRefu
     }
 }
 
+// The controller's host key is not listed. Asked once per start: after a no
+// the integrator places the key file (start-up keeps retrying meanwhile) or
+// restarts the pendant to be asked again. True when the key was just trusted.
+bool firstContact(const StartupContext &ctx, bool &asked) {
+    using Standing = platform::ssh::HostKeyOffer::Standing;
+    if (!ctx.offerHostKey || !ctx.confirmHostKey || !ctx.trustHostKey) return false;
+    const platform::ssh::HostKeyOffer offer = ctx.offerHostKey();
+    const QString fingerprint = QString::fromStdString(offer.fingerprint);
+    // Listed meanwhile (placed by the integrator): the next try uses it.
+    if (offer.standing == Standing::Known) return false;
+    if (asked) return false;
+    asked = true;
+    if (offer.standing == Standing::Changed) {
+        ctx.append("The controller's host key " + fingerprint +
+                   " differs from the listed one: not trusted. Correct the known-hosts file.");
+        qWarning().noquote() << "controller host key differs from the listed one:" << fingerprint;
+        return false;
+    }
+    ctx.append("First contact: controller host key " + fingerprint);
+    if (!ctx.confirmHostKey(fingerprint)) {
+        ctx.append("Host key not trusted.");
+        qWarning().noquote() << "controller host key refused:" << fingerprint;
+        return false;
+    }
+    ctx.trustHostKey(offer);
+    qInfo().noquote() << "controller host key trusted:" << fingerprint;
+    return true;
+}
+
 // Checks the controller-side scripts, retrying while the check's session or
 // commands fail: the status reader and the link watch must not start against
 // scripts of another version.
 void checkVersion(const StartupContext &ctx) {
     QString lastError;
+    bool asked = false;
     for (int attempt = 0;; ++attempt) {
         try {
             std::unique_ptr<VersionUpdate> vu = ctx.makeVersionUpdate();
@@ -40,6 +70,19 @@ void checkVersion(const StartupContext &ctx) {
             }
             vu->disconnect();
             return;
+        } catch (const platform::ssh::HostKeyError &e) {
+            bool listed = false;
+            try {
+                listed = firstContact(ctx, asked);
+            } catch (const std::exception &f) {
+                qWarning().noquote() << "host key:" << f.what();
+            }
+            if (listed) continue;
+            const QString why = QString::fromUtf8(e.what());
+            if (why != lastError || attempt % 10 == 0)
+                ctx.append("Version check failed (" + why + "). Retrying..");
+            lastError = why;
+            platform::sleep(1.0);
         } catch (const std::exception &e) {
             const QString why = QString::fromUtf8(e.what());
             qWarning().noquote() << "version check failed:" << why;

@@ -3,6 +3,7 @@
 // line of the start-up window.
 #pragma once
 
+#include "platform/ssh/ssh.h"
 #include "update/version.h"
 
 #include <QString>
@@ -18,6 +19,15 @@ struct StartupContext {
     std::function<void(const QString &)> append;
     // Opens the version check's session (throws on failure).
     std::function<std::unique_ptr<VersionUpdate>()> makeVersionUpdate;
+    // First contact: the version check's session met a host key that the
+    // known-hosts file does not list. `offerHostKey` reads the key the
+    // controller offers, `confirmHostKey` asks the integrator on the screen
+    // (true: trust it; called on the start-up thread), `trustHostKey` adds
+    // it to the file. Without them an unlisted key is never trusted; a key
+    // that differs from the listed one never is.
+    std::function<platform::ssh::HostKeyOffer()> offerHostKey;
+    std::function<bool(const QString &fingerprint)> confirmHostKey;
+    std::function<void(const platform::ssh::HostKeyOffer &)> trustHostKey;
     // Called before every open attempt with its number from 0 (tests use it
     // to bring a controller up after a given number of attempts).
     std::function<void(int attempt)> beforeAttempt;

@@ -1,6 +1,7 @@
 #include "vexo.h"
 
 #include "app/io_words.h"
+#include "motion/jog_core.h"
 #include "motion/jog_state.h"
 #include "platform/clock.h"
 #include "platform/thread_name.h"
@@ -97,10 +98,10 @@ void VEXO::round() {
     if (hooks_.livePosition) hooks_.livePosition(r.livePosition());
     QStringList texts;
     for (double v : r.pos)
-        texts << QString::asprintf("%0.3f", v);
+        texts << jogcore::fieldText(v);
     texts << r.postureText << r.multiturnText();
     for (double v : r.joints)
-        texts << QString::asprintf("%0.3f", v);
+        texts << jogcore::fieldText(v);
     emit positionTexts(texts);
 
     for (int i = 0; i < 3; ++i)

@@ -1,5 +1,6 @@
 #include "app/watch.h"
 
+#include "app/exit_status.h"
 #include "app/io_words.h"
 #include "app/vexo.h"
 #include "device/device.h"
@@ -10,7 +11,9 @@
 #include "platform/thread_name.h"
 #include "ui/msgbox.h"
 
+#include <QApplication>
 #include <QDebug>
+#include <QDialog>
 #include <QMessageBox>
 #include <QMetaObject>
 
@@ -228,11 +231,22 @@ void Socket_Checker::terminate() {
     rblib3::set_rb(nullptr);
     QPointer<QWidget> window = mainWindow_;
     if (!window) return;
+    const double notice = noticeSeconds;
     QMetaObject::invokeMethod(
         window,
-        [window] {
+        [window, notice] {
             QMessageBox box(QMessageBox::NoIcon, kTitle, kMessage, QMessageBox::Ok);
-            MsgBox::run(box);
+            MsgBox::run(box, notice);
+            exitstatus::setEnding(exitstatus::kLinkLost);
+            // A keypad or question left open would hold the event loop, and
+            // with it the restart.
+            for (QWidget *top : QApplication::topLevelWidgets()) {
+                if (top == window || !top->isVisible()) continue;
+                if (auto *dialog = qobject_cast<QDialog *>(top))
+                    dialog->reject();
+                else
+                    top->close();
+            }
             if (window) window->close();
         },
         Qt::QueuedConnection);

@@ -95,9 +95,9 @@ public:
     // stalled shows here; beyond `stallLimit` the link counts as lost.
     std::function<double()> feedAge;
     double stallLimit = 5.0;
-    // What happens when the link is lost. The default shows the termination
-    // message on the GUI thread, then clears the command client and closes
-    // the main window.
+    // What happens when the link is lost. The default clears the command
+    // client, shows the termination message on the GUI thread, dismisses what
+    // else is open and closes the main window with the lost-link exit status.
     std::function<void()> onTerminate;
 
     // Runs the probe once; true when the controller answered.
@@ -110,7 +110,10 @@ public:
 
     static constexpr const char *kTitle = "Vexo Teaching Pendant";
     static constexpr const char *kMessage =
-        "Program is terminated with error.\nPlease reboot if you want to restart Program";
+        "Program is terminated with error.\nIt restarts and waits for the controller.";
+    // The message closes by itself after this long: the pendant must come
+    // back without anyone at it.
+    double noticeSeconds = 5.0;
 
 protected:
     void loop() override;

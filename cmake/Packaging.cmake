@@ -58,6 +58,12 @@ if(TARGET pendant)
   install(DIRECTORY ${pkg_build}/empty/ DESTINATION ${pendant_var}/wd/home_pi_JX_exeFiles_dist COMPONENT pendant)
 
   install(FILES ${pkg_dir}/qx90-pendant.service DESTINATION /lib/systemd/system COMPONENT pendant)
+  # The integrator's settings (passwords: the package's postinst gives the
+  # file to qx90, owner-only) and the display's; both are conffiles.
+  install(FILES ${pkg_dir}/pendant.conf DESTINATION /etc/qx90-pendant COMPONENT pendant
+          PERMISSIONS OWNER_READ OWNER_WRITE)
+  install(FILES ${pkg_dir}/kms.json DESTINATION /etc/qx90-pendant COMPONENT pendant
+          PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
   install(FILES ${pkg_dir}/sudoers DESTINATION /etc/sudoers.d RENAME qx90-pendant COMPONENT pendant
           PERMISSIONS OWNER_READ GROUP_READ)
   package_docs(qx90-pendant pendant ${pkg_dir}/copyright)

@@ -82,7 +82,9 @@ public:
     void rtcWrite(const platform::hw::RtcTime &t) override {
         const QDateTime wanted(QDate(t.year, t.month, t.day), QTime(t.hour, t.minute, t.second));
         if (!wanted.isValid()) throw std::invalid_argument("not a valid date and time");
-        offsetSeconds_ = now_().secsTo(wanted);
+        // In milliseconds: whole seconds would drop the host clock's fraction
+        // and read a second short of the time set.
+        offsetMs_ = now_().msecsTo(wanted);
         qInfo("RTC1307_TimeWrite %s (development host)", qUtf8Printable(rtcRead()));
     }
     QString rtcRead() override { return clock().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
@@ -103,10 +105,10 @@ public:
     }
 
 private:
-    QDateTime clock() const { return now_().addSecs(offsetSeconds_); }
+    QDateTime clock() const { return now_().addMSecs(offsetMs_); }
 
     std::function<QDateTime()> now_;
-    std::atomic<qint64> offsetSeconds_{0};
+    std::atomic<qint64> offsetMs_{0};
 };
 
 // --- Pendant hardware -----------------------------------------------------------
@@ -355,6 +357,15 @@ void RobotRTC_Set() {
         throw std::runtime_error("no controller session configured for setting the controller clock");
     std::unique_ptr<CommandRunner> session = opener();
     setControllerClock(*session, devices().controllerClock());
+}
+
+QString stampText() {
+    try {
+        return RTC1307_TimeRead();
+    } catch (const std::exception &e) {
+        qWarning("pendant clock unreadable: %s", e.what());
+        return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    }
 }
 
 QStringList TP_information() { return devices().information(); }

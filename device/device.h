@@ -117,6 +117,10 @@ void Device_Toggle();
 // when the clock does not answer.
 void RTC1307_TimeWrite(int year, int month, int day, int hour, int minute, int second);
 QString RTC1307_TimeRead();
+// The pendant clock's text for an event's time stamp; when the clock cannot be
+// read, the host's local time in the same form (with a warning), so that the
+// event is still recorded.
+QString stampText();
 // Throws when no session is configured or the session fails.
 void RobotRTC_Set();
 // Temperature, CPU figure, CPU figure again, memory figure (GiB). Blocks 0.1 s

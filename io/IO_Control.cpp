@@ -7,7 +7,6 @@
 #include "platform/clock.h"
 
 #include <QAbstractButton>
-#include <QDateTime>
 #include <QLabel>
 #include <QMetaObject>
 #include <QStackedWidget>
@@ -43,16 +42,6 @@ std::atomic<int> tchOutPage_CHECK{0};
 using io_monitor::Family;
 
 namespace {
-
-// The pendant clock's text; the system clock's when the clock chip does not answer.
-QString historyTime() {
-    try {
-        return device::RTC1307_TimeRead();
-    } catch (const std::exception &e) {
-        qWarning("pendant clock unreadable: %s", e.what());
-        return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    }
-}
 
 void setChecked(const QPointer<QAbstractButton> &b, bool on) {
     if (b && b->isChecked() != on) b->setChecked(on);
@@ -193,8 +182,10 @@ void IOSet::clicked(Family family, int n) {
     const io_monitor::FamilyRow &row = io_monitor::family(family);
     if (n < 1 || n > row.count) return;
     const auto i = static_cast<std::size_t>(n - 1);
-    // The controller's state as last seen decides, not the button's own.
-    const bool on = (row.arm ? IO_Control::AO_Status[i] : IO_Control::DO_Status[i]).load() == 0;
+    // The output's flag decides, not the button's own: the controller's state
+    // as last seen, or what the last touch sent if that came later.
+    std::atomic<int> &flag = row.arm ? IO_Control::AO_Status[i] : IO_Control::DO_Status[i];
+    const bool on = flag.load() == 0;
     const QString text = io_monitor::statusText(family, n, on);
     QString why;
     bool sent = false;
@@ -212,13 +203,20 @@ void IOSet::clicked(Family family, int n) {
         if (QAbstractButton *b = button(family, n)) b->setChecked(!on);
         return;
     }
+    // A second touch before the monitor's next cycle must send the opposite
+    // again, and both pages show what was sent until the monitor says otherwise.
+    flag = on ? 1 : 0;
+    const bool arm = row.arm;
+    for (const io_monitor::FamilyRow &other : io_monitor::families())
+        if (other.arm == arm)
+            if (QAbstractButton *b = button(other.family, n)) b->setChecked(on);
     showStatus(text);
     set_IOHistory(io_monitor::historyTag(family, n), on ? QStringLiteral("ON") : QStringLiteral("OFF"));
 }
 
 void IOSet::set_IOHistory(const QString &signal, const QString &state) {
     if (!history) return;
-    const QString time = historyTime();
+    const QString time = device::stampText();
     const QString line = QStringLiteral("io ") + signal + QLatin1Char(' ') + state;
     history->set_historyFile(line, time);
     history->save_historyFile(line, time);

@@ -12,7 +12,6 @@
 #include "platform/thread_name.h"
 
 #include <QAbstractButton>
-#include <QDateTime>
 #include <QDebug>
 #include <QLabel>
 #include <QLineEdit>
@@ -181,15 +180,8 @@ bool jog::get_position() {
 
 void jog::set_jog_History(const QString &keyword1, const QString &keyword2, const QString &keyword3) {
     if (!mw) return;
-    QString time;
-    try {
-        time = device::RTC1307_TimeRead();
-    } catch (const std::exception &e) {
-        // The event is still recorded, stamped with the system clock.
-        qWarning("pendant clock unreadable: %s", e.what());
-        time = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    }
-    mw->recordHistory(keyword1 + QLatin1Char(' ') + keyword2 + QLatin1Char(' ') + keyword3, time);
+    mw->recordHistory(keyword1 + QLatin1Char(' ') + keyword2 + QLatin1Char(' ') + keyword3,
+                      device::stampText());
 }
 
 void jog::history(const char *keyword1, const char *keyword2, const char *keyword3) {

@@ -1,6 +1,7 @@
 #include "motion/jog_core.h"
 
 #include "platform/pyjson.h"
+#include "teach/teach_text.h"
 
 #include <cmath>
 #include <cstdio>
@@ -158,7 +159,7 @@ QString multiturnText(long long value) {
     return QStringLiteral("0x") + QStringLiteral("%1").arg(value, 6, 16, QLatin1Char('0')).toUpper();
 }
 
-QString fieldText(double value) { return QString::asprintf("%0.3f", value); }
+QString fieldText(double value) { return QString::fromStdString(teachtext::shown(value, 3)); }
 
 CcDigits ccDigitsFromText(const QString &text) {
     CcDigits d{};

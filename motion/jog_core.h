@@ -106,7 +106,7 @@ TargetFields parseTargetFields(const std::array<QString, 12> &numbers, const QSt
 std::optional<long long> parseMultiturn(const QString &text);
 // "0x" and six upper-case hexadecimal digits.
 QString multiturnText(long long value);
-QString fieldText(double value); // "%0.3f"
+QString fieldText(double value); // "%0.3f", never "-0.000"
 
 // --- Crossover counter choices ----------------------------------------------------------------
 // The pendant offers "F", "0" or "1" per joint. Index 0 is J1, 5 is J6; an

@@ -161,8 +161,8 @@ std::vector<int> displayOrder(const std::vector<Row> &rows, int option) {
 TargetTexts targetTexts(const PoseList &pose, const JointList &joints) {
     TargetTexts t;
     for (std::size_t i = 0; i < 6; ++i) {
-        t.pose[i] = QString::fromStdString(teachtext::fixed(pose.pose[i], 3));
-        t.joints[i] = QString::fromStdString(teachtext::fixed(joints[i], 3));
+        t.pose[i] = QString::fromStdString(teachtext::shown(pose.pose[i], 3));
+        t.joints[i] = QString::fromStdString(teachtext::shown(joints[i], 3));
     }
     t.posture = QString::number(pose.posture);
     t.multi = multiText(pose.multi);

@@ -64,6 +64,12 @@ std::string fixed(double v, int decimals) {
     return std::string(buf, r.ptr);
 }
 
+std::string shown(double v, int decimals) {
+    std::string s = fixed(v, decimals);
+    if (s.size() > 1 && s[0] == '-' && s.find_first_not_of("0.", 1) == std::string::npos) s.erase(0, 1);
+    return s;
+}
+
 std::string pyStr(const pyjson::Value &v) {
     switch (v.type()) {
     case pyjson::Value::Type::Null: return "nan";

@@ -15,6 +15,9 @@ bool parseReal(const std::string &text, double &out);
 bool parseInt(const std::string &text, long long &out);
 // "%.<decimals>f" % v
 std::string fixed(double v, int decimals);
+// fixed() for the screen: a value that rounds to zero never shows a sign
+// ("-0.000" reads as a fault to an operator).
+std::string shown(double v, int decimals);
 // str(v) for a cell value: 5, 2.5, 150.0, nan, inf, the text itself, True;
 // a missing (null) value gives "nan", as a missing cell does.
 std::string pyStr(const pyjson::Value &v);

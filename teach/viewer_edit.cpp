@@ -5,6 +5,7 @@
 #include "teach/teach_page.h"
 #include "teach/teach_text.h"
 
+#include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 
@@ -45,7 +46,7 @@ std::vector<Row> rows(const tempTeachData &td) {
                 const pyjson::Value v = t.value(r, labels[static_cast<std::size_t>(c)]);
                 if (v.isNumber() || v.isNull())
                     out.text =
-                        QString::fromStdString(teachtext::fixed(t.realValue(r, labels[std::size_t(c)]), 3));
+                        QString::fromStdString(teachtext::shown(t.realValue(r, labels[std::size_t(c)]), 3));
                 out.align = Align::Right;
             }
             row.push_back(out);
@@ -127,8 +128,14 @@ SaveResult saveCell(tempTeachData &td, int column, const QString &name, const QS
     pyjson::Value value;
     if (!readValue(column, text, value, r.outcome)) return r;
 
-    // Read the clock before touching the table, so a clock fault changes nothing.
-    const std::string stamp = teachclock::text();
+    // An unreadable pendant clock must not lose the edit: the host clock stamps it.
+    std::string stamp;
+    try {
+        stamp = teachclock::text();
+    } catch (const std::exception &e) {
+        qWarning("pendant clock unreadable: %s", e.what());
+        stamp = teachclock::hostText();
+    }
     const TeachTable before = t;
     t.setValue(r.record, key, value);
     t.setValue(r.record, "DateTime", pyjson::Value(stamp));

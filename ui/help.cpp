@@ -103,7 +103,27 @@ void Help::show_page(int n) {
         n == ALL_PAGE ? QStringLiteral("licensePage17") : QStringLiteral("userGuidePage%1").arg(n);
     ui::showPanel(ui, QStringLiteral("helpPageList"), name);
     if (helpNowPage) helpNowPage->setText(QString::number(n));
+    markTopicOf(n);
     keepPicturesOfShownPage(isVisible());
+}
+
+void Help::markTopicOf(int n) {
+    auto *tree = ui ? ui->findChild<QTreeWidget *>(QStringLiteral("userGuideTreeView")) : nullptr;
+    if (!tree) return;
+    // Pages without a topic of their own (the first) leave no topic marked.
+    QTreeWidgetItem *topic = nullptr;
+    for (int g = 0; g < tree->topLevelItemCount() && !topic; ++g) {
+        QTreeWidgetItem *group = tree->topLevelItem(g);
+        for (int k = 0; k < group->childCount() && !topic; ++k)
+            if (help::pageOfTopic(g, k) == n) topic = group->child(k);
+    }
+    if (topic) {
+        tree->setCurrentItem(topic);
+        tree->scrollToItem(topic);
+    } else {
+        tree->clearSelection();
+        tree->setCurrentItem(nullptr);
+    }
 }
 
 void Help::showEvent(QShowEvent *event) {

@@ -52,4 +52,6 @@ private:
     // Decodes the pictures of the current page and frees every other one;
     // frees them all when the help is not on screen.
     void keepPicturesOfShownPage(bool onScreen);
+    // Marks the tree's topic of page `n`, so the highlight follows the stepping.
+    void markTopicOf(int n);
 };

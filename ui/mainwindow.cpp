@@ -3,6 +3,7 @@
 #include "io/IO_Control.h"
 #include "teach/temp_teach_data.h"
 
+#include "app/exit_status.h"
 #include "app/history.h"
 #include "device/device.h"
 #include "motion/jog.h"
@@ -347,6 +348,10 @@ void MainWindow::ToolBar_init() {
         bar->setIconSize(QSize(65, 65));
         bar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         if (fixed) bar->setMovable(false);
+        // Polished now, so that its style sheet's margins and spacing reach the
+        // bar's layout at once; otherwise the bar starts 8 px wider than it
+        // is after the first restyling (a login), and the page shifts.
+        bar->ensurePolished();
         bar->hide();
         return bar;
     };
@@ -578,6 +583,7 @@ void MainWindow::Action_power() {
     if (answer == yes || answer == reboot) {
         leaveTeachMode();
         if (answer == reboot) {
+            exitstatus::setEnding(exitstatus::kReboot);
             if (rebootCommand.isEmpty()) {
                 qWarning() << "no reboot command set";
             } else {
@@ -585,6 +591,8 @@ void MainWindow::Action_power() {
                 QProcess::startDetached(rebootCommand.first(), rebootCommand.mid(1));
             }
         } else {
+            // The start-up unit powers the board off on this status.
+            exitstatus::setEnding(exitstatus::kPowerOff);
             qInfo() << "power off";
         }
         close();

@@ -7,15 +7,16 @@
 #include "device/device.h"
 #include "ui/setting_logic.h"
 #include "ui/style.h"
+#include "ui/touch_file_dialog.h"
 
 #include <QAbstractButton>
-#include <QFileDialog>
 #include <QLabel>
 #include <QMovie>
 #include <QProcess>
 #include <QTextEdit>
 #include <QtDebug>
 
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -121,17 +122,23 @@ void MainWindow::get_asInfo() {
     }
     if (file.state != setting::TextLines::Read) return;
     const auto fields = setting::cardFields(file.lines);
-    for (int i = 0; i < 4; ++i)
+    // The editors start with the card too, so changing one field keeps the others.
+    for (int i = 0; i < 4; ++i) {
         setTextOf(this, kCardDisplays[i], fields[i]);
+        setTextOf(this, kCardEditors[i], fields[i]);
+    }
 }
 
 void MainWindow::set_asInfo() {
     QStringList card;
     for (const char *name : kCardEditors)
         card << textOf(this, name);
-    if (msgbox.Popup_MsgBox_Choice(QStringLiteral("A/S Info set"),
-                                   QStringLiteral("Do you want to set Info?")) != QMessageBox::Yes)
-        return;
+    // An empty card leaves the operator no one to call: say so before storing it.
+    const bool empty = std::all_of(card.cbegin(), card.cend(), [](const QString &f) { return f.isEmpty(); });
+    const QString question =
+        empty ? QStringLiteral("All four fields are empty.\nDo you want to set an empty Info?")
+              : QStringLiteral("Do you want to set Info?");
+    if (msgbox.Popup_MsgBox_Choice(QStringLiteral("A/S Info set"), question) != QMessageBox::Yes) return;
     if (!setting::writeLines(QLatin1String(setting::kCardFile), card)) {
         qWarning("as Info could not be written");
         return;
@@ -215,11 +222,7 @@ void MainWindow::released_ledRight_Btn() {
 // --- Software update -----------------------------------------------------------------
 
 void MainWindow::set_updateDirectory() {
-    const QString chosen = chooseUpdateFile
-                               ? chooseUpdateFile()
-                               : QFileDialog::getOpenFileName(nullptr, QStringLiteral("Select Update File"),
-                                                              QStringLiteral("/media/pi"),
-                                                              QStringLiteral("debian files (*.deb)"));
+    const QString chosen = chooseUpdateFile ? chooseUpdateFile() : ui::chooseUpdatePackage();
     updatePath = chosen;
     if (auto *label = findChild<QLabel *>(QStringLiteral("updatePathLabel"))) label->setText(chosen);
 }
@@ -251,7 +254,7 @@ void MainWindow::clicked_startUpdate_Btn() {
         style->Loading->show();
     }
     if (loadingMovie) loadingMovie->start();
-    const QString time = device::RTC1307_TimeRead();
+    const QString time = device::stampText();
 
     if (msgbox.Popup_MsgBox_Choice(QStringLiteral("Question"),
                                    QStringLiteral("Do you want to start update?")) != QMessageBox::Yes) {

@@ -151,6 +151,17 @@ QAbstractButton *MsgBox::run(QMessageBox &box) {
     return clicked;
 }
 
+QAbstractButton *MsgBox::run(QMessageBox &box, double seconds) {
+    const double end = platform::clock().monotonic() + seconds;
+    QTimer tick;
+    tick.setInterval(50);
+    QObject::connect(&tick, &QTimer::timeout, &box, [&box, end] {
+        if (box.isVisible() && platform::clock().monotonic() >= end) pressEscape(box);
+    });
+    tick.start();
+    return run(box);
+}
+
 void MsgBox::Popup_MsgBox_show(const QString &title, const QString &message) {
     record(title, message, QString());
     auto make = [title, message] {

@@ -32,6 +32,9 @@ public:
     // was closed otherwise). A prepared answer, if any, is taken instead of the
     // operator's: the box is shown and that button pressed once it is up.
     static QAbstractButton *run(QMessageBox &box);
+    // The same for a notice nobody may be there to answer: after `seconds` of
+    // the program clock it closes as by Escape.
+    static QAbstractButton *run(QMessageBox &box, double seconds);
 
     // --- Test hook ---------------------------------------------------------
     // The answer for the next modal box: a button's text without '&', compared

@@ -10,7 +10,6 @@
 
 #include <QAbstractButton>
 #include <QAction>
-#include <QDateTime>
 #include <QDebug>
 #include <QFrame>
 #include <QLabel>
@@ -38,20 +37,6 @@ bool matches(const LoginAccount &account, const QString &id, const QString &pass
 }
 
 } // namespace login
-
-namespace {
-
-// The pendant clock's text; the system clock stands in when it cannot be read.
-QString pendantTime() {
-    try {
-        return device::RTC1307_TimeRead();
-    } catch (const std::exception &e) {
-        qWarning("pendant clock unreadable: %s", e.what());
-        return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    }
-}
-
-} // namespace
 
 void Style_sheet::setLabel(const char *name, const QString &text) {
     if (auto *l = ow->findChild<QLabel *>(QLatin1String(name))) l->setText(text);
@@ -94,7 +79,7 @@ void Style_sheet::Login_Open() {
 
 void Style_sheet::Login_Check() {
     if (!login) return;
-    const QString time = pendantTime();
+    const QString time = device::stampText();
     int level = -1;
     for (int l : {login::USER, login::ENGINEER, login::EXPERT}) {
         auto *radio = login->findChild<QAbstractButton *>(QLatin1String(login::info(login::Level(l)).radio));
@@ -134,7 +119,7 @@ void Style_sheet::Login_Check() {
 }
 
 void Style_sheet::check_logout() {
-    const QString time = pendantTime();
+    const QString time = device::stampText();
     setLabel("modeName", QStringLiteral("GUEST"));
     setLabel("accountLabel2", QStringLiteral("guest"));
     record(History::logoutText(style::Authority, style::User_Name), time);

@@ -84,6 +84,10 @@ void PosList::DispTchFileTblWgt_View() {
         }
     }
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // By pixel, whatever the platform's default: scrolled per item to the right
+    // end, the table keeps its offset when a column to the left widens (an
+    // edit's stamp), and the last column is cut with no way to scroll to it.
+    table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     // No sort column yet: the records stay in teach-table order until a header is pressed.
     table->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     table->setSortingEnabled(true);

@@ -1,5 +1,7 @@
 #include "platform/ssh/ssh.h"
 
+#include "platform/save_file.h"
+
 #include <QtGlobal>
 
 #include <libssh/libssh.h>
@@ -50,7 +52,72 @@ std::string dirName(const std::string &path) {
     return pos == 0 ? "/" : path.substr(0, pos);
 }
 
+// A session with the options every connection uses: only the configured
+// store decides which key is trusted; no user or system configuration may
+// widen that.
+ssh_session newSession(const SshSettings &settings) {
+    ssh_session s = ssh_new();
+    if (!s) throw SshError("ssh: out of memory");
+    unsigned int port = static_cast<unsigned int>(settings.port);
+    long timeout = settings.timeoutSeconds > 0 ? settings.timeoutSeconds : 30;
+    bool no = false;
+    ssh_options_set(s, SSH_OPTIONS_HOST, settings.host.c_str());
+    ssh_options_set(s, SSH_OPTIONS_PORT, &port);
+    ssh_options_set(s, SSH_OPTIONS_USER, settings.user.c_str());
+    ssh_options_set(s, SSH_OPTIONS_TIMEOUT, &timeout);
+    ssh_options_set(s, SSH_OPTIONS_PROCESS_CONFIG, &no);
+    ssh_options_set(s, SSH_OPTIONS_KNOWNHOSTS, settings.knownHostsFile.c_str());
+    ssh_options_set(s, SSH_OPTIONS_GLOBAL_KNOWNHOSTS, "/dev/null");
+    return s;
+}
+
 } // namespace
+
+HostKeyOffer offeredHostKey(const SshSettings &settings) {
+    const std::string where = settings.host + ":" + std::to_string(settings.port);
+    if (settings.knownHostsFile.empty()) throw SshError("ssh " + where + ": no known-hosts file configured");
+    ssh_session s = newSession(settings);
+    struct Free {
+        ssh_session s;
+        ~Free() {
+            ssh_disconnect(s);
+            ssh_free(s);
+        }
+    } holder{s};
+    if (ssh_connect(s) != SSH_OK) throw SshError("ssh " + where + ": connect failed: " + ssh_get_error(s));
+    HostKeyOffer offer;
+    switch (ssh_session_is_known_server(s)) {
+    case SSH_KNOWN_HOSTS_OK: offer.standing = HostKeyOffer::Standing::Known; break;
+    case SSH_KNOWN_HOSTS_UNKNOWN:
+    case SSH_KNOWN_HOSTS_NOT_FOUND: offer.standing = HostKeyOffer::Standing::Unknown; break;
+    case SSH_KNOWN_HOSTS_CHANGED:
+    case SSH_KNOWN_HOSTS_OTHER: offer.standing = HostKeyOffer::Standing::Changed; break;
+    default: throw SshError("ssh " + where + ": host key check failed: " + ssh_get_error(s));
+    }
+    offer.fingerprint = serverFingerprint(s);
+    char *entry = nullptr;
+    if (ssh_session_export_known_hosts_entry(s, &entry) != SSH_OK || !entry)
+        throw SshError("ssh " + where + ": cannot read the host key: " + ssh_get_error(s));
+    offer.knownHostsLine = entry;
+    ssh_string_free_char(entry);
+    while (!offer.knownHostsLine.empty() && offer.knownHostsLine.back() == '\n')
+        offer.knownHostsLine.pop_back();
+    return offer;
+}
+
+void trustHostKey(const SshSettings &settings, const HostKeyOffer &offer) {
+    std::string data;
+    if (FILE *f = std::fopen(settings.knownHostsFile.c_str(), "rb")) {
+        char buf[4096];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+            data.append(buf, n);
+        std::fclose(f);
+    }
+    if (!data.empty() && data.back() != '\n') data += '\n';
+    data += offer.knownHostsLine + "\n";
+    platform::saveFile(settings.knownHostsFile, data, 0600);
+}
 
 std::string shellQuote(const std::string &text) {
     std::string out = "'";
@@ -101,27 +168,13 @@ void SshSession::connect(const SshSettings &settings) {
     if (settings.knownHostsFile.empty())
         throw SshError("ssh " + where + ": no known-hosts file configured; refusing to connect");
 
-    ssh_session s = ssh_new();
-    if (!s) throw SshError("ssh: out of memory");
+    ssh_session s = newSession(settings);
     session_ = s;
     auto fail = [&](const std::string &msg) {
         std::string text = "ssh " + where + ": " + msg;
         disconnect();
         throw SshError(text);
     };
-
-    unsigned int port = static_cast<unsigned int>(settings.port);
-    long timeout = settings.timeoutSeconds > 0 ? settings.timeoutSeconds : 30;
-    bool no = false;
-    ssh_options_set(s, SSH_OPTIONS_HOST, settings.host.c_str());
-    ssh_options_set(s, SSH_OPTIONS_PORT, &port);
-    ssh_options_set(s, SSH_OPTIONS_USER, settings.user.c_str());
-    ssh_options_set(s, SSH_OPTIONS_TIMEOUT, &timeout);
-    // Only the configured store decides which key is trusted; no user or
-    // system configuration may widen that.
-    ssh_options_set(s, SSH_OPTIONS_PROCESS_CONFIG, &no);
-    ssh_options_set(s, SSH_OPTIONS_KNOWNHOSTS, settings.knownHostsFile.c_str());
-    ssh_options_set(s, SSH_OPTIONS_GLOBAL_KNOWNHOSTS, "/dev/null");
 
     if (ssh_connect(s) != SSH_OK) fail(std::string("connect failed: ") + ssh_get_error(s));
 

@@ -45,6 +45,21 @@ struct SshSettings {
     bool reopenClosed = false;
 };
 
+// The host key a server offers, and how it stands against the known-hosts file.
+struct HostKeyOffer {
+    enum class Standing { Known, Unknown, Changed };
+    Standing standing = Standing::Unknown;
+    std::string fingerprint;    // "SHA256:..."
+    std::string knownHostsLine; // the entry that lists this key for the host and port
+};
+
+// Connects without logging in and reads the key the server offers. Throws
+// SshError when the server cannot be reached.
+HostKeyOffer offeredHostKey(const SshSettings &settings);
+// Adds the offer's entry to settings.knownHostsFile (written whole, a new file
+// owner-only). Only for a key someone has confirmed: nothing here checks it.
+void trustHostKey(const SshSettings &settings, const HostKeyOffer &offer);
+
 // POSIX single-quote form: the text becomes exactly one shell word, whatever it
 // holds ("it's" -> 'it'\''s'). Every text placed into a remote command line
 // goes through here.

@@ -109,6 +109,20 @@ TEST_F(HelpTest, TreeTopicsJumpToTheirPages) {
     // A group shows the current page again.
     help->go_selectedPage(tree->topLevelItem(0), 0);
     EXPECT_EQ(page(), "licensePage17");
+
+    // The marked topic follows Before and After; page 1 has none.
+    auto marked = [&] { return tree->currentItem(); };
+    EXPECT_EQ(marked(), tree->topLevelItem(4)->child(0));
+    step("helpBeforeBtn");
+    EXPECT_EQ(marked(), tree->topLevelItem(3)->child(0));
+    step("helpBeforeBtn");
+    EXPECT_EQ(marked(), tree->topLevelItem(2)->child(7));
+    EXPECT_TRUE(marked()->isSelected());
+    help->open_help();
+    EXPECT_EQ(marked(), nullptr);
+    EXPECT_TRUE(tree->selectedItems().isEmpty());
+    step("helpAfterBtn");
+    EXPECT_EQ(marked(), tree->topLevelItem(0)->child(0));
     // The third topic of the teaching group is the teach-file picture.
     EXPECT_EQ(help::pageOfTopic(2, 2), 10);
     EXPECT_EQ(help::pageOfTopic(5, 0), 0);

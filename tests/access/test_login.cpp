@@ -90,6 +90,9 @@ TEST_F(LoginTest, EachLevelUnlocksTeachingAndSettingUntilLogout) {
     } levels[] = {{"User_check", "USER", kUser, 361},
                   {"Engineer_check", "ENGINEER", kEngineer, 361},
                   {"Expert_check", "EXPERT", kExpert, 441}};
+    QApplication::processEvents();
+    const QRect pageArea = w->centralWidget()->geometry();
+    const int barWidth = w->homeToolbar->width();
     for (const auto &l : levels) {
         SCOPED_TRACE(l.level);
         touchAction("actionLogin");
@@ -124,6 +127,10 @@ TEST_F(LoginTest, EachLevelUnlocksTeachingAndSettingUntilLogout) {
         EXPECT_EQ(w->action("actionLogin")->text(), "Logout");
         EXPECT_EQ(icon("actionLogin"), style::menuIcon("home_logout"));
         EXPECT_EQ(w->pastBlankLbl->width(), 305);
+        // The page does not shift sideways at a login.
+        QApplication::processEvents();
+        EXPECT_EQ(w->homeToolbar->width(), barWidth);
+        EXPECT_EQ(w->centralWidget()->geometry(), pageArea);
         const QString loginLine = QStringLiteral("login %1 %2").arg(l.level, l.account.id);
         EXPECT_TRUE(historyBox().endsWith(" " + loginLine)) << historyBox().toStdString();
         EXPECT_TRUE(readFile("history.txt").endsWith("\t" + loginLine + "\n"));
@@ -144,6 +151,9 @@ TEST_F(LoginTest, EachLevelUnlocksTeachingAndSettingUntilLogout) {
         EXPECT_EQ(icon("actionSetting"), style::menuIcon("setting_disable"));
         EXPECT_EQ(w->action("actionLogin")->text(), "Login");
         EXPECT_EQ(icon("actionLogin"), style::menuIcon("home_login"));
+        QApplication::processEvents();
+        EXPECT_EQ(w->homeToolbar->width(), barWidth);
+        EXPECT_EQ(w->centralWidget()->geometry(), pageArea);
         const QString out = QStringLiteral("logout %1 %2").arg(l.level, l.account.id);
         EXPECT_TRUE(historyBox().endsWith(" " + out));
         EXPECT_TRUE(readFile("history.txt").endsWith("\t" + out + "\n"));

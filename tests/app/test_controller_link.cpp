@@ -10,7 +10,10 @@
 #include "update/version.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <mutex>
 
@@ -136,6 +139,80 @@ TEST(Startup, RetriesUntilTheControllerAcceptsThenChecksTheVersion) {
     EXPECT_EQ(clock.sleeps, expected);
     rblib3::set_rb(nullptr);
     rblib3::rb_opened = false;
+}
+
+// First contact with a controller whose host key the pendant does not list:
+// the key is trusted only on the integrator's yes, asked once; a key placed
+// by the integrator meanwhile is used without a question; a key that differs
+// from the listed one is never offered for trust.
+TEST(Startup, FirstContactTrustsTheControllerKeyOnlyWhenConfirmed) {
+    RecordingClock clock;
+    ClockGuard guard(&clock);
+    ControllerEnv env;
+    const QString knownHosts = env.settings.knownHosts;
+    const QByteArray listed = ControllerEnv::readFile(knownHosts);
+    QTemporaryDir keys;
+    QProcess::execute("ssh-keygen", {"-q", "-t", "ed25519", "-N", "", "-f", keys.filePath("other")});
+    const QByteArray other =
+        listed.split(' ').value(0) + " " + ControllerEnv::readFile(keys.filePath("other.pub"));
+    ASSERT_TRUE(other.contains("ssh-ed25519"));
+    // The key's type and text, whatever host field and comment a line has.
+    auto keyOf = [](const QByteArray &line) { return line.trimmed().split(' ').mid(1, 2); };
+
+    struct Case {
+        const char *name;
+        QByteArray startFile; // empty: no known-hosts file
+        bool answer;
+        int questions;
+        QString integratorCue; // a start-up line after which the right file is placed
+    };
+    const Case cases[] = {
+        {"confirmed", {}, true, 1, {}},
+        {"refused, then placed", {}, false, 1, "Host key not trusted."},
+        {"changed", other, true, 0, "differs from the listed one"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(knownHosts);
+        if (!c.startFile.isEmpty()) ControllerEnv::writeFile(knownHosts, c.startFile);
+        QStringList lines, asked;
+        std::mutex m;
+        StartupContext ctx;
+        ctx.address = "127.0.0.1";
+        ctx.port = env.settings.commandPort;
+        ctx.append = [&](const QString &t) {
+            std::lock_guard<std::mutex> lock(m);
+            lines << t;
+            if (!c.integratorCue.isEmpty() && t.contains(c.integratorCue))
+                ControllerEnv::writeFile(knownHosts, listed);
+        };
+        QTemporaryDir local;
+        ctx.makeVersionUpdate = [&] {
+            return std::make_unique<VersionUpdate>(rootSession(env.settings),
+                                                   stagedPaths(local.filePath("TP_version")));
+        };
+        ctx.offerHostKey = [&] { return platform::ssh::offeredHostKey(rootSession(env.settings)); };
+        ctx.confirmHostKey = [&](const QString &fingerprint) {
+            asked << fingerprint;
+            return c.answer;
+        };
+        ctx.trustHostKey = [&](const platform::ssh::HostKeyOffer &offer) {
+            platform::ssh::trustHostKey(rootSession(env.settings), offer);
+        };
+        thread_init(ctx);
+
+        EXPECT_EQ(asked.size(), c.questions) << lines.join("\n").toStdString();
+        for (const QString &fp : asked)
+            EXPECT_TRUE(fp.startsWith("SHA256:")) << fp.toStdString();
+        const QByteArray now = ControllerEnv::readFile(knownHosts);
+        EXPECT_EQ(keyOf(now), keyOf(listed)) << now.toStdString();
+        if (c.answer && c.questions) {
+            EXPECT_EQ(QFileInfo(knownHosts).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
+        }
+        EXPECT_TRUE(lines.contains("HRK will start soon.. Please Wait!")) << lines.join("\n").toStdString();
+        rblib3::set_rb(nullptr);
+        rblib3::rb_opened = false;
+    }
 }
 
 class TeachLink : public ::testing::Test {

@@ -8,6 +8,7 @@
 #include "stage_dir.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTextEdit>
@@ -63,4 +64,19 @@ TEST(StartupWindow, ShowsItsProgressLinesInTheTextBox) {
         for (int x = 780; x < 1260; ++x)
             if (shot.pixelColor(x, y).lightness() > 245) ++white;
     EXPECT_GT(white, 200);
+}
+
+// Why start-up ended stays on the screen for someone to read, and goes away by
+// itself when nobody is there, so that the program ends and is started again.
+TEST(StartupWindow, FailureScreenClosesByItself) {
+    enterStageWorkdir();
+    initWindow w(QStringLiteral("teach file link: connect failed"), 0.2);
+    EXPECT_TRUE(w.textEdit->toPlainText().contains("teach file link: connect failed"));
+    const QString out = qEnvironmentVariable("PENDANT_TEST_OUTPUT");
+    if (!out.isEmpty() && QDir().mkpath(out)) w.grab().save(out + "/startup-failure.png");
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, &w, &QDialog::reject);
+    guard.start(60000);
+    EXPECT_EQ(w.exec(), QDialog::Accepted);
 }

@@ -144,6 +144,15 @@ TEST_F(DeviceTest, HostClockStandsInPadded) {
     device::RobotRTC_Set();
     EXPECT_EQ(recorder.commands[3], "date -s2030.01.01-00:00:00");
     EXPECT_THROW(device::RTC1307_TimeWrite(2030, 2, 30, 0, 0, 0), std::invalid_argument);
+
+    // The host clock's fraction of a second is kept: the time set is the time typed.
+    device::setDevices(
+        device::makeHostDevices([] { return QDateTime(QDate(2024, 3, 7), QTime(9, 5, 1, 600)); }));
+    device::RTC1307_TimeWrite(2030, 1, 1, 10, 20, 30);
+    EXPECT_EQ(device::RTC1307_TimeRead(), "2030-01-01 10:20:30");
+    device::RobotRTC_Set();
+    EXPECT_EQ(recorder.commands.back(), "date +%Y-%m-%d-%T");
+    EXPECT_EQ(recorder.commands[recorder.commands.size() - 3], "date -s2030.01.01-10:20:30");
 }
 
 TEST_F(DeviceTest, HostDeviceOperationsSayWhatThePendantWouldDo) {

@@ -4,6 +4,7 @@
 #include "app/history.h"
 #include "app/identification.h"
 #include "app/vexo.h"
+#include "device/device.h"
 #include "motion/environment.h"
 #include "sim_controller.h"
 #include "tests/shell/stage_dir.h"
@@ -176,6 +177,14 @@ TEST_F(IdentTest, HomePageLabels) {
     id->print_dateTime();
     EXPECT_TRUE(QRegExp(R"(\d{4}\.\d{2}\.\d{2}   \d{2}:\d{2}:\d{2})").exactMatch(label("dateTimeEdit")))
         << label("dateTimeEdit").toStdString();
+
+    // On the development host the label follows the pendant clock once it is set.
+    const QDateTime host(QDate(2024, 3, 7), QTime(9, 5, 1));
+    device::setDevices(device::makeHostDevices([host] { return host; }));
+    device::RTC1307_TimeWrite(2031, 1, 2, 10, 20, 30);
+    id->print_dateTime();
+    EXPECT_EQ(label("dateTimeEdit"), "2031.01.02   10:20:30");
+    device::setDevices(device::makeHostDevices());
 }
 
 // The status reader's first record from the virtual controller identifies the

@@ -207,14 +207,21 @@ TEST_F(IoWindowTest, OutputButtonsToggleTheControllersBit) {
         EXPECT_EQ((word(c.word) >> c.bit) & 1, 1);
         EXPECT_EQ(status(), c.onText);
         EXPECT_TRUE(waitFor([&] { return historyBox().contains(QString("io %1 ON").arg(c.tag)); }));
-        // Until the monitor has seen the output on, a second press sends on again.
-        b->click();
-        EXPECT_EQ((word(c.word) >> c.bit) & 1, 1);
-        monitor();
+        // A second touch before the monitor's next cycle sends the opposite of
+        // what the first one sent, and the history records each once.
         b->click();
         EXPECT_EQ((word(c.word) >> c.bit) & 1, 0);
         EXPECT_EQ(status(), c.offText);
+        EXPECT_FALSE(b->isChecked());
         EXPECT_TRUE(waitFor([&] { return historyBox().contains(QString("io %1 OFF").arg(c.tag)); }));
+        EXPECT_EQ(historyBox().count(QString("io %1 ON").arg(c.tag)), 1);
+        b->click();
+        EXPECT_EQ((word(c.word) >> c.bit) & 1, 1);
+        EXPECT_TRUE(b->isChecked());
+        monitor();
+        EXPECT_TRUE(b->isChecked());
+        b->click();
+        EXPECT_EQ((word(c.word) >> c.bit) & 1, 0);
         monitor();
     }
     EXPECT_TRUE(historyFiles().contains("io DO5 ON"));
@@ -250,6 +257,8 @@ TEST_F(IoWindowTest, EachModelFamilyWritesItsOwnMap) {
     EXPECT_EQ(word(24), (1 << 0) | (1 << 19));
     EXPECT_EQ(word(0), 0);
     EXPECT_EQ(status(), "DOUT 20 ON");
+    btn("DO20Btn")->click();
+    EXPECT_EQ(word(24), 1 << 0);
 
     // Other models have 16 outputs; output 20's start address lies in the
     // arm inputs and must not be written.

@@ -1,5 +1,6 @@
 // The jog engine's numbers and decisions, without widgets or a controller.
 #include "motion/jog_core.h"
+#include "teach/teach_text.h"
 
 #include <gtest/gtest.h>
 
@@ -145,6 +146,18 @@ TEST(JogCore, TargetFieldsAreCheckedBeforeAnythingMoves) {
     }
     EXPECT_EQ(multiturnText(0xF010), "0x00F010");
     EXPECT_EQ(fieldText(2.0006), "2.001");
+}
+
+TEST(JogCore, ShownValuesNeverReadNegativeZero) {
+    const std::pair<double, const char *> cases[] = {
+        {-0.0, "0.000"},     {-0.0004, "0.000"}, {-1e-12, "0.000"},    {0.0004, "0.000"},
+        {-0.0006, "-0.001"}, {-12.5, "-12.500"}, {-100.0, "-100.000"}, {12.3456, "12.346"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(fieldText(c.first), c.second) << c.first;
+    EXPECT_EQ(teachtext::shown(-0.04, 1), "0.0");
+    // Files keep Python's text, sign and all.
+    EXPECT_EQ(teachtext::fixed(-0.0004, 3), "-0.000");
 }
 
 TEST(JogCore, CrossoverDigitsRoundTripJ6First) {

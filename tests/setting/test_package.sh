@@ -39,12 +39,20 @@ for f in ./usr/lib/qx90-pendant/bin/pendant ./var/lib/qx90-pendant/_uiFiles/TP_9
          ./var/lib/qx90-pendant/wd/opt_qx90_tools/read_position.py \
          ./var/lib/qx90-pendant/wd/opt_qx90_lib/libqx90shm.so ./var/lib/qx90-pendant/wd/org \
          ./lib/systemd/system/qx90-pendant.service ./etc/sudoers.d/qx90-pendant \
+         ./etc/qx90-pendant/pendant.conf ./etc/qx90-pendant/kms.json \
          ./usr/share/doc/qx90-pendant/copyright; do
   grep -qx -- "$f" <<<"$pendant_files" || fail "pendant package lacks $f"
 done
 for f in memo.txt asInfo.txt pendant.conf known_hosts Infolog history.txt historyNum.txt; do
-  ! grep -q -- "/$f\$" <<<"$pendant_files" || fail "pendant package ships the operator's $f"
+  ! grep -q -- "/wd/$f\$" <<<"$pendant_files" || fail "pendant package ships the operator's $f"
 done
+# The integrator's settings survive upgrades as conffiles, and hold no one's password.
+dpkg-deb -e "$pendant" "$T/control"
+for f in /etc/qx90-pendant/pendant.conf /etc/qx90-pendant/kms.json /etc/sudoers.d/qx90-pendant; do
+  grep -qx -- "$f" "$T/control/conffiles" || fail "$f is not a conffile"
+done
+grep -q '^-rw------- .* ./etc/qx90-pendant/pendant.conf$' <<<"$(dpkg-deb -c "$pendant")" ||
+  fail "pendant.conf is not owner-only"
 dpkg-deb -c "$sim" | awk '{print $6}' | grep -qx './usr/bin/qx90-sim' || fail "sim package lacks qx90-sim"
 
 echo "== the setting page's update installs the pendant package"

@@ -2,16 +2,25 @@
 // installs into a scratch root with a package database of its own.
 #include "app/history.h"
 #include "setting_wd.h"
+#include "tests/support/gui_wait.h"
 #include "ui/mainwindow.h"
 #include "ui/style.h"
+#include "ui/touch_file_dialog.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -209,6 +218,72 @@ TEST(SelfUpdatePath, QuotedPathIsOneShellWordThatReadsBackExactly) {
         EXPECT_EQ(QString::fromUtf8(sh.readAllStandardOutput()), path + "|");
     }
     EXPECT_EQ(SelfUpdate::installerPath("-rf.deb"), QDir::current().absoluteFilePath("-rf.deb"));
+}
+
+// The package chooser by touch alone: finger-sized rows and buttons, columns
+// that fit without cutting the sizes, and a tap on a file then on Open.
+TEST(UpdateFileDialog, ChoosingAPackageNeedsTouchesOnly) {
+    QTemporaryDir media;
+    const QString name = "qx90-pendant_1.0.3.8_armhf-with-a-long-name-from-the-service-team.deb";
+    QFile big(media.filePath(name));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    big.resize(123456789);
+    big.close();
+    ScratchWorkdir::write(media.filePath("notes.txt"), "not a package\n");
+    QDir(media.path()).mkdir("older");
+
+    QFileDialog dialog(nullptr, "Select Update File", media.path(), "debian files (*.deb)");
+    ui::fitForTouch(dialog);
+    dialog.show();
+    auto *tree = dialog.findChild<QTreeView *>("treeView");
+    ASSERT_NE(tree, nullptr);
+    auto rowOf = [&](const QString &text) {
+        const QAbstractItemModel *m = tree->model();
+        for (int r = 0; r < m->rowCount(tree->rootIndex()); ++r)
+            if (m->index(r, 0, tree->rootIndex()).data().toString() == text)
+                return m->index(r, 0, tree->rootIndex());
+        return QModelIndex();
+    };
+    ASSERT_TRUE(simtest::waitFor([&] { return rowOf(name).isValid() && rowOf("older").isValid(); }, 30));
+    QApplication::processEvents();
+    EXPECT_FALSE(rowOf("notes.txt").isValid());
+
+    for (const QModelIndex &i : {rowOf(name), rowOf("older")})
+        EXPECT_GE(tree->visualRect(i).height(), ui::kTouchHeight);
+    for (QAbstractButton *b : dialog.findChildren<QAbstractButton *>()) {
+        if (!b->isVisible()) continue;
+        EXPECT_GE(b->height(), ui::kTouchHeight)
+            << b->objectName().toStdString() << " " << b->text().toStdString();
+    }
+    // Every column whole, side by side within the view: no sideways scrolling.
+    QHeaderView *header = tree->header();
+    int total = 0;
+    const QModelIndex package = rowOf(name);
+    for (int c = 0; c < header->count(); ++c) {
+        if (header->isSectionHidden(c)) continue;
+        total += header->sectionSize(c);
+        if (c == 0) continue;
+        const QString text = package.sibling(package.row(), c).data().toString();
+        EXPECT_GT(header->sectionSize(c), tree->fontMetrics().horizontalAdvance(text)) << text.toStdString();
+    }
+    EXPECT_LE(total, tree->viewport()->width());
+    EXPECT_LE(dialog.width(), 1280);
+    EXPECT_LE(dialog.height(), 800);
+
+    auto *field = dialog.findChild<QLineEdit *>("fileNameEdit");
+    ASSERT_NE(field, nullptr);
+    EXPECT_TRUE(field->isReadOnly());
+    tree->scrollTo(rowOf(name));
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      tree->visualRect(rowOf(name)).center());
+    EXPECT_EQ(field->text(), name);
+    auto *buttons = dialog.findChild<QDialogButtonBox *>("buttonBox");
+    ASSERT_NE(buttons, nullptr);
+    QPushButton *open = buttons->button(QDialogButtonBox::Open);
+    ASSERT_NE(open, nullptr);
+    open->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.selectedFiles(), QStringList{media.filePath(name)});
 }
 
 } // namespace

@@ -75,6 +75,7 @@ TEST_F(PageTest, MemoAndCardAreStoredAndComeBackAfterARestart) {
         EXPECT_EQ(ScratchWorkdir::read(wd.path("asInfo.txt")),
                   "Default Co\nhelp@default.example\n+1 555\ndefault.example\n");
         EXPECT_EQ(text(w.get(), "companyEdit"), "Default Co");
+        EXPECT_EQ(text(w.get(), "siteEditor"), "default.example"); // editors start with the card
         EXPECT_EQ(memo(w.get())->toPlainText(), "");
 
         w->setMemoText("first line\nsecond line"); // the memo keyboard's OK
@@ -100,6 +101,22 @@ TEST_F(PageTest, MemoAndCardAreStoredAndComeBackAfterARestart) {
         EXPECT_EQ(memo(w.get())->toPlainText(), "first line\nsecond line");
         EXPECT_EQ(text(w.get(), "companyEdit"), "ACME Service");
         EXPECT_EQ(text(w.get(), "siteEdit"), "acme.example");
+        EXPECT_EQ(text(w.get(), "emailEditor"), "svc@acme.example");
+        // Changing one field keeps the other three.
+        setText(w.get(), "phoneEditor", "+1 777");
+        MsgBox::prepareAnswer("YES");
+        w->findChild<QAbstractButton *>("asInfoEditBtn")->click();
+        EXPECT_EQ(ScratchWorkdir::read(wd.path("asInfo.txt")),
+                  "ACME Service\nsvc@acme.example\n+1 777\nacme.example\n");
+        // Four empty fields ask first; No keeps the card.
+        for (const char *e : {"companyEditor", "emailEditor", "phoneEditor", "siteEditor"})
+            setText(w.get(), e, "");
+        MsgBox::prepareAnswer("NO");
+        w->findChild<QAbstractButton *>("asInfoEditBtn")->click();
+        EXPECT_EQ(lastBox(), "A/S Info set|All four fields are empty.\nDo you want to set an empty Info?");
+        EXPECT_EQ(text(w.get(), "companyEdit"), "ACME Service");
+        EXPECT_EQ(ScratchWorkdir::read(wd.path("asInfo.txt")),
+                  "ACME Service\nsvc@acme.example\n+1 777\nacme.example\n");
         keepPicture(w.get(), "home-memo-card");
         // Typing goes through the text-changed notification.
         memo(w.get())->append("third");

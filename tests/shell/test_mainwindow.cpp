@@ -1,6 +1,7 @@
 // The main window on the real forms: start state, navigation between pages
 // and toolbars, the deferred table fill, the power dialog and the routing of
 // touches on editable fields.
+#include "app/exit_status.h"
 #include "stage_dir.h"
 #include "ui/mainwindow.h"
 #include "ui/style.h"
@@ -322,6 +323,7 @@ TEST_F(MainWindowTest, PowerNoLeavesEverythingAsItWas) {
     int teachModeOff = 0;
     w->hooks.teachModeOff = [&] { ++teachModeOff; };
     w->rebootCommand.clear();
+    exitstatus::resetEnding();
     for (const QString &answer : {QString("No"), MsgBox::Escape}) {
         SCOPED_TRACE(answer.toStdString());
         MsgBox::prepareAnswer(answer);
@@ -330,6 +332,7 @@ TEST_F(MainWindowTest, PowerNoLeavesEverythingAsItWas) {
         EXPECT_FALSE(act("actionPower")->isChecked());
         EXPECT_EQ(current("pageList"), "mainPage");
         EXPECT_EQ(teachModeOff, 0);
+        EXPECT_EQ(exitstatus::ending(), exitstatus::kStopped);
     }
 }
 
@@ -337,11 +340,14 @@ TEST_F(MainWindowTest, PowerYesSwitchesTeachModeOffBeforeClosing) {
     QStringList events;
     w->hooks.teachModeOff = [&] { events << (w->isVisible() ? "teach mode off, window open" : "too late"); };
     w->rebootCommand.clear();
+    exitstatus::resetEnding();
     MsgBox::prepareAnswer("Yes");
     MsgBox::clearRecords();
     press("actionPower");
     EXPECT_EQ(events, QStringList{"teach mode off, window open"});
     EXPECT_FALSE(w->isVisible());
+    // The start-up unit powers the board off on this status instead of restarting.
+    EXPECT_EQ(exitstatus::ending(), exitstatus::kPowerOff);
     ASSERT_EQ(MsgBox::records().size(), 1);
     EXPECT_EQ(MsgBox::records()[0].text, "Do you want to turn off?");
 }
@@ -390,10 +396,12 @@ TEST_F(MainWindowTest, PowerRebootRunsTheCommandWithoutAShell) {
     QStringList events;
     w->hooks.teachModeOff = [&] { events << "teach mode off"; };
     w->rebootCommand = QStringList{"touch", target};
+    exitstatus::resetEnding();
     MsgBox::prepareAnswer("Reboot");
     press("actionPower");
     EXPECT_EQ(events, QStringList{"teach mode off"});
     EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(exitstatus::ending(), exitstatus::kReboot);
     EXPECT_TRUE(spinUntil([&] { return QFile::exists(target); }));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QFileInfo(target).fileName()});
 }

@@ -9,6 +9,8 @@
 
 #include <QDir>
 
+#include <stdexcept>
+
 #include <cmath>
 
 using pyjson::Value;
@@ -202,4 +204,15 @@ TEST(ViewerEdit, AFailedWriteLeavesTheRecordAsItWas) {
     EXPECT_EQ(td.get_dataFrame()->textValue(3, "DateTime"), "2026-01-01 00:00:00");
     EXPECT_EQ(slurp(f.path), before);
     EXPECT_EQ(f.tmp.entries(), QStringList{"prog"});
+}
+
+TEST(ViewerEdit, AnUnreadablePendantClockStillSavesWithTheHostTime) {
+    ViewerFile f;
+    tempTeachData td(f.path);
+    teachclock::setTextSource([]() -> std::string { throw std::runtime_error("I2C bus not answering"); });
+    const SaveResult r = viewer::saveCell(td, 5, "pick [2]", "1.5");
+    teachclock::setTextSource(nullptr);
+    ASSERT_EQ(r.outcome, SaveResult::Saved);
+    EXPECT_EQ(r.stamp.size(), 19) << r.stamp.toStdString();
+    EXPECT_EQ(TolvarTeachFile(f.path).readDataFrame().teach->realValue(3, "PosX"), 1.5);
 }

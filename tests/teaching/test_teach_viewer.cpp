@@ -24,6 +24,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QTest>
@@ -98,7 +99,7 @@ protected:
 
     // Loads the program on the teaching page with the seeded values on the
     // controller, then opens the viewer on it.
-    void openViewer() {
+    void openViewer(const char *stamped = "2020-01-01 00:00:00") {
         ControllerEnv::writeFile(env->path(kHome + QString(kProgram) + ".py"), kSource);
         TeachingPage *page = mw->teaching.get();
         ASSERT_NE(page, nullptr);
@@ -120,7 +121,7 @@ protected:
             d.teach->setValue(row, "PosX", pyjson::Value(s.x));
             d.teach->setValue(row, "Description", pyjson::Value(s.description));
             d.teach->setValue(row, "PosMulti", pyjson::Value(s.multi));
-            d.teach->setValue(row, "DateTime", pyjson::Value("2020-01-01 00:00:00"));
+            d.teach->setValue(row, "DateTime", pyjson::Value(stamped));
         }
         file.writeDataFrame();
         load();                  // and keeps the taught values
@@ -370,6 +371,35 @@ TEST_F(TeachViewerTest, AnUnchangedDescriptionSavesNothingAnUnchangedNumberResta
     find<QAbstractButton>(mw->keypad.get(), "enter_pushButton")->click(); // 7.25 once more
     EXPECT_EQ(onController("pick [1]", "DateTime"), pyjson::Value("2031-01-01 00:00:00"));
     EXPECT_EQ(table()->item(rowOf("pick [1]"), 4)->text(), "2031-01-01 00:00:00");
+}
+
+// An edit's stamp widens the DateTime column; scrolled to the right end, the
+// last column must still be reachable whole.
+TEST_F(TeachViewerTest, TheScrollRangeFollowsAColumnAnEditWidened) {
+    // As on a desktop whose style scrolls item views per item.
+    table()->setHorizontalScrollMode(QAbstractItemView::ScrollPerItem);
+    openViewer("");
+    QScrollBar *bar = table()->horizontalScrollBar();
+    QHeaderView *header = table()->horizontalHeader();
+    const int last = header->count() - 1;
+    // The last column is on screen whole, or the bar can still move right to it.
+    auto lastColumnReachable = [&] {
+        QApplication::processEvents();
+        const int end = header->sectionViewportPosition(last) + header->sectionSize(last);
+        return end <= table()->viewport()->width() || bar->value() < bar->maximum();
+    };
+    bar->triggerAction(QAbstractSlider::SliderToMaximum);
+    ASSERT_TRUE(lastColumnReachable());
+    const int dateWidth = header->sectionSize(4);
+    edit("pick [1]", 13); // Jnt1: on screen at the right end, so choosing it scrolls nothing
+    keypadEnters("7.25");
+    ASSERT_EQ(table()->item(rowOf("pick [1]"), 4)->text(), kStamp);
+    ASSERT_GT(header->sectionSize(4), dateWidth) << "the stamp should have widened its column";
+    EXPECT_TRUE(lastColumnReachable());
+    bar->triggerAction(QAbstractSlider::SliderToMaximum);
+    QApplication::processEvents();
+    EXPECT_EQ(header->sectionViewportPosition(last) + header->sectionSize(last),
+              table()->viewport()->width());
 }
 
 TEST_F(TeachViewerTest, BadValuesChangeNothing) {

@@ -2,6 +2,7 @@
 // gates from the live status record, its buffered-motion reset and its end on
 // a bad answer; the link watch's controller script, probe and termination;
 // the I/O watch waiting for the first record.
+#include "app/exit_status.h"
 #include "app/io_words.h"
 #include "app/vexo.h"
 #include "app/watch.h"
@@ -12,6 +13,7 @@
 #include "ui/msgbox.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QFile>
 #include <QMainWindow>
 #include <gtest/gtest.h>
@@ -169,10 +171,16 @@ TEST_F(WatchTest, ProbeRunsWithoutAShell) {
     EXPECT_FALSE(socket.probe());
 }
 
+// Nobody answers the message: it closes by itself, takes a keypad left open
+// with it and ends the program with the lost-link status, so that the
+// start-up unit brings the pendant back.
 TEST_F(WatchTest, LinkLossShowsTheTerminationMessageAndClosesTheWindow) {
     QApplication::setQuitOnLastWindowClosed(false);
     QMainWindow window;
     window.show();
+    QDialog keypad(&window);
+    keypad.show();
+    exitstatus::resetEnding();
     const std::string answering = controller->dir + "/controller-answers";
     std::ofstream(answering) << "1";
 
@@ -180,9 +188,9 @@ TEST_F(WatchTest, LinkLossShowsTheTerminationMessageAndClosesTheWindow) {
     // Stands for the echo request: answered while the file is there.
     socket.probeCommand = {"test", "-e", answering};
     socket.probePeriod = 0.05;
+    socket.noticeSeconds = 0.5;
     socket.connect();
     MsgBox::clearRecords();
-    MsgBox::prepareAnswer("OK");
     socket.start();
 
     // The controller's link watcher was started for this pendant.
@@ -204,7 +212,10 @@ TEST_F(WatchTest, LinkLossShowsTheTerminationMessageAndClosesTheWindow) {
     ASSERT_FALSE(MsgBox::records().isEmpty());
     EXPECT_EQ(MsgBox::records().back().title, "Vexo Teaching Pendant");
     EXPECT_EQ(MsgBox::records().back().text,
-              "Program is terminated with error.\nPlease reboot if you want to restart Program");
+              "Program is terminated with error.\nIt restarts and waits for the controller.");
+    EXPECT_FALSE(keypad.isVisible());
+    EXPECT_EQ(exitstatus::ending(), exitstatus::kLinkLost);
+    exitstatus::resetEnding();
     EXPECT_EQ(rblib3::rb(), nullptr);
     EXPECT_FALSE(socket.running());
     EXPECT_TRUE(socket.disconnect());

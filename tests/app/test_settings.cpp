@@ -1,0 +1,59 @@
+// Where the pendant's settings come from, and the template the package
+// installs for the integrator.
+#include "app/settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+// The template parses, shows the program's own defaults, and leaves every
+// secret and login ID for the integrator to fill in (no shipped password).
+TEST(Settings, InstalledTemplateHoldsTheDefaultsAndNoSecrets) {
+    Settings loaded;
+    QString error;
+    ASSERT_TRUE(loaded.load(PENDANT_SOURCE_DIR "/packaging/pendant.conf", &error)) << error.toStdString();
+    const Settings defaults;
+    EXPECT_EQ(loaded.controllerAddress, defaults.controllerAddress);
+    EXPECT_EQ(loaded.commandPort, defaults.commandPort);
+    EXPECT_EQ(loaded.sshPort, defaults.sshPort);
+    EXPECT_EQ(loaded.ftpPort, defaults.ftpPort);
+    EXPECT_EQ(loaded.receiveTimeout, defaults.receiveTimeout);
+    EXPECT_EQ(loaded.userName, defaults.userName);
+    EXPECT_EQ(loaded.rootName, defaults.rootName);
+    EXPECT_EQ(loaded.knownHosts, defaults.knownHosts);
+    EXPECT_EQ(loaded.pendantAddress, defaults.pendantAddress);
+    EXPECT_EQ(loaded.missing(), defaults.missing());
+    EXPECT_EQ(loaded.missing().size(), 8);
+}
+
+TEST(Settings, WorkingDirectoryFileComesBeforeTheSystemOne) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    const QString system = dir.filePath("etc-pendant.conf");
+    EXPECT_EQ(Settings::location(system), system);
+    QFile(Settings::kFileName).open(QIODevice::WriteOnly);
+    EXPECT_EQ(Settings::location(system), QString(Settings::kFileName));
+    QDir::setCurrent(previous);
+}
+
+TEST(Settings, OwnerOnlyFileIsToldFromAReadableOne) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath("pendant.conf");
+    QFile(file).open(QIODevice::WriteOnly);
+    const struct {
+        QFile::Permissions perms;
+        bool readable;
+    } cases[] = {
+        {QFile::ReadOwner | QFile::WriteOwner, false},
+        {QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup, true},
+        {QFile::ReadOwner | QFile::ReadOther, true},
+    };
+    for (const auto &c : cases) {
+        ASSERT_TRUE(QFile::setPermissions(file, c.perms));
+        EXPECT_EQ(Settings::readableByOthers(file), c.readable) << int(c.perms);
+    }
+}
