@@ -89,7 +89,7 @@ int runPendant(int argc, char *argv[], const std::function<void(Pendant &)> &run
         ctx.makeVersionUpdate = [&cfg] {
             const auto paths = device::devices().pendantHardware() ? VersionUpdate::Paths::pendantHardware()
                                                                    : VersionUpdate::Paths::developmentHost();
-            return std::make_unique<VersionUpdate>(rootSession(cfg), paths);
+            return std::make_unique<VersionUpdate>(reopening(rootSession(cfg)), paths);
         };
         ctx.offerHostKey = [&cfg] { return platform::ssh::offeredHostKey(rootSession(cfg)); };
         ctx.confirmHostKey = [](const QString &fingerprint) {
@@ -112,7 +112,7 @@ int runPendant(int argc, char *argv[], const std::function<void(Pendant &)> &run
             init.exec();
         }
 
-        device::setControllerSession(device::sshSessionOpener(rootSession(cfg)));
+        device::setControllerSession(device::sshSessionOpener(reopening(rootSession(cfg))));
         device::Device_init();
 
         while (!rblib3::rb_opened)

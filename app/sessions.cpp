@@ -16,3 +16,8 @@ platform::ssh::SshSettings session(const Settings &s, const QString &user, const
 
 platform::ssh::SshSettings userSession(const Settings &s) { return session(s, s.userName, s.userPassword); }
 platform::ssh::SshSettings rootSession(const Settings &s) { return session(s, s.rootName, s.rootPassword); }
+
+platform::ssh::SshSettings reopening(platform::ssh::SshSettings s) {
+    s.reopenClosed = true;
+    return s;
+}

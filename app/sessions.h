@@ -6,3 +6,8 @@
 
 platform::ssh::SshSettings userSession(const Settings &s);
 platform::ssh::SshSettings rootSession(const Settings &s);
+
+// The same settings for an owner whose calls may come long apart (teach files,
+// version check, clock): a session the controller closed meanwhile is opened
+// again once for the call that finds it closed.
+platform::ssh::SshSettings reopening(platform::ssh::SshSettings s);

@@ -14,6 +14,7 @@
 #include "ui/mainwindow.h"
 #include "ui/operator_access.h"
 #include "ui/style.h"
+#include "ui/teach_versions_dialog.h"
 #include "ui/teach_viewer.h"
 #include "ui/teaching_page.h"
 
@@ -57,6 +58,7 @@ void wireTeachingPage(MainWindow *mw) {
     mw->hooks.reloadSelectedTarget = [page] { page->Teach_Set_TargetPosition(); };
     mw->hooks.rollbackTeachTargetWidget = [page] { page->rollbackTeachTargetWidget(); };
     connectTeachViewer(mw);
+    connectTeachVersions(mw);
     if (jog *engine = mw->jog_.get()) {
         mw->hooks.selectPosture = [engine](int posture) { engine->Sel_Posture_clicked(posture); };
         mw->hooks.selectTool = [engine](int tool) { engine->Sel_Tool_clicked(tool); };
@@ -76,7 +78,7 @@ std::unique_ptr<TeachFileLink> openTeachLink(const Settings &settings) {
     ftp.port = settings.ftpPort;
     ftp.user = settings.userName.toStdString();
     ftp.password = settings.userPassword.toStdString();
-    return std::make_unique<Teaching_data>(userSession(settings), ftp);
+    return std::make_unique<Teaching_data>(reopening(userSession(settings)), ftp);
 }
 
 Pendant::Pendant(const Settings &settings)
@@ -140,7 +142,9 @@ void Pendant::wireStatusReader() {
     h.firstRecordDone = [] { style::ServoFlag = 0; };
     h.setServo = [](bool on) { style::setServo(on); };
     h.printDateTime = [ident] { ident->print_dateTime(); };
-    vexo_ = std::make_unique<VEXO>(userSession(settings_), h);
+    // The status reader's session is opened again once when the controller
+    // closed it between two rounds, so a restarted service does not end the feed.
+    vexo_ = std::make_unique<VEXO>(reopening(userSession(settings_)), h);
 
     static const char *kLabels[] = {"Tch_Cur_X",  "Tch_Cur_Y",       "Tch_Cur_Z",  "Tch_Cur_RZ", "Tch_Cur_RY",
                                     "Tch_Cur_RX", "Tch_Cur_Posture", "Tch_Cur_Mt", "Tch_Cur_J1", "Tch_Cur_J2",

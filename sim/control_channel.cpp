@@ -73,6 +73,10 @@ ControlChannel::ControlChannel(Controller &controller, CommandServer &server, st
 
 ControlChannel::~ControlChannel() { stop(); }
 
+void ControlChannel::addServiceOp(const std::string &name, ServiceOp op) {
+    serviceOps_[name] = std::move(op);
+}
+
 bool ControlChannel::listen(const std::string &host, int port, std::string *error) {
     return acceptor_.listen(host, port, error);
 }
@@ -116,7 +120,13 @@ std::string ControlChannel::handle(const std::string &text) {
     const std::string &op = l.words[0];
     for (const Entry &e : kOps)
         if (op == e.name) return (this->*e.op)(l);
-    if (op == "help") return std::string("ok ") + kHelp;
+    if (auto it = serviceOps_.find(op); it != serviceOps_.end()) return it->second(l.words);
+    if (op == "help") {
+        std::string help = std::string("ok ") + kHelp;
+        for (const auto &s : serviceOps_)
+            help += " | " + s.first + " ...";
+        return help;
+    }
     if (op == "status") return "ok " + controller_.statusRecord();
     if (op == "faults" || op == "clear") {
         server_.clearFaults();

@@ -9,7 +9,9 @@
 #include "platform/tcp_acceptor.h"
 
 #include <functional>
+#include <map>
 #include <string>
+#include <vector>
 
 namespace sim {
 
@@ -25,6 +27,12 @@ public:
 
     // Runs one control line and returns the reply line (without line break).
     std::string handle(const std::string &line);
+
+    // A control line of a service outside the command server (secure shell,
+    // FTP): `op` gets the line's words, the first being its own name, and
+    // returns the reply line. Added before start().
+    using ServiceOp = std::function<std::string(const std::vector<std::string> &words)>;
+    void addServiceOp(const std::string &name, ServiceOp op);
 
 private:
     struct Line; // one control line in words
@@ -45,6 +53,7 @@ private:
     CommandServer &server_;
     std::function<void()> quit_;
     platform::TcpAcceptor acceptor_;
+    std::map<std::string, ServiceOp> serviceOps_;
 };
 
 } // namespace sim

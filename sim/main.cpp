@@ -206,6 +206,29 @@ struct Running {
     }
 };
 
+// Control lines for the secure shell's and FTP's faults:
+//   ftp refuse store|retrieve on|off, ftp drop, ftp stop, ftp start,
+//   ssh drop [all].
+void addServiceFaults(sim::ControlChannel &control, sim::services::Services &services) {
+    control.addServiceOp("ftp", [&services](const std::vector<std::string> &w) -> std::string {
+        const std::string op = w.size() > 1 ? w[1] : "";
+        std::string why;
+        if (op == "refuse" && w.size() == 4 && (w[2] == "store" || w[2] == "retrieve") &&
+            (w[3] == "on" || w[3] == "off"))
+            why = services.ftpFault("refuse-" + w[2], w[3] == "on");
+        else if ((op == "drop" || op == "stop" || op == "start") && w.size() == 2)
+            why = services.ftpFault(op);
+        else
+            return "error ftp takes refuse store|retrieve on|off, drop, stop or start";
+        return why.empty() ? "ok" : "error " + why;
+    });
+    control.addServiceOp("ssh", [&services](const std::vector<std::string> &w) -> std::string {
+        if (w.size() < 2 || w[1] != "drop" || w.size() > 3 || (w.size() == 3 && w[2] != "all"))
+            return "error ssh takes drop [all]";
+        return "ok " + std::to_string(services.dropSshSessions(w.size() == 3));
+    });
+}
+
 // Opens every service of `c`; returns an exit status, 0 when all are up.
 int openServices(Config &c, Running &r) {
     std::string error;
@@ -227,6 +250,7 @@ int openServices(Config &c, Running &r) {
         c.services.commandPort = r.server.port();
         r.ssh = std::make_unique<sim::services::Services>(c.services);
         r.ssh->start();
+        addServiceFaults(r.control, *r.ssh);
     } catch (const std::exception &e) {
         return failed(e.what());
     }

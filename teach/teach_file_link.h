@@ -20,6 +20,13 @@ public:
     virtual pyjson::Value Json_Store(const QString &name) = 0;
     // Uploads the local file `name`; a failure is printed on the console only.
     virtual void Json_Update(const QString &name) = 0;
+    // Uploads the local file `name`; throws std::runtime_error saying why
+    // when it did not arrive.
+    virtual void upload(const QString &name) = 0;
+    // Downloads the controller's file `name` into `localPath` (replaced whole
+    // only when all of it arrived) without touching the working directory's
+    // copy; throws std::runtime_error.
+    virtual void fetch(const QString &name, const QString &localPath) = 0;
     virtual void TeachMode_on() = 0;
     virtual void TeachMode_off() = 0;
     // The lines "ls" prints in the user's home folder, read on a session of

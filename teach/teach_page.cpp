@@ -78,6 +78,21 @@ Loaded load(TeachFileLink &link, const QString &name, List list) {
     return out;
 }
 
+Loaded loadLocal(const QString &name) {
+    Loaded out;
+    out.code = kReady;
+    try {
+        QFile f(name);
+        if (!f.open(QIODevice::ReadOnly)) throw HRK_Error("cannot read " + name.toStdString());
+        checkRecords(pyjson::loads(f.readAll().toStdString()), name);
+        out.td = std::make_shared<tempTeachData>(QFile::encodeName(name).toStdString());
+    } catch (const std::exception &e) {
+        out.td.reset();
+        out.error = QString::fromUtf8(e.what());
+    }
+    return out;
+}
+
 QStringList headers(const tempTeachData &td) {
     QStringList h;
     for (const std::string &label : td.get_dispLabels())
@@ -187,6 +202,33 @@ QString unmarkEdited(const QString &name) { return name.endsWith('*') ? name.cho
 
 QString saveFailedMessage(const char *error) {
     return QStringLiteral("The teach file could not be saved.\n%1").arg(QString::fromUtf8(error));
+}
+
+QString uploadFailedMessage(const QString &name, const QString &error) {
+    return QStringLiteral("The teach file %1 could not be sent to the controller.\n%2\n"
+                          "The change is kept on the pendant and will be sent again.")
+        .arg(name, error);
+}
+
+QString overwriteQuestion(const QString &name) {
+    return QStringLiteral("The controller's copy of %1 has changed since the pendant last had it.\n"
+                          "Replace it with the pendant's copy?\n"
+                          "(NO keeps the controller's copy; both are kept as versions.)")
+        .arg(name);
+}
+
+QString restoreQuestion(const QString &name, const QString &time) {
+    return QStringLiteral(
+               "Restore %1 as it was at %2?\nIt becomes the working copy and is sent to the controller.")
+        .arg(name, time);
+}
+
+QString restoreFailedMessage(const QString &name, const QString &error) {
+    return QStringLiteral("The version of %1 could not be restored.\n%2").arg(name, error);
+}
+
+QString sentAgainMessage(const QStringList &names) {
+    return QStringLiteral("%1 sent to the controller").arg(names.join(QStringLiteral(", ")));
 }
 
 void replaceRecord(tempTeachData &td, int row, int toolNo) {

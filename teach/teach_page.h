@@ -47,6 +47,10 @@ struct Loaded {
     QString error;
 };
 Loaded load(TeachFileLink &link, const QString &name, List list);
+// A working copy of the pendant's own copy of `name`, without asking the
+// controller: for a file whose change has not reached the controller yet,
+// which a download would overwrite.
+Loaded loadLocal(const QString &name);
 
 // One cell of the position table.
 struct Cell {
@@ -79,6 +83,16 @@ TargetTexts targetTextsOfRow(const tempTeachData &td, int row);
 
 // The message of a save of the teach file that failed with `error`.
 QString saveFailedMessage(const char *error);
+// The message of an upload of `name` that failed with `error`.
+QString uploadFailedMessage(const QString &name, const QString &error);
+// The question before a pending file replaces a controller copy that changed.
+QString overwriteQuestion(const QString &name);
+// The question before version `time` of `name` is restored.
+QString restoreQuestion(const QString &name, const QString &time);
+// The message of a restore of `name` whose file could not be written.
+QString restoreFailedMessage(const QString &name, const QString &error);
+// The status label's line once pending files have reached the controller.
+QString sentAgainMessage(const QStringList &names);
 
 // "No Tool" for 0, else "Tool " and the number.
 QString toolText(int toolNo);

@@ -1,16 +1,61 @@
 #include "teach/teachfile_tool.h"
 
 #include "teach/hrk_exception.h"
+#include "teach/teach_diff.h"
 #include "teach/teach_table.h"
 #include "teach/teach_text.h"
+#include "teach/teach_versions.h"
 #include "teach/tolvarteach_HRK.h"
 
 #include <algorithm>
+#include <fstream>
+#include <sstream>
 
 namespace {
 
 const char *const kUsage = "usage: teachfile copy IN OUT\n"
-                           "       teachfile show IN\n";
+                           "       teachfile show IN\n"
+                           "       teachfile versions DIR PROGRAM\n"
+                           "       teachfile diff A B\n";
+
+// A teach file's text, or the teach file inside a kept version.
+std::string teachText(const std::string &path) {
+    try {
+        return TeachVersions::content(TeachVersions::read(path));
+    } catch (const std::exception &) {
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + path);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string joined(const std::vector<std::string> &items) {
+    std::string out;
+    for (const std::string &i : items)
+        out += (out.empty() ? "" : ", ") + i;
+    return out;
+}
+
+int versionsTool(const std::string &dir, const std::string &program, std::ostream &out) {
+    const std::vector<TeachVersions::Version> list = TeachVersions(dir).list(program);
+    if (list.empty()) {
+        out << "no versions of " << program << " in " << dir << "\n";
+        return 1;
+    }
+    for (const TeachVersions::Version &v : list)
+        out << v.number << "  " << v.info.time << "  " << v.info.who << "  " << v.info.note << "  "
+            << (v.info.changed.empty() ? "-" : joined(v.info.changed)) << "  " << v.path << "\n";
+    return 0;
+}
+
+int diffTool(const std::string &a, const std::string &b, std::ostream &out) {
+    const std::vector<teachdiff::RecordChange> changes = teachdiff::diff(teachText(a), teachText(b));
+    for (const teachdiff::RecordChange &c : changes)
+        out << c.record << ": " << joined(c.fields) << "\n";
+    return changes.empty() ? 0 : 3;
+}
 
 // Width on a terminal: one column per UTF-8 character.
 std::size_t displayWidth(const std::string &s) {
@@ -65,6 +110,13 @@ std::string formatTable(const TeachTable &table) {
 int teachfileTool(const std::vector<std::string> &args, std::ostream &out, std::ostream &err) {
     const bool copy = args.size() == 3 && args[0] == "copy";
     const bool show = args.size() == 2 && args[0] == "show";
+    try {
+        if (args.size() == 3 && args[0] == "versions") return versionsTool(args[1], args[2], out);
+        if (args.size() == 3 && args[0] == "diff") return diffTool(args[1], args[2], out);
+    } catch (const std::exception &e) {
+        err << "teachfile: " << e.what() << "\n";
+        return 1;
+    }
     if (!copy && !show) {
         err << kUsage;
         return 2;

@@ -64,12 +64,31 @@ pyjson::Value Teaching_data::Json_Store(const QString &name) {
 
 void Teaching_data::Json_Update(const QString &name) {
     try {
+        upload(name);
+    } catch (const std::exception &e) {
+        printError("Json_Update", e);
+    }
+}
+
+void Teaching_data::upload(const QString &name) {
+    try {
         ftp_.cd(kUploadFolder);
         qInfo().noquote() << QString("TeachingData %1").arg(name);
         if (!QFile::exists(name)) throw TeachTransferError(("no local file " + name).toStdString());
         ftp_.store(QFile::encodeName(name).toStdString(), name.toStdString());
+    } catch (const TeachTransferError &) {
+        throw;
     } catch (const std::exception &e) {
-        printError("Json_Update", e);
+        throw TeachTransferError(e.what());
+    }
+}
+
+void Teaching_data::fetch(const QString &name, const QString &localPath) {
+    try {
+        ftp_.cd(kHome);
+        ftp_.retrieve(name.toStdString(), QFile::encodeName(localPath).toStdString());
+    } catch (const std::exception &e) {
+        throw TeachTransferError(e.what());
     }
 }
 

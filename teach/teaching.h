@@ -36,6 +36,9 @@ public:
     pyjson::Value Json_Store(const QString &name) override;
     // Uploads the local file `name`; failures are printed, nothing else.
     void Json_Update(const QString &name) override;
+    // Throws TeachTransferError.
+    void upload(const QString &name) override;
+    void fetch(const QString &name, const QString &localPath) override;
     void TeachMode_on() override;
     void TeachMode_off() override;
     // Opens a session with the same settings, runs "ls" in the home folder

@@ -8,7 +8,9 @@
 #include "device/device.h"
 #include "motion/jog.h"
 #include "motion/jog_host.h"
+#include "teach/teach_clock.h"
 #include "teach/teach_file_link.h"
+#include "teach/teach_uploads.h"
 #include "ui/forms.h"
 #include "ui/help.h"
 #include "ui/keyboard.h"
@@ -150,6 +152,7 @@ MainWindow::~MainWindow() {
     memo_keyboard.reset();
     plainMsgBox.reset();
     teaching.reset();
+    uploads.reset();
     TeachData.reset();
     style.reset();
     jog_.reset();
@@ -224,6 +227,15 @@ void MainWindow::createControllers() {
         } catch (const std::exception &e) {
             throw MainWindowError(std::string("teach file link: ") + e.what());
         }
+        TeachUploads::Hooks h;
+        h.now = [] { return teachclock::text(); };
+        h.who = [] {
+            // The level and name stay set after a logout; only a login counts.
+            const QString who =
+                style::login_check ? (style::Authority + " " + style::User_Name).trimmed() : QString();
+            return (who.isEmpty() ? QStringLiteral("no login") : who).toStdString();
+        };
+        uploads = std::make_unique<TeachUploads>(*TeachData, QStringLiteral("."), h);
     }
     createInputWidgets();
 }

@@ -31,6 +31,7 @@ class Keyboard_qline;
 class Memo_Keyboard;
 class Style_sheet;
 class TeachFileLink;
+class TeachUploads;
 class TeachingPage;
 class jog;
 class JogHost;
@@ -142,6 +143,9 @@ public:
     std::unique_ptr<IOSet> io;
     // The teach file link (secure shell and FTP), kept for the window's life.
     std::unique_ptr<TeachFileLink> TeachData;
+    // Uploads through TeachData that are told, kept when they fail and sent
+    // again; made with it.
+    std::unique_ptr<TeachUploads> uploads;
     // The teaching page, made by Teaching_init.
     std::unique_ptr<TeachingPage> teaching;
     MsgBox msgbox;

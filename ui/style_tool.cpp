@@ -169,7 +169,7 @@ void Style_sheet::saveToolOffsets() {
         mw->msgbox.Popup_MsgBox(QStringLiteral("ERR!"), teachpage::saveFailedMessage(e.what()));
         return;
     }
-    if (mw->TeachData && mw->teaching) mw->TeachData->Json_Update(mw->teaching->getfname);
+    if (mw->teaching) mw->teaching->sendSaved(mw->teaching->getfname);
 }
 
 void Style_sheet::TchToolSetCancel_clicked() {

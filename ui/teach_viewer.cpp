@@ -7,6 +7,7 @@
 #include "ui/keyboard.h"
 #include "ui/keypad.h"
 #include "ui/mainwindow.h"
+#include "ui/teaching_page.h"
 
 #include <QAbstractButton>
 #include <QDebug>
@@ -174,7 +175,10 @@ void PosList::ViewerCellSaved(int, int column) {
         return;
     }
     if (QTableWidgetItem *stamp = table->item(row, viewer::kDateTimeColumn)) stamp->setText(r.stamp);
-    if (mw->TeachData) mw->TeachData->Json_Update(viewer::uploadName(*td));
+    if (mw->teaching)
+        mw->teaching->sendSaved(viewer::uploadName(*td));
+    else if (mw->TeachData)
+        mw->TeachData->Json_Update(viewer::uploadName(*td));
     qInfo().noquote() << QStringLiteral("%1 is saved at %2").arg(text, name);
 }
 

@@ -1,9 +1,12 @@
 #include "ui/teaching_page.h"
 
+#include "app/history.h"
 #include "app/status_record.h"
 #include "motion/jog.h"
 #include "teach/hrk_exception.h"
+#include "teach/teach_clock.h"
 #include "teach/teach_file_link.h"
+#include "teach/teach_uploads.h"
 #include "ui/forms.h"
 #include "ui/mainwindow.h"
 #include "ui/style.h"
@@ -13,6 +16,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDebug>
+#include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,6 +27,7 @@
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <cmath>
@@ -151,6 +156,18 @@ void TeachingPage::Teaching_init() {
     for (const char *name : {"Tch_Target_Posture_1", "Tch_Target_Mt_1", "Tch_Select_Tool"})
         if (auto *field = w<QWidget>(name)) field->installEventFilter(mw);
 
+    retryTimer = new QTimer(this);
+    retryTimer->setObjectName(QStringLiteral("tchRetryTimer"));
+    connect(retryTimer, &QTimer::timeout, this, [this] {
+        retryPending();
+        if (!mw->uploads || mw->uploads->pending().isEmpty()) retryTimer->stop();
+    });
+    // Files left pending by the last run are sent once the window is up.
+    QTimer::singleShot(0, this, [this] {
+        retryPending();
+        updatePendingMark();
+    });
+
     fileMsgBox = std::make_unique<QMessageBox>();
     fileMsgBox->setWindowFlags(fileMsgBox->windowFlags() | Qt::FramelessWindowHint);
     fileMsgBox->setStyleSheet(QStringLiteral(
@@ -233,8 +250,15 @@ void TeachingPage::loadFile(const QString &entry, List list) {
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 
     teachpage::Loaded r;
-    if (mw->TeachData) {
+    // A change the controller has not received yet goes first: a download
+    // would overwrite it. Still not sent, the pendant's copy is what is shown.
+    if (mw->uploads && mw->uploads->isPending(name)) retryPending();
+    const bool pendingHere = mw->uploads && mw->uploads->isPending(name);
+    if (pendingHere) {
+        r = teachpage::loadLocal(name);
+    } else if (mw->TeachData) {
         r = teachpage::load(*mw->TeachData, name, list);
+        if (r.td && mw->uploads) mw->uploads->downloaded(name);
     } else {
         r.error = QStringLiteral("no link to the controller");
     }
@@ -242,6 +266,7 @@ void TeachingPage::loadFile(const QString &entry, List list) {
         if (mw->loadingMovie) mw->loadingMovie->stop();
         overlay->hide();
     }
+    updatePendingMark();
     if (!r.td) {
         if (auto *b = w<QWidget>("tchPosSelectBtn")) b->setEnabled(false);
         showLoadMessage(teachpage::loadErrorMessage(r.error, list), list);
@@ -591,7 +616,118 @@ void TeachingPage::Replace_select() {
     updateTeachTargetWidget();
     Teach_Set_TargetPosition();
     if (posName) setPositionTitle(teachpage::unmarkEdited(posName->text()));
-    if (mw->TeachData) mw->TeachData->Json_Update(getfname);
+    sendSaved(getfname);
     qInfo().noquote()
         << QStringLiteral("Teach Replace: %1").arg(QString::fromStdString(td->getCurTD_PositionName()));
+}
+
+// --- Uploads that are never lost ---------------------------------------------------
+
+void TeachingPage::sendSaved(const QString &name) {
+    // No file chosen yet: the template is no file of the controller's.
+    if (name.isEmpty()) return;
+    if (!mw->uploads) {
+        if (mw->TeachData) mw->TeachData->Json_Update(name);
+        return;
+    }
+    // Older pending changes go first, so the controller never gets them after this one.
+    retryPending();
+    const QString error = mw->uploads->send(name);
+    updatePendingMark();
+    if (error.isEmpty()) return;
+    qWarning().noquote() << "Json_Update" << name << "failed:" << error;
+    mw->msgbox.Popup_MsgBox(QStringLiteral("ERR!"), teachpage::uploadFailedMessage(name, error));
+    if (retryTimer) retryTimer->start(retryIntervalMs);
+}
+
+void TeachingPage::retryPending() {
+    // A question box runs its own event loop, in which the timer may fire again.
+    if (!mw->uploads || mw->uploads->pending().isEmpty() || retrying) return;
+    retrying = true;
+    const auto results = mw->uploads->retryPending([this](const QString &name) {
+        return mw->msgbox.Popup_MsgBox_Choice(QStringLiteral("Question"),
+                                              teachpage::overwriteQuestion(name)) == QMessageBox::Yes;
+    });
+    retrying = false;
+    QStringList sent;
+    for (const TeachUploads::Retried &r : results) {
+        if (r.outcome == TeachUploads::Outcome::Failed) {
+            qInfo().noquote() << "pending upload of" << r.name << "failed again:" << r.error;
+            continue;
+        }
+        sent << r.name;
+        if (r.outcome == TeachUploads::Outcome::ControllerKept && r.name == getfname &&
+            QFile::exists(r.name)) {
+            // The working copy follows the file the operator chose to keep.
+            try {
+                adopt(std::make_shared<tempTeachData>(QFile::encodeName(r.name).toStdString()));
+                DispTchFileTblWgt();
+            } catch (const std::exception &e) {
+                qWarning().noquote() << "reload of" << r.name << "failed:" << e.what();
+            }
+        }
+    }
+    if (!sent.isEmpty()) {
+        qInfo().noquote() << teachpage::sentAgainMessage(sent);
+        if (mw->statusLbl) mw->statusLbl->setText(teachpage::sentAgainMessage(sent));
+    }
+    updatePendingMark();
+}
+
+bool TeachingPage::restoreVersion(const TeachVersions::Version &v) {
+    const QString name = getfname;
+    const QString time = QString::fromStdString(v.info.time);
+    if (!mw->uploads || name.isEmpty()) return false;
+    if (mw->msgbox.Popup_MsgBox_Choice(QStringLiteral("Question"), teachpage::restoreQuestion(name, time)) !=
+        QMessageBox::Yes)
+        return false;
+    // Pending changes of other files go first, as before any upload.
+    retryPending();
+    const QString error = mw->uploads->restore(name, v);
+    const bool restored = error.isEmpty() || mw->uploads->isPending(name);
+    if (!restored) {
+        mw->msgbox.Popup_MsgBox(QStringLiteral("ERR!"), teachpage::restoreFailedMessage(name, error));
+        return false;
+    }
+    try {
+        adopt(std::make_shared<tempTeachData>(QFile::encodeName(name).toStdString()));
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "reload of" << name << "failed:" << e.what();
+    }
+    DispTchFileTblWgt();
+    if (mw->hooks.buildViewerList) mw->hooks.buildViewerList();
+    const QString log = QStringLiteral("Teach Restore: %1 %2").arg(name, time);
+    qInfo().noquote() << log;
+    if (mw->history) {
+        const QString now = QString::fromStdString(teachclock::text());
+        mw->history->set_historyFile(log, now);
+        mw->history->save_historyFile(log, now);
+    }
+    updatePendingMark();
+    if (!error.isEmpty()) {
+        mw->msgbox.Popup_MsgBox(QStringLiteral("ERR!"), teachpage::uploadFailedMessage(name, error));
+        if (retryTimer) retryTimer->start(retryIntervalMs);
+    }
+    return true;
+}
+
+void TeachingPage::updatePendingMark() {
+    const bool pending = mw->uploads && !getfname.isEmpty() && mw->uploads->isPending(getfname);
+    if (pending && !pendingMark && fileName) {
+        pendingMark = new QLabel(QStringLiteral("NOT SENT"), fileName);
+        pendingMark->setObjectName(QStringLiteral("tchFilePendingMark"));
+        pendingMark->setAlignment(Qt::AlignCenter);
+        pendingMark->setStyleSheet(QStringLiteral(
+            "QLabel { background-color: #C00000; color: #FFFFFF; font: bold 10pt \"esamanru\"; }"));
+        pendingMark->setToolTip(
+            QStringLiteral("The controller has not received this file's last change yet"));
+    }
+    if (pendingMark) {
+        const QSize size(90, qMax(20, fileName->height() - 8));
+        pendingMark->setGeometry(fileName->width() - size.width() - 4,
+                                 (fileName->height() - size.height()) / 2, size.width(), size.height());
+        pendingMark->setVisible(pending);
+    }
+    if (retryTimer && mw->uploads && !mw->uploads->pending().isEmpty() && !retryTimer->isActive())
+        retryTimer->start(retryIntervalMs);
 }

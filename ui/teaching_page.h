@@ -6,6 +6,7 @@
 #pragma once
 
 #include "teach/teach_page.h"
+#include "teach/teach_versions.h"
 
 #include <QObject>
 #include <QPointer>
@@ -23,6 +24,7 @@ class QMessageBox;
 class QSlider;
 class QStackedWidget;
 class QTabWidget;
+class QTimer;
 class QTableWidget;
 class QTreeWidget;
 
@@ -55,6 +57,22 @@ public:
     void Teach_enable_tchfile_file();
     void Teach_enable_tchfile_pos();
     void Teach_disable_tchfile_pos();
+
+    // Uploads the saved file `name`: a failure is shown in an "ERR!" box and
+    // the file stays pending, to be sent again by retryPending().
+    void sendSaved(const QString &name);
+    // Sends the pending files again (asking before one replaces a controller
+    // copy that changed meanwhile); each that arrives is told once in the
+    // status label. Runs at start, before each upload and every
+    // retryIntervalMs while files are pending.
+    void retryPending();
+    // Shows or hides the "not sent" mark beside the file name.
+    void updatePendingMark();
+    // Asks, then makes kept version `v` of the loaded file the working copy,
+    // saves and uploads it and records a history line. True when restored
+    // (its upload may still be pending).
+    bool restoreVersion(const TeachVersions::Version &v);
+    int retryIntervalMs = 15000;
 
 public slots:
     void Teach_file_select();
@@ -100,4 +118,7 @@ private:
     QTabWidget *jogTabs = nullptr;
     // The box the fixed list reports in.
     std::unique_ptr<QMessageBox> fileMsgBox;
+    QLabel *pendingMark = nullptr;
+    QTimer *retryTimer = nullptr;
+    bool retrying = false;
 };

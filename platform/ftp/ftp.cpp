@@ -253,7 +253,9 @@ void FtpSession::perform(const std::string &what) {
     // (The idle watch closes such a session; this covers a command that
     // comes just before it does.)
     const bool idle = lastUse_ != Time() && std::chrono::steady_clock::now() > idleUntil();
-    curl_->easy_setopt(H(handle_), CURLOPT_FRESH_CONNECT, idle ? 1L : 0L);
+    curl_->easy_setopt(H(handle_), CURLOPT_FRESH_CONNECT, idle || fresh_ ? 1L : 0L);
+    fresh_ = false;
+    reopenable_ = false;
     const CURLcode rc = curl_->easy_perform(H(handle_));
     lastUse_ = std::chrono::steady_clock::now();
     // The control connection is the handle's active socket; a new local port
@@ -274,14 +276,43 @@ void FtpSession::perform(const std::string &what) {
     if (rc == CURLE_OK) return;
     long reply = 0;
     curl_->easy_getinfo(H(handle_), CURLINFO_RESPONSE_CODE, &reply);
+    // A 5xx reply is the server's considered answer; anything else (a closed
+    // connection, "421", no answer) may be a session the server dropped.
+    reopenable_ = !(reply >= 500 && reply < 600);
     std::string text =
         "ftp: " + what + " failed: " + (errorBuffer_[0] ? errorBuffer_ : curl_->easy_strerror(rc));
     if (reply > 0) text += " (server reply " + std::to_string(reply) + ")";
     throw FtpError(text);
 }
 
+template <class Op> void FtpSession::withReopen(Op op) {
+    reopenable_ = false;
+    try {
+        op();
+    } catch (const FtpError &) {
+        if (!reopenable_ || !connected_) throw;
+        ++reopenings_;
+        fresh_ = true;
+        op();
+    }
+}
+
 void FtpSession::cd(const std::string &folder) {
     std::lock_guard<std::mutex> lock(mutex_);
+    withReopen([&] { cdLocked(folder); });
+}
+
+void FtpSession::retrieve(const std::string &name, const std::string &localPath) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    withReopen([&] { retrieveLocked(name, localPath); });
+}
+
+void FtpSession::store(const std::string &localPath, const std::string &name) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    withReopen([&] { storeLocked(localPath, name); });
+}
+
+void FtpSession::cdLocked(const std::string &folder) {
     CURL *h = loggedIn();
     const std::string target =
         normalizeFolder(!folder.empty() && folder[0] == '/' ? folder : folder_ + "/" + folder);
@@ -293,8 +324,7 @@ void FtpSession::cd(const std::string &folder) {
     folder_ = target;
 }
 
-void FtpSession::retrieve(const std::string &name, const std::string &localPath) {
-    std::lock_guard<std::mutex> lock(mutex_);
+void FtpSession::retrieveLocked(const std::string &name, const std::string &localPath) {
     if (!connected_) throw FtpError("ftp: session is not connected");
     if (name.empty()) throw FtpError("ftp: retrieve without a file name");
     CURL *h = loggedIn();
@@ -334,8 +364,7 @@ void FtpSession::retrieve(const std::string &name, const std::string &localPath)
     curl_->easy_setopt(h, CURLOPT_WRITEFUNCTION, discard);
 }
 
-void FtpSession::store(const std::string &localPath, const std::string &name) {
-    std::lock_guard<std::mutex> lock(mutex_);
+void FtpSession::storeLocked(const std::string &localPath, const std::string &name) {
     if (!connected_) throw FtpError("ftp: session is not connected");
     if (name.empty()) throw FtpError("ftp: store without a file name");
     CURL *h = loggedIn();

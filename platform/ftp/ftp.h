@@ -4,6 +4,9 @@
 // folder sees libcurl. It is loaded by connect(), which throws FtpError when
 // the library is missing, and unloaded again while the session sits idle: the
 // next command then logs in afresh, as the server would want by then anyway.
+// A command that fails because the server closed the session (a restart, its
+// own idle limit) logs in again once, at once, and is tried again; a definite
+// refusal (a 5xx reply) is not.
 #pragma once
 
 #include <atomic>
@@ -61,6 +64,8 @@ public:
 
     // Control connections opened so far (1 while the login is kept).
     long connectionsOpened() const { return connections_; }
+    // Commands tried again on a fresh login after the server had closed the session.
+    long reopenings() const { return reopenings_; }
 
     struct Library;
 
@@ -70,6 +75,12 @@ private:
     std::string urlFor(const std::string &folder, const std::string &name) const;
     // Runs the transfer set up on the handle; throws FtpError with `what`.
     void perform(const std::string &what);
+    // Runs `op` (a command under the mutex); when it failed without a definite
+    // refusal from the server, once more on a fresh login.
+    template <class Op> void withReopen(Op op);
+    void cdLocked(const std::string &folder);
+    void retrieveLocked(const std::string &name, const std::string &localPath);
+    void storeLocked(const std::string &localPath, const std::string &name);
     // Loads the library, makes the handle and logs in; starts the idle watch.
     void logIn();
     // The handle, logged in again when the idle watch had closed it; throws
@@ -92,7 +103,12 @@ private:
     std::string base_;   // "ftp://host:port/"
     std::string folder_; // absolute current folder
     long connections_ = 0;
+    long reopenings_ = 0;
     int controlPort_ = -1;
+    // The last perform() failed in a way a fresh login may cure.
+    bool reopenable_ = false;
+    // The next perform() opens a new control connection.
+    bool fresh_ = false;
     // When the control connection last carried a command.
     Time lastUse_{};
     char errorBuffer_[256] = {};

@@ -148,6 +148,7 @@ void SshSession::forget(SshCommand *cmd) {
 }
 
 void SshSession::disconnect() {
+    wanted_ = false;
     // Channels belong to the session: end them first so no command is left
     // holding a freed one.
     for (SshCommand *cmd : std::vector<SshCommand *>(commands_))
@@ -199,9 +200,32 @@ void SshSession::connect(const SshSettings &settings) {
     if (rc != SSH_AUTH_SUCCESS)
         fail(rc == SSH_AUTH_DENIED ? "password authentication refused"
                                    : std::string("authentication failed: ") + ssh_get_error(s));
+    wanted_ = true;
 }
 
 std::unique_ptr<SshCommand> SshSession::start(const std::string &commandLine) {
+    try {
+        return startOnce(commandLine);
+    } catch (const SshError &) {
+        // Only a session the server closed under us is opened again; a
+        // channel refused on a live session is the server's answer.
+        if (!settings_.reopenClosed || !wanted_ || isConnected()) throw;
+    }
+    qInfo("ssh %s@%s: the controller closed the session; connecting again", settings_.user.c_str(),
+          settings_.host.c_str());
+    ++reopenings_;
+    const SshSettings settings = settings_;
+    try {
+        connect(settings);
+    } catch (...) {
+        // The next call tries once again: the controller may be back by then.
+        wanted_ = true;
+        throw;
+    }
+    return startOnce(commandLine);
+}
+
+std::unique_ptr<SshCommand> SshSession::startOnce(const std::string &commandLine) {
     if (!isConnected()) throw SshError("ssh: session is not connected");
     ssh_channel ch = ssh_channel_new(S(session_));
     if (!ch) throw SshError("ssh: cannot create channel: " + lastError());

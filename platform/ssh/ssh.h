@@ -39,6 +39,10 @@ struct SshSettings {
     // Connect and per-read limit. A command that prints nothing for this long
     // fails instead of hanging its thread.
     int timeoutSeconds = 30;
+    // A command that cannot start because the server closed the session (a
+    // restart, its idle limit) connects again once, at once, host key checked
+    // as at first, and starts again; a second failure is thrown.
+    bool reopenClosed = false;
 };
 
 // The host key a server offers, and how it stands against the known-hosts file.
@@ -141,8 +145,11 @@ public:
     void download(const std::string &remotePath, const std::string &localPath);
 
     const SshSettings &settings() const { return settings_; }
+    // Sessions opened again after the server had closed them.
+    long reopenings() const { return reopenings_; }
 
 private:
+    std::unique_ptr<SshCommand> startOnce(const std::string &commandLine);
     friend class SshCommand;
     std::string lastError() const;
     void forget(SshCommand *cmd);
@@ -151,6 +158,8 @@ private:
     SshSettings settings_;
     int timeoutMs_ = 30000;
     std::vector<SshCommand *> commands_; // running commands, closed with the session
+    bool wanted_ = false;                // connected by the owner and not yet disconnected by it
+    long reopenings_ = 0;
 };
 
 } // namespace platform::ssh

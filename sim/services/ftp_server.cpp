@@ -20,9 +20,10 @@ namespace sim::services {
 namespace {
 
 // Settings arrive as one JSON line on standard input; "READY <port>" on
-// standard output says the server listens.
+// standard output says the server listens. Later input lines are faults
+// ("refuse STOR on", "drop"), each answered "OK" once in force.
 const char *const kServerScript = R"PY(
-import json, logging, os, sys, threading
+import json, logging, os, socket, sys, threading
 cfg = json.loads(sys.stdin.readline())
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import FTPHandler
@@ -36,12 +37,31 @@ if cfg["password"]:
         if os.path.isdir(d):
             auth.override_perm(cfg["user"], d, "elradfmwMT", recursive=True)
 home = cfg["home"]
+refused = {"STOR": False, "RETR": False}
+live = set()
+lock = threading.Lock()
 
 class Handler(FTPHandler):
     banner = "qx90 FTP service ready."
     auth_failed_timeout = 0.5
+    def on_connect(self):
+        with lock:
+            live.add(self)
+    def on_disconnect(self):
+        with lock:
+            live.discard(self)
     def on_login(self, username):
         self.fs.cwd = home
+    def ftp_STOR(self, file, mode="w"):
+        if refused["STOR"]:
+            self.respond("550 Store refused by the controller.")
+            return
+        return FTPHandler.ftp_STOR(self, file, mode)
+    def ftp_RETR(self, file):
+        if refused["RETR"]:
+            self.respond("550 Retrieve refused by the controller.")
+            return
+        return FTPHandler.ftp_RETR(self, file)
 
 Handler.authorizer = auth
 server = FTPServer((cfg["host"], cfg["port"]), Handler)
@@ -49,7 +69,21 @@ server = FTPServer((cfg["host"], cfg["port"]), Handler)
 server.max_cons = 16
 
 def watch_parent():
-    sys.stdin.read()
+    for line in sys.stdin:
+        w = line.split()
+        if len(w) == 3 and w[0] == "refuse" and w[1] in refused:
+            refused[w[1]] = w[2] == "on"
+        elif w == ["drop"]:
+            # The sockets are shut from here; the server's loop then sees each
+            # client gone and closes it, as after a service's idle limit.
+            with lock:
+                for h in list(live):
+                    try:
+                        h.socket.shutdown(socket.SHUT_RDWR)
+                    except (OSError, AttributeError):
+                        pass
+        sys.stdout.write("OK\n")
+        sys.stdout.flush()
     os._exit(0)
 
 threading.Thread(target=watch_parent, daemon=True).start()
@@ -65,6 +99,9 @@ FtpServer::FtpServer(FtpServerConfig config) : config_(std::move(config)) {}
 FtpServer::~FtpServer() { stop(); }
 
 void FtpServer::start() {
+    stop();
+    // Started again, it serves on the port clients already know.
+    if (port_ > 0) config_.port = port_;
     SpawnOptions o;
     o.argv = {config_.python, "-c", kServerScript};
     o.env = {"PATH=/usr/bin:/bin", "LANG=C.UTF-8", "PYTHONDONTWRITEBYTECODE=1"};
@@ -76,9 +113,9 @@ void FtpServer::start() {
     Child c = spawnChild(o);
     pid_ = c.pid;
     stdin_ = c.in;
+    stdout_ = c.out;
 
     auto fail = [&](const std::string &why) {
-        ::close(c.out);
         stop();
         throw std::runtime_error("ftp: " + why);
     };
@@ -112,7 +149,6 @@ void FtpServer::start() {
                  "?)");
         out.append(buf, static_cast<std::size_t>(n));
     }
-    ::close(c.out);
     if (out.rfind("READY ", 0) != 0) fail("unexpected answer from the server process: " + out);
     port_ = std::atoi(out.c_str() + 6);
     qInfo("ftp: serving %s:%d", config_.bindAddress.c_str(), port_);
@@ -123,11 +159,41 @@ void FtpServer::stop() {
         ::close(stdin_);
         stdin_ = -1;
     }
+    if (stdout_ >= 0) {
+        ::close(stdout_);
+        stdout_ = -1;
+    }
     if (pid_ > 0) {
         ::kill(pid_, SIGTERM);
         waitChild(pid_);
         pid_ = -1;
     }
 }
+
+void FtpServer::tell(const std::string &line) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (stdin_ < 0 || stdout_ < 0) throw std::runtime_error("ftp service is stopped");
+    const std::string text = line + "\n";
+    if (::write(stdin_, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
+        throw std::runtime_error("ftp service does not take faults");
+    std::string out;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (out.find('\n') == std::string::npos) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) throw std::runtime_error("ftp service did not answer a fault");
+        pollfd p{stdout_, POLLIN, 0};
+        if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+        char c;
+        if (::read(stdout_, &c, 1) != 1) throw std::runtime_error("ftp service ended");
+        out += c;
+    }
+}
+
+void FtpServer::refuse(const std::string &command, bool on) {
+    tell("refuse " + command + (on ? " on" : " off"));
+}
+
+void FtpServer::dropSessions() { tell("drop"); }
 
 } // namespace sim::services

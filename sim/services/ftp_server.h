@@ -4,6 +4,7 @@
 // cannot outlive the virtual controller.
 #pragma once
 
+#include <mutex>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -25,14 +26,29 @@ class FtpServer {
 public:
     explicit FtpServer(FtpServerConfig config);
     ~FtpServer();
-    void start(); // throws std::runtime_error
+    // Starts the server; once started, again on the same port. Throws
+    // std::runtime_error.
+    void start();
     void stop();
+    bool running() const { return pid_ > 0; }
     int port() const { return port_; }
 
+    // Faults for tests, in force when the call returns; a restart clears them.
+    // `command` is "STOR" or "RETR": answered 550 while refused.
+    void refuse(const std::string &command, bool on);
+    // Closes every client's control connection, as an idle limit would.
+    void dropSessions();
+
 private:
+    // One fault line to the server process and its "OK"; throws when the
+    // process does not answer.
+    void tell(const std::string &line);
+
     FtpServerConfig config_;
+    std::mutex mutex_; // one fault line at a time
     pid_t pid_ = -1;
     int stdin_ = -1;
+    int stdout_ = -1;
     int port_ = 0;
 };
 

@@ -132,4 +132,28 @@ std::string Services::knownHostsLine() const {
 
 ControllerClock &Services::clock() { return *clock_; }
 
+std::string Services::ftpFault(const std::string &what, bool on) {
+    if (!ftp_) return "no ftp service";
+    std::lock_guard<std::mutex> lock(faultMutex_);
+    try {
+        if (what == "refuse-store")
+            ftp_->refuse("STOR", on);
+        else if (what == "refuse-retrieve")
+            ftp_->refuse("RETR", on);
+        else if (what == "drop")
+            ftp_->dropSessions();
+        else if (what == "stop")
+            ftp_->stop();
+        else if (what == "start")
+            ftp_->start();
+        else
+            return "unknown ftp fault " + what;
+    } catch (const std::exception &e) {
+        return e.what();
+    }
+    return {};
+}
+
+int Services::dropSshSessions(bool all) { return ssh_ ? ssh_->dropSessions(all) : 0; }
+
 } // namespace sim::services

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace sim::services {
@@ -52,6 +53,13 @@ public:
     // needs to trust this controller.
     std::string knownHostsLine() const;
     ControllerClock &clock();
+
+    // Faults for tests and demonstrations; each returns "" or what went wrong.
+    // `what`: "refuse-store", "refuse-retrieve" (with `on`), "drop", "stop", "start".
+    std::string ftpFault(const std::string &what, bool on = true);
+    // Ends the secure-shell sessions running no command (`all`: every one);
+    // the number ended.
+    int dropSshSessions(bool all);
     const ServicesConfig &config() const { return config_; }
 
 private:
@@ -59,6 +67,7 @@ private:
     std::unique_ptr<ControllerClock> clock_;
     std::unique_ptr<SshServer> ssh_;
     std::unique_ptr<FtpServer> ftp_;
+    std::mutex faultMutex_; // one FTP fault (stop, start, ...) at a time
 };
 
 } // namespace sim::services

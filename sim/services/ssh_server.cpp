@@ -29,6 +29,7 @@ struct SshServer::Connection {
     ssh_session session = nullptr;
     std::thread thread;
     std::atomic<bool> done{false};
+    std::atomic<bool> busy{false}; // a command is running
     std::mutex socketMutex;
     bool socketOpen = true; // guarded by socketMutex; the fd may be reused once closed
 };
@@ -179,6 +180,34 @@ void SshServer::stop() {
     bind_ = nullptr;
 }
 
+int SshServer::dropSessions(bool all) {
+    std::vector<Connection *> dropped;
+    {
+        std::lock_guard<std::mutex> lock(connMutex_);
+        for (auto &c : connections_) {
+            std::lock_guard<std::mutex> sl(c->socketMutex);
+            if (c->socketOpen && !c->done && (all || !c->busy)) {
+                ::shutdown(ssh_get_fd(c->session), SHUT_RDWR);
+                dropped.push_back(c.get());
+            }
+        }
+    }
+    // Ended before the reply, so a test's next call meets a closed session.
+    // Only the accept loop removes connections, and it waits for these.
+    for (int i = 0; i < 500; ++i) {
+        bool ended = true;
+        {
+            std::lock_guard<std::mutex> lock(connMutex_);
+            for (const auto &c : connections_)
+                for (Connection *d : dropped)
+                    if (c.get() == d && !c->done) ended = false;
+        }
+        if (ended) break;
+        ::poll(nullptr, 0, 10);
+    }
+    return static_cast<int>(dropped.size());
+}
+
 void SshServer::reapFinished(bool all) {
     std::list<std::unique_ptr<Connection>> finished;
     {
@@ -312,7 +341,7 @@ const SshAccount *SshServer::login(ssh_session s) {
 }
 
 // Exec requests run as served commands, one channel each, until the client goes.
-void SshServer::serveCommands(ssh_session s, const SshAccount &account) {
+void SshServer::serveCommands(ssh_session s, const SshAccount &account, std::atomic<bool> &busy) {
     RootFs fs(config_.root, account.home);
     CommandEnv env;
     env.fs = &fs;
@@ -341,7 +370,9 @@ void SshServer::serveCommands(ssh_session s, const SshAccount &account) {
             ssh_message_free(msg);
             qCDebug(lcCommands, "ssh %s: %s", account.name.c_str(), line.c_str());
             ChannelIo io(s, ch);
+            busy = true;
             const int status = runCommand(line, env, io);
+            busy = false;
             ssh_channel_request_send_exit_status(ch, status);
             ssh_channel_send_eof(ch);
             ssh_channel_close(ch);
@@ -365,7 +396,7 @@ void SshServer::serve(Connection &c) {
         qInfo("ssh: key exchange failed: %s", ssh_get_error(s));
         return;
     }
-    if (const SshAccount *account = login(s)) serveCommands(s, *account);
+    if (const SshAccount *account = login(s)) serveCommands(s, *account, c.busy);
 }
 
 } // namespace sim::services

@@ -44,6 +44,10 @@ public:
     void start(); // throws std::runtime_error
     void stop();
     int port() const { return port_; }
+    // Ends sessions at once (the client sees its connection closed); new
+    // logins are served as before. Without `all` only sessions running no
+    // command go, as under an idle limit. Returns how many were ended.
+    int dropSessions(bool all);
     // "ssh-ed25519 AAAA..." of the host key.
     const std::string &publicKey() const { return publicKey_; }
 
@@ -52,7 +56,7 @@ private:
     void acceptLoop();
     void serve(Connection &c);
     const SshAccount *login(ssh_session_struct *s);
-    void serveCommands(ssh_session_struct *s, const SshAccount &account);
+    void serveCommands(ssh_session_struct *s, const SshAccount &account, std::atomic<bool> &busy);
     void reapFinished(bool all);
     int openConnections();
 

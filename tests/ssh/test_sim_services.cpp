@@ -87,3 +87,101 @@ TEST(SimServices, PendantClientsReachTheSimulatorsServices) {
     ftp.store(dir.path + "/prog.json", "prog.json");
     EXPECT_EQ(ssh.run("cat prog.json").out, (std::vector<std::string>{"{}"}));
 }
+
+namespace {
+
+// A simulator with its services and the pendant's settings for both.
+struct ServicesSim {
+    TempDir dir;
+    std::string root = dir.path + "/controller";
+    std::unique_ptr<simtest::SimProcess> sim;
+    platform::ssh::SshSettings ssh;
+    platform::ftp::FtpSettings ftp;
+
+    ServicesSim() {
+        const std::string config = dir.path + "/services.json";
+        sim::services::writeFileAtomically(config, R"({"user_password": "u-pw", "root_password": "r-pw"})",
+                                           0600);
+        sim = std::make_unique<simtest::SimProcess>(std::vector<std::string>{
+            "--root", root, "--ssh-port", "0", "--ftp-port", "0", "--config", config});
+        ssh.host = ftp.host = "127.0.0.1";
+        ssh.port = sim->port("ssh");
+        ftp.port = sim->port("ftp");
+        ssh.user = ftp.user = "qx90usr";
+        ssh.password = ftp.password = "u-pw";
+        ssh.knownHostsFile = dir.path + "/known_hosts";
+        ssh.timeoutSeconds = ftp.timeoutSeconds = 20;
+        ssh.reopenClosed = true;
+        trustKey(sim::services::readFile(root + "/etc/ssh_host_ed25519_key.pub"));
+    }
+    void trustKey(const std::string &pub) {
+        sim::services::writeFileAtomically(ssh.knownHostsFile,
+                                           "[127.0.0.1]:" + std::to_string(ssh.port) + " " + pub, 0644);
+    }
+    std::string home(const std::string &name) const { return root + "/home/qx90usr/" + name; }
+};
+
+} // namespace
+
+// The faults of the control channel, seen by the pendant's clients: refused
+// transfers stay refused (no second try), dropped sessions are opened again
+// once for the same call, a stopped service fails until it is started again.
+TEST(SimServices, FtpFaultsAndOneReopeningPerCall) {
+    ServicesSim s;
+    platform::ftp::FtpSession ftp;
+    ASSERT_NO_THROW(ftp.connect(s.ftp));
+    const std::string local = s.dir.path + "/prog";
+    sim::services::writeFileAtomically(local, "one", 0644);
+    ftp.store(local, "prog");
+
+    s.sim->controlOk("ftp refuse store on");
+    sim::services::writeFileAtomically(local, "two", 0644);
+    EXPECT_THROW(ftp.store(local, "prog"), platform::ftp::FtpError);
+    EXPECT_EQ(sim::services::readFile(s.home("prog")), "one");
+    EXPECT_EQ(ftp.reopenings(), 0) << "a 550 is an answer, not a dropped session";
+    s.sim->controlOk("ftp refuse retrieve on");
+    EXPECT_THROW(ftp.retrieve("prog", s.dir.path + "/back"), platform::ftp::FtpError);
+    s.sim->controlOk("ftp refuse store off");
+    s.sim->controlOk("ftp refuse retrieve off");
+    ftp.store(local, "prog");
+    EXPECT_EQ(sim::services::readFile(s.home("prog")), "two");
+
+    const long before = ftp.connectionsOpened();
+    s.sim->controlOk("ftp drop");
+    sim::services::writeFileAtomically(local, "three", 0644);
+    ASSERT_NO_THROW(ftp.store(local, "prog"));
+    EXPECT_EQ(sim::services::readFile(s.home("prog")), "three");
+    EXPECT_EQ(ftp.connectionsOpened(), before + 1) << "one new login";
+
+    s.sim->controlOk("ftp stop");
+    EXPECT_THROW(ftp.cd("/home/qx90usr"), platform::ftp::FtpError);
+    s.sim->controlOk("ftp start");
+    ASSERT_NO_THROW(ftp.retrieve("prog", s.dir.path + "/back"));
+    EXPECT_EQ(sim::services::readFile(s.dir.path + "/back"), "three");
+}
+
+TEST(SimServices, SshSessionsTheControllerClosedAreOpenedAgainWithTheirHostKeyChecked) {
+    ServicesSim s;
+    platform::ssh::SshSession ssh;
+    ASSERT_NO_THROW(ssh.connect(s.ssh));
+    sim::services::writeFileAtomically(s.home("f"), "a\n", 0644);
+    EXPECT_EQ(ssh.run("cat f").out, std::vector<std::string>{"a"});
+
+    EXPECT_EQ(s.sim->controlOk("ssh drop"), "1");
+    EXPECT_EQ(ssh.run("cat f").out, std::vector<std::string>{"a"});
+    EXPECT_EQ(ssh.reopenings(), 1);
+
+    // Without the setting a closed session stays closed, as before.
+    platform::ssh::SshSettings plain = s.ssh;
+    plain.reopenClosed = false;
+    platform::ssh::SshSession once;
+    ASSERT_NO_THROW(once.connect(plain));
+    s.sim->controlOk("ssh drop all");
+    EXPECT_THROW(once.run("cat f"), platform::ssh::SshError);
+
+    // A controller that comes back with another key is refused on reconnection,
+    // and on every later call too.
+    s.trustKey("ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIOcvcBgQ3DxYgrr79M3mNMnjRJvjm7O1bBVWDVK2zdbA");
+    EXPECT_THROW(ssh.run("cat f"), platform::ssh::HostKeyError);
+    EXPECT_THROW(ssh.run("cat f"), platform::ssh::HostKeyError);
+}

@@ -6,10 +6,13 @@
 #include "controller_env.h"
 #include "gui_wait.h"
 #include "pendant_workdir.h"
+#include "screen_shot.h"
 #include "teach/teach_file_link.h"
+#include "teach/teach_uploads.h"
 #include "teach/tolvarteach_HRK.h"
 #include "ui/mainwindow.h"
 #include "ui/msgbox.h"
+#include "ui/teach_versions_dialog.h"
 #include "ui/teaching_page.h"
 
 #include <QAbstractButton>
@@ -18,9 +21,12 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -370,21 +376,144 @@ TEST_F(TeachingPageTest, ReplaceStoresTheLivePositionAndUploadsTheFile) {
     EXPECT_EQ(find<QLineEdit>("Tch_Target_X")->text(), QString::asprintf("%.3f", live.pose[0]));
 }
 
-TEST_F(TeachingPageTest, AFailedUploadKeepsTheLocalSaveAndIsPrinted) {
+// A refused upload is told, the file is marked and remembered as pending, and
+// the change reaches the controller once it takes files again, with nothing
+// redone by the operator.
+TEST_F(TeachingPageTest, AFailedUploadIsToldKeptAndSentAgain) {
     program("pick", kPick);
     ASSERT_TRUE(loadProgram("pick"));
     ASSERT_TRUE(openRecord("home"));
-    // The controller's file turns into a folder: the upload cannot replace it.
-    QFile::remove(env->path(kHome + QString("pick")));
-    QDir().mkpath(env->path(kHome + QString("pick")));
-    const QByteArray before = ControllerEnv::readFile("pick");
+    const QByteArray original = controllerFile("pick");
+    auto mark = [&] { return mw->findChild<QLabel *>("tchFilePendingMark"); };
+    EXPECT_TRUE(!mark() || mark()->isHidden());
+
+    env->sim->controlOk("ftp refuse store on");
     MsgBox::prepareAnswer("YES");
-    testing::internal::CaptureStdout();
     find<QAbstractButton>("tchPosReplaceBtn")->click();
-    const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find("Json_Update"), std::string::npos) << out;
-    EXPECT_NE(ControllerEnv::readFile("pick"), before);
-    EXPECT_TRUE(QFileInfo(env->path(kHome + QString("pick"))).isDir());
+    const QStringList box = lastMessage();
+    EXPECT_EQ(box.value(0), "ERR!");
+    EXPECT_TRUE(box.value(1).contains("pick") && box.value(1).contains("550") &&
+                box.value(1).contains("kept on the pendant"))
+        << box.value(1).toStdString();
+    EXPECT_EQ(controllerFile("pick"), original);
+    const QByteArray changed = ControllerEnv::readFile("pick");
+    EXPECT_NE(changed, original);
+    ASSERT_NE(mark(), nullptr);
+    EXPECT_FALSE(mark()->isHidden());
+    EXPECT_TRUE(ControllerEnv::readFile(TeachUploads::kPendingFile).contains("\"pick\""));
+
+    // Still refused: the retry fails quietly and the mark stays.
+    MsgBox::clearRecords();
+    page->retryPending();
+    EXPECT_TRUE(MsgBox::records().isEmpty());
+    EXPECT_FALSE(mark()->isHidden());
+
+    env->sim->controlOk("ftp refuse store off");
+    page->retryPending();
+    EXPECT_EQ(controllerFile("pick"), changed);
+    EXPECT_TRUE(mark()->isHidden());
+    EXPECT_EQ(mw->statusLbl->text(), "pick sent to the controller");
+    EXPECT_FALSE(ControllerEnv::readFile(TeachUploads::kPendingFile).contains("\"pick\""));
+}
+
+// A pending file never silently replaces a controller copy that changed
+// meanwhile: the operator chooses, and both copies are kept as versions.
+TEST_F(TeachingPageTest, APendingFileAsksBeforeReplacingANewerControllerCopy) {
+    for (const char *answer : {"YES", "NO"}) {
+        SCOPED_TRACE(answer);
+        program("pick", kPick);
+        ASSERT_TRUE(loadProgram("pick"));
+        ASSERT_TRUE(openRecord("home"));
+        env->sim->controlOk("ftp refuse store on");
+        MsgBox::prepareAnswer("YES");
+        find<QAbstractButton>("tchPosReplaceBtn")->click();
+        env->sim->controlOk("ftp refuse store off");
+        const QByteArray mine = ControllerEnv::readFile("pick");
+        QByteArray theirs = controllerFile("pick");
+        theirs += "\n"; // changed by someone else, as far as bytes go
+        ControllerEnv::writeFile(env->path(kHome + QString("pick")), theirs);
+
+        MsgBox::clearRecords();
+        MsgBox::prepareAnswer(answer);
+        page->retryPending();
+        ASSERT_FALSE(MsgBox::records().isEmpty());
+        EXPECT_EQ(MsgBox::records().last().title, "Question");
+        const QByteArray chosen = std::string(answer) == "YES" ? mine : theirs;
+        EXPECT_EQ(controllerFile("pick"), chosen);
+        EXPECT_EQ(ControllerEnv::readFile("pick"), chosen);
+        EXPECT_FALSE(mw->uploads->isPending("pick"));
+        const auto kept = mw->uploads->versions().list("pick");
+        ASSERT_GE(kept.size(), 2u);
+        EXPECT_EQ(QByteArray::fromStdString(TeachVersions::content(kept[0])), chosen);
+        EXPECT_EQ(QByteArray::fromStdString(TeachVersions::content(kept[1])),
+                  std::string(answer) == "YES" ? theirs : mine);
+    }
+}
+
+// The controller's secure shell and FTP end their idle sessions while the
+// command link stays up: teaching goes on, each session opened again at its
+// next use, and the status feed keeps running.
+TEST_F(TeachingPageTest, TeachingGoesOnAfterTheControllerDroppedItsSessions) {
+    program("pick", kPick);
+    ASSERT_TRUE(loadProgram("pick"));
+    EXPECT_NE(env->sim->controlOk("ssh drop"), "0");
+    env->sim->controlOk("ftp drop");
+    ASSERT_TRUE(loadProgram("pick")) << "preprocessor and download";
+    ASSERT_TRUE(openRecord("home"));
+    env->sim->controlOk("ftp drop");
+    MsgBox::clearRecords();
+    MsgBox::prepareAnswer("YES");
+    find<QAbstractButton>("tchPosReplaceBtn")->click();
+    EXPECT_EQ(lastMessage().value(0), "Question") << lastMessage().join(": ").toStdString();
+    EXPECT_EQ(controllerFile("pick"), ControllerEnv::readFile("pick"));
+    EXPECT_FALSE(mw->uploads->isPending("pick"));
+    // A fresh status record arrives after the drop.
+    VEXO *feed = pendant->statusReader();
+    ASSERT_NE(feed, nullptr);
+    EXPECT_TRUE(waitFor([&] { return feed->secondsSinceRecord() < 0.5; }, 20));
+    EXPECT_TRUE(feed->running());
+}
+
+// Three replaces, then Versions: restoring the oldest gives the controller
+// the original file byte for byte, and the restore is recorded and kept.
+TEST_F(TeachingPageTest, VersionsRestoreTheOriginalFile) {
+    program("pick", kPick);
+    ASSERT_TRUE(loadProgram("pick"));
+    const QByteArray original = controllerFile("pick");
+    for (const char *record : {"home", "approach", "pick [1]"}) {
+        ASSERT_TRUE(openRecord(record));
+        MsgBox::prepareAnswer("YES");
+        find<QAbstractButton>("tchPosReplaceBtn")->click();
+    }
+    ASSERT_NE(controllerFile("pick"), original);
+    const auto kept = mw->uploads->versions().list("pick");
+    ASSERT_GE(kept.size(), 2u);
+    EXPECT_EQ(kept.back().info.note, "downloaded");
+
+    auto *button = find<QAbstractButton>("viewerVersionsBtn");
+    ASSERT_NE(button, nullptr);
+    QString shown;
+    QTimer::singleShot(0, [&] {
+        auto *dialog = qobject_cast<TeachVersionsDialog *>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        shown = dialog->list->item(0)->text();
+        dialog->list->setCurrentRow(dialog->list->count() - 1);
+        keepScreen(mw, {dialog}, "teach_versions.png");
+        MsgBox::prepareAnswer("YES");
+        dialog->restoreBtn->click();
+        if (dialog->isVisible()) dialog->reject();
+    });
+    button->click();
+    EXPECT_TRUE(shown.contains("saved") && shown.contains("pick [1]")) << shown.toStdString();
+    EXPECT_EQ(controllerFile("pick"), original);
+    EXPECT_EQ(ControllerEnv::readFile("pick"), original);
+    EXPECT_EQ(td()->get_dataFrame()->rowCount(),
+              TolvarTeachFile::parse(original.toStdString(), "pick").teach->rowCount());
+    const auto after = mw->uploads->versions().list("pick");
+    ASSERT_EQ(after.size(), kept.size() + 1);
+    EXPECT_EQ(after.front().info.note, "restored version 1");
+    EXPECT_TRUE(ControllerEnv::readFile("history.txt")
+                    .contains("Teach Restore: pick " + QByteArray::fromStdString(kept.back().info.time)));
 }
 
 TEST_F(TeachingPageTest, AFailedSaveUploadsNothing) {

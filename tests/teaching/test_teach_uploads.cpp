@@ -1,0 +1,111 @@
+// The teach file link and its never-lost uploads against the virtual
+// controller, without widgets: sessions the controller closed are opened
+// again for the same call, pending files survive a restart, and a restored
+// version reaches the controller byte for byte.
+#include "app/wiring.h"
+#include "controller_env.h"
+#include "pendant_workdir.h"
+#include "teach/teach_file_link.h"
+#include "teach/teach_uploads.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QByteArray kPick = "from tolvarteach import TeachData\n"
+                         "td = TeachData(__file__)\n"
+                         "home = td.joint(\"home\")\n"
+                         "pick = td.position(\"pick\", 3)\n";
+
+class TeachUploadsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        env.installControllerSet();
+        ControllerEnv::writeFile(env.path("/home/qx90usr/pick.py"), kPick);
+        link = openTeachLink(env.settings);
+        ASSERT_EQ(link->pre_processor("pick"), 3001);
+        link->Json_Store("pick");
+    }
+    TeachUploads::Hooks hooks() {
+        return {[] { return std::string("2026-12-15 10:00:00"); }, [] { return std::string("USER op"); }};
+    }
+    QByteArray controllerFile() { return ControllerEnv::readFile(env.path("/home/qx90usr/pick")); }
+    // The local file with `n` blanks added: a change as far as bytes go.
+    static QByteArray change(const QByteArray &base, int n) { return base + QByteArray(n, ' '); }
+
+    ControllerEnv env;
+    PendantWorkDir wd;
+    std::unique_ptr<TeachFileLink> link;
+};
+
+} // namespace
+
+TEST_F(TeachUploadsTest, SessionsTheControllerClosedAreOpenedAgainForTheSameCall) {
+    env.sim->controlOk("ssh drop");
+    EXPECT_EQ(link->pre_processor("pick"), 3001);
+    link->TeachMode_on();
+    EXPECT_TRUE(QFile::exists(env.path("/tmp/tolvar_teach")));
+
+    env.sim->controlOk("ftp drop");
+    ControllerEnv::writeFile("pick", change(ControllerEnv::readFile("pick"), 1));
+    EXPECT_NO_THROW(link->upload("pick"));
+    EXPECT_EQ(controllerFile(), ControllerEnv::readFile("pick"));
+    env.sim->controlOk("ftp drop");
+    EXPECT_NO_THROW(link->Json_Store("pick"));
+
+    // A service that stays away fails the call, once, and is found again later.
+    env.sim->controlOk("ftp stop");
+    EXPECT_THROW(link->upload("pick"), std::runtime_error);
+    env.sim->controlOk("ftp start");
+    EXPECT_NO_THROW(link->upload("pick"));
+}
+
+// The pendant restarted with a pending file sends it at start-up, with no
+// question when the controller still holds what the pendant last had.
+TEST_F(TeachUploadsTest, APendingFileSurvivesARestartAndIsSentThen) {
+    const QByteArray original = controllerFile();
+    {
+        TeachUploads uploads(*link, ".", hooks());
+        uploads.downloaded("pick");
+        env.sim->controlOk("ftp refuse store on");
+        ControllerEnv::writeFile("pick", change(original, 2));
+        EXPECT_FALSE(uploads.send("pick").isEmpty());
+        EXPECT_TRUE(uploads.isPending("pick"));
+    }
+    EXPECT_EQ(controllerFile(), original);
+    env.sim->controlOk("ftp refuse store off");
+
+    TeachUploads restarted(*link, ".", hooks());
+    EXPECT_EQ(restarted.pending(), QStringList{"pick"});
+    bool asked = false;
+    const auto results = restarted.retryPending([&](const QString &) { return asked = true; });
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].outcome, TeachUploads::Outcome::Sent);
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(controllerFile(), change(original, 2));
+    EXPECT_TRUE(TeachUploads(*link, ".", hooks()).pending().isEmpty());
+}
+
+// Three changes, then the first version restored: the controller's file is
+// the original byte for byte, and the restore is a version of its own.
+TEST_F(TeachUploadsTest, RestoringTheFirstVersionGivesTheOriginalBack) {
+    const QByteArray original = controllerFile();
+    TeachUploads uploads(*link, ".", hooks());
+    uploads.downloaded("pick");
+    for (int i = 1; i <= 3; ++i) {
+        ControllerEnv::writeFile("pick", change(original, i));
+        ASSERT_TRUE(uploads.send("pick").isEmpty());
+    }
+    EXPECT_EQ(controllerFile(), change(original, 3));
+    auto kept = uploads.versions().list("pick");
+    ASSERT_EQ(kept.size(), 4u);
+    EXPECT_EQ(QByteArray::fromStdString(TeachVersions::content(kept.back())), original);
+
+    ASSERT_TRUE(uploads.restore("pick", kept.back()).isEmpty());
+    EXPECT_EQ(controllerFile(), original);
+    EXPECT_EQ(ControllerEnv::readFile("pick"), original);
+    kept = uploads.versions().list("pick");
+    ASSERT_EQ(kept.size(), 5u);
+    EXPECT_EQ(QByteArray::fromStdString(TeachVersions::content(kept.front())), original);
+    EXPECT_EQ(kept.front().info.note, "restored version 1");
+}
