@@ -45,3 +45,32 @@ ensure_packages() {
   fi
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
+
+# The scripts' --arch ARCH option: ARCH is left empty for the build machine's
+# own architecture; a cross build gets its own build folder (build-ARCH unless
+# BUILD_DIR says otherwise) and its toolchain file in CROSS_ARGS. The other
+# arguments are kept in ARGS.
+#   read_arch "$@" || exit
+read_arch() {
+  ARCH=
+  ARGS=()
+  while [ $# -gt 0 ]; do
+    case $1 in
+      --arch) ARCH=${2:-}; shift $(($# > 1 ? 2 : 1)) ;;
+      --arch=*) ARCH=${1#--arch=}; shift ;;
+      *) ARGS+=("$1"); shift ;;
+    esac
+  done
+  [ "$ARCH" = "$(dpkg --print-architecture)" ] && ARCH=
+  CROSS_ARGS=()
+  if [ -n "$ARCH" ]; then
+    local top
+    top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+    if [ ! -f "$top/scripts/packages-$ARCH" ] || [ ! -f "$top/cmake/$ARCH-toolchain.cmake" ]; then
+      echo "no build for the architecture '$ARCH' here (armhf is the one there is)" >&2
+      return 2
+    fi
+    CROSS_ARGS=(-DCMAKE_TOOLCHAIN_FILE="$top/cmake/$ARCH-toolchain.cmake")
+  fi
+  BUILD_DIR=${BUILD_DIR:-build${ARCH:+-$ARCH}}
+}

@@ -117,5 +117,21 @@ check 1000 "" "$T/nosudo" && fail "no sudo: exit 0"
 [ ! -s "$T/calls" ] || fail "no sudo: package tools called"
 grep -q 'as root run: apt-get install' "$T/out" || fail "no sudo: no advice: $(cat "$T/out")"
 
+# The scripts' --arch: the build machine's own architecture is a native build;
+# another needs its package list and toolchain file; other arguments pass on.
+arch_case() { # arch_case EXPECTED ARGS...: EXPECTED is "status|ARCH|BUILD_DIR|CROSS_ARGS|ARGS"
+  local want=$1 got
+  shift
+  got=$(env -u BUILD_DIR FAKE=$T PATH=$T/bin:$PATH bash -c '. "$0/scripts/deps.sh"; read_arch "$@"; s=$?
+    echo "$s|${ARCH:-}|${BUILD_DIR:-}|${CROSS_ARGS[*]:-}|${ARGS[*]:-}"' "$SRC" "$@" 2>/dev/null)
+  [ "$got" = "$want" ] || fail "read_arch $*: got '$got', want '$want'"
+}
+arch_case "0||build||"
+arch_case "0||build||-R x" -R x
+arch_case "0||build||" --arch amd64
+arch_case "0|armhf|build-armhf|-DCMAKE_TOOLCHAIN_FILE=$SRC/cmake/armhf-toolchain.cmake|-R x" --arch armhf -R x
+arch_case "0|armhf|build-armhf|-DCMAKE_TOOLCHAIN_FILE=$SRC/cmake/armhf-toolchain.cmake|" --arch=armhf
+arch_case "2|mips|||" --arch mips
+
 [ $fails = 0 ] && echo "package check: all cases passed"
 exit $((fails > 0))
