@@ -16,9 +16,18 @@ function(pendant_add_test name)
   target_compile_definitions(${name} PRIVATE
     PENDANT_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     PENDANT_STAGE_DIR="${PENDANT_STAGE}"
-    PENDANT_BINARY_DIR="${CMAKE_BINARY_DIR}")
+    PENDANT_BINARY_DIR="${CMAKE_BINARY_DIR}"
+    # The programs a test starts run under the emulator that runs the test.
+    PENDANT_TEST_EMULATOR="${CMAKE_CROSSCOMPILING_EMULATOR}")
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
+  endif()
+  if(CMAKE_CROSSCOMPILING_EMULATOR)
+    # Under emulation everything runs several times slower.
+    math(EXPR T_TIMEOUT "${T_TIMEOUT} * 4")
+  endif()
+  if(TARGET qemu_no_pidfd)
+    add_dependencies(${name} qemu_no_pidfd)
   endif()
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT}

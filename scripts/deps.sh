@@ -1,15 +1,19 @@
 # Sourced by the scripts that build: ensure_packages installs the Debian
 # packages of scripts/packages that are missing, and does nothing (asks
-# nothing, downloads no index) when none is.
-#   ensure_packages WHY
+# nothing, downloads no index) when none is. With ARCH, the packages of
+# scripts/packages-ARCH too, after adding ARCH to dpkg's architectures.
+#   ensure_packages WHY [ARCH]
 ensure_packages() {
-  local why=$1 list wanted installed missing=() p
-  list=$(dirname "${BASH_SOURCE[0]}")/packages
-  mapfile -t wanted < <(sed -e 's/#.*//' -e 's/[[:space:]]//g' -e '/^$/d' "$list")
-  # One query for all: installed packages print "name ii"; unknown ones print
-  # nothing and make dpkg-query fail, which is no error here.
-  installed=$({ dpkg-query -W -f='${Package} ${db:Status-Abbrev}\n' "${wanted[@]}" 2>/dev/null || true; } |
-    awk '$2 == "ii" { print $1 }')
+  local why=$1 arch=${2:-} lists wanted installed missing=() p
+  lists=("$(dirname "${BASH_SOURCE[0]}")/packages")
+  [ -n "$arch" ] && lists+=("$(dirname "${BASH_SOURCE[0]}")/packages-$arch")
+  mapfile -t wanted < <(sed -e 's/#.*//' -e 's/[[:space:]]//g' -e '/^$/d' "${lists[@]}")
+  # One query for all: installed packages print "name ii" (and "name:arch ii"
+  # for the names asked for with an architecture); unknown ones print nothing.
+  # dpkg-query fails when one of them is unknown, which under pipefail would
+  # end the calling script before anything is installed.
+  installed=$({ dpkg-query -W -f='${Package} ${Architecture} ${db:Status-Abbrev}\n' "${wanted[@]}" 2>/dev/null || true; } |
+    awk '$3 == "ii" { print $1; print $1 ":" $2 }')
   for p in "${wanted[@]}"; do
     grep -qxF "$p" <<<"$installed" || missing+=("$p")
   done
@@ -24,6 +28,49 @@ ensure_packages() {
     sudo=(sudo)
   fi
   echo "== missing Debian packages $why: ${missing[*]}; installing them with apt-get${sudo:+ through sudo}"
-  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q &&
-    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+  if [ -n "$arch" ] && ! dpkg --print-foreign-architectures | grep -qxF "$arch" &&
+    [ "$(dpkg --print-architecture)" != "$arch" ]; then
+    "${sudo[@]}" dpkg --add-architecture "$arch" || return 1
+  fi
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q || return 1
+  # Others may be building on this machine: an install that would remove any
+  # package is refused rather than carried out.
+  local removed
+  removed=$(env DEBIAN_FRONTEND=noninteractive apt-get install -s -q --no-install-recommends "${missing[@]}" |
+    sed -n 's/^Remv //p') || return 1
+  if [ -n "$removed" ]; then
+    echo "installing ${missing[*]} would remove packages; not done:" >&2
+    echo "$removed" >&2
+    return 1
+  fi
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+}
+
+# The scripts' --arch ARCH option: ARCH is left empty for the build machine's
+# own architecture; a cross build gets its own build folder (build-ARCH unless
+# BUILD_DIR says otherwise) and its toolchain file in CROSS_ARGS. The other
+# arguments are kept in ARGS.
+#   read_arch "$@" || exit
+read_arch() {
+  ARCH=
+  ARGS=()
+  while [ $# -gt 0 ]; do
+    case $1 in
+      --arch) ARCH=${2:-}; shift $(($# > 1 ? 2 : 1)) ;;
+      --arch=*) ARCH=${1#--arch=}; shift ;;
+      *) ARGS+=("$1"); shift ;;
+    esac
+  done
+  [ "$ARCH" = "$(dpkg --print-architecture)" ] && ARCH=
+  CROSS_ARGS=()
+  if [ -n "$ARCH" ]; then
+    local top
+    top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+    if [ ! -f "$top/scripts/packages-$ARCH" ] || [ ! -f "$top/cmake/$ARCH-toolchain.cmake" ]; then
+      echo "no build for the architecture '$ARCH' here (armhf is the one there is)" >&2
+      return 2
+    fi
+    CROSS_ARGS=(-DCMAKE_TOOLCHAIN_FILE="$top/cmake/$ARCH-toolchain.cmake")
+  fi
+  BUILD_DIR=${BUILD_DIR:-build${ARCH:+-$ARCH}}
 }

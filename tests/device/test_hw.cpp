@@ -80,7 +80,10 @@ TEST(Load, ProcessFigures) {
     volatile double sink = 0;
     for (int i = 0; i < 20000000; ++i)
         sink = sink + i * 0.5;
-    EXPECT_GT(processCpuSeconds(), before);
+    // qemu-user makes up /proc/self/stat, with no CPU times in it.
+    if (!*PENDANT_TEST_EMULATOR) {
+        EXPECT_GT(processCpuSeconds(), before);
+    }
     const std::int64_t rss = residentBytes();
     std::vector<char> block(64 << 20, 1);
     EXPECT_GT(residentBytes(), rss + (32 << 20));

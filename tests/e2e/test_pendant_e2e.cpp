@@ -47,10 +47,14 @@ QStringList threadNames(qint64 pid) {
 }
 
 // Threads still carrying the program's own name, i.e. started without one.
+// Under emulation that name is the emulator's, and so is one such thread.
 QStringList unnamedThreads(qint64 pid) {
     QFile comm(QString("/proc/%1/comm").arg(pid));
     const QString program = comm.open(QIODevice::ReadOnly) ? comm.readAll().trimmed() : QString();
-    return threadNames(pid).filter(QRegularExpression("^" + QRegularExpression::escape(program) + "$"));
+    QStringList unnamed =
+        threadNames(pid).filter(QRegularExpression("^" + QRegularExpression::escape(program) + "$"));
+    if (*PENDANT_TEST_EMULATOR) unnamed.removeOne(program);
+    return unnamed;
 }
 
 } // namespace

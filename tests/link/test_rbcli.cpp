@@ -29,8 +29,8 @@ CliRun rbcli(const std::string &args, const std::string &input = "") {
     if (!mkdtemp(dir)) throw std::runtime_error("mkdtemp");
     const std::string d = dir;
     std::ofstream(d + "/in") << input;
-    std::string cmd = std::string(PENDANT_BINARY_DIR) + "/link/rbcli " + args + " <" + d + "/in >" + d +
-                      "/out 2>" + d + "/err";
+    std::string cmd = std::string(PENDANT_TEST_EMULATOR " ") + PENDANT_BINARY_DIR "/link/rbcli " + args +
+                      " <" + d + "/in >" + d + "/out 2>" + d + "/err";
     int rc = std::system(cmd.c_str());
     CliRun r{WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, slurp(d + "/out"), slurp(d + "/err")};
     std::system(("rm -rf " + d).c_str());

@@ -12,20 +12,38 @@ fails=0
 fail() { echo "FAIL: $*"; fails=$((fails + 1)); }
 
 mkdir -p "$T/bin"
-# dpkg-query -W -f=FMT NAME...: "NAME ii" for each name in installed.txt;
-# like the real one, it fails when a name is not known at all.
+# dpkg-query -W -f=FMT NAME...: "NAME ARCH ii" for each name in installed.txt
+# (NAME:ARCH there for another architecture's); like dpkg-query, it fails
+# when a name is not known at all.
 cat > "$T/bin/dpkg-query" <<'SH'
 #!/bin/bash
 shift 2
-status=0
+rc=0
 for p in "$@"; do
-  if grep -qxF "$p" "$FAKE/installed.txt"; then echo "$p ii "; else echo "dpkg-query: no packages found matching $p" >&2; status=1; fi
+  if grep -qxF "$p" "$FAKE/installed.txt"; then
+    case $p in *:*) echo "${p%%:*} ${p#*:} ii " ;; *) echo "$p amd64 ii " ;; esac
+  else
+    rc=1
+  fi
 done
-exit $status
+exit $rc
 SH
+# dpkg: the build machine is amd64; foreign architectures in foreign.txt.
+cat > "$T/bin/dpkg" <<'SH'
+#!/bin/bash
+echo "dpkg $*" >> "$FAKE/calls"
+case $1 in
+  --print-architecture) echo amd64 ;;
+  --print-foreign-architectures) cat "$FAKE/foreign.txt" ;;
+  --add-architecture) echo "$2" >> "$FAKE/foreign.txt" ;;
+esac
+SH
+# apt-get: a simulated install prints the lines of simulate.txt.
 cat > "$T/bin/apt-get" <<'SH'
 #!/bin/bash
 echo "apt-get $*" >> "$FAKE/calls"
+case " $* " in *" -s "*) cat "$FAKE/simulate.txt" ;; esac
+exit 0
 SH
 cat > "$T/bin/sudo" <<'SH'
 #!/bin/bash
@@ -37,15 +55,18 @@ cat > "$T/bin/id" <<'SH'
 echo "$FAKE_UID"
 SH
 chmod +x "$T/bin/"*
-all=$(sed -e 's/#.*//' -e 's/[[:space:]]//g' -e '/^$/d' "$SRC/scripts/packages")
+list() { sed -e 's/#.*//' -e 's/[[:space:]]//g' -e '/^$/d' "$@"; }
+all=$(list "$SRC/scripts/packages")
+armhf=$(list "$SRC/scripts/packages-armhf")
 
-# check UID INSTALLED_LIST [PATH]: runs the check, leaves output in $T/out and calls in $T/calls.
+# check UID INSTALLED_LIST [PATH [ARCH]]: runs the check as the scripts do
+# (errexit, pipefail), leaves output in $T/out and calls in $T/calls.
 check() {
   printf '%s\n' "$2" > "$T/installed.txt"
   rm -f "$T/calls"
-  touch "$T/calls"
+  touch "$T/calls" "$T/foreign.txt" "$T/simulate.txt"
   FAKE=$T FAKE_UID=$1 PATH=${3:-$T/bin:$PATH} bash -c \
-    'set -euo pipefail; . "$0/scripts/deps.sh"; ensure_packages "(testing)"' "$SRC" > "$T/out" 2>&1
+    'set -euo pipefail; . "$0/scripts/deps.sh"; ensure_packages "(testing)" $1' "$SRC" "${4:-}" > "$T/out" 2>&1
 }
 
 check 0 "$all" || fail "all installed: non-zero exit"
@@ -54,9 +75,9 @@ check 0 "$all" || fail "all installed: non-zero exit"
 
 for uid in 0 1000; do
   check $uid "$(grep -vx 'cmake' <<<"$all")" || fail "uid $uid: non-zero exit"
-  installs=$(grep -c '^apt-get install' "$T/calls")
+  installs=$(grep -c '^apt-get install -y' "$T/calls")
   [ "$installs" = 1 ] || fail "uid $uid: $installs install calls"
-  grep -q '^apt-get install .* cmake$' "$T/calls" || fail "uid $uid: install does not name just cmake: $(cat "$T/calls")"
+  grep -q '^apt-get install -y .* cmake$' "$T/calls" || fail "uid $uid: install does not name just cmake: $(cat "$T/calls")"
   grep -q 'missing Debian packages (testing): cmake' "$T/out" || fail "uid $uid: no line saying what is missing"
   if [ $uid = 0 ]; then
     ! grep -q sudo "$T/calls" || fail "root went through sudo"
@@ -65,6 +86,29 @@ for uid in 0 1000; do
   fi
 done
 
+# A native check leaves the other architectures' list alone.
+check 0 "$all" || fail "native with armhf missing: non-zero exit"
+[ ! -s "$T/calls" ] || fail "native check called package tools: $(cat "$T/calls")"
+
+# armhf asked for on a machine without it: the architecture is added before
+# the index is read, and only the missing armhf package is installed.
+check 0 "$all
+$(grep -vxF 'qtbase5-dev:armhf' <<<"$armhf")" "" armhf || fail "armhf: non-zero exit: $(cat "$T/out")"
+grep -q '^dpkg --add-architecture armhf$' "$T/calls" || fail "armhf: architecture not added: $(cat "$T/calls")"
+[ "$(grep -n 'add-architecture' "$T/calls" | cut -d: -f1)" -lt "$(grep -n 'apt-get update' "$T/calls" | cut -d: -f1)" ] ||
+  fail "armhf: index read before the architecture was added"
+grep -q '^apt-get install -y .* qtbase5-dev:armhf$' "$T/calls" || fail "armhf: install not of qtbase5-dev:armhf: $(cat "$T/calls")"
+check 0 "$all
+$armhf" "" armhf || fail "armhf all installed: non-zero exit"
+[ ! -s "$T/calls" ] || fail "armhf all installed: package tools called: $(cat "$T/calls")"
+
+# An install that would remove a package (another developer's) is refused.
+printf 'Inst cmake\nRemv libfoo-dev [1.0]\n' > "$T/simulate.txt"
+check 0 "$(grep -vx 'cmake' <<<"$all")" && fail "removal: exit 0"
+: > "$T/simulate.txt"
+! grep -q '^apt-get install -y' "$T/calls" || fail "removal: installed all the same"
+grep -q 'libfoo-dev' "$T/out" || fail "removal: the package it would remove is not named: $(cat "$T/out")"
+
 # Not root and no sudo: a clear error, nothing installed.
 mkdir -p "$T/nosudo"
 for tool in dpkg-query apt-get id; do ln -s "$T/bin/$tool" "$T/nosudo/$tool"; done
@@ -72,6 +116,22 @@ for tool in bash sed grep awk dirname; do ln -s "$(command -v $tool)" "$T/nosudo
 check 1000 "" "$T/nosudo" && fail "no sudo: exit 0"
 [ ! -s "$T/calls" ] || fail "no sudo: package tools called"
 grep -q 'as root run: apt-get install' "$T/out" || fail "no sudo: no advice: $(cat "$T/out")"
+
+# The scripts' --arch: the build machine's own architecture is a native build;
+# another needs its package list and toolchain file; other arguments pass on.
+arch_case() { # arch_case EXPECTED ARGS...: EXPECTED is "status|ARCH|BUILD_DIR|CROSS_ARGS|ARGS"
+  local want=$1 got
+  shift
+  got=$(env -u BUILD_DIR FAKE=$T PATH=$T/bin:$PATH bash -c '. "$0/scripts/deps.sh"; read_arch "$@"; s=$?
+    echo "$s|${ARCH:-}|${BUILD_DIR:-}|${CROSS_ARGS[*]:-}|${ARGS[*]:-}"' "$SRC" "$@" 2>/dev/null)
+  [ "$got" = "$want" ] || fail "read_arch $*: got '$got', want '$want'"
+}
+arch_case "0||build||"
+arch_case "0||build||-R x" -R x
+arch_case "0||build||" --arch amd64
+arch_case "0|armhf|build-armhf|-DCMAKE_TOOLCHAIN_FILE=$SRC/cmake/armhf-toolchain.cmake|-R x" --arch armhf -R x
+arch_case "0|armhf|build-armhf|-DCMAKE_TOOLCHAIN_FILE=$SRC/cmake/armhf-toolchain.cmake|" --arch=armhf
+arch_case "2|mips|||" --arch mips
 
 [ $fails = 0 ] && echo "package check: all cases passed"
 exit $((fails > 0))

@@ -151,6 +151,9 @@ private:
         std::string program = PENDANT_BINARY_DIR "/sim/qx90-sim";
         std::vector<std::string> args = {program, "--port", "0", "--control-port", "0"};
         args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+#ifdef PENDANT_TEST_EMULATOR
+        if (*PENDANT_TEST_EMULATOR) args.insert(args.begin(), PENDANT_TEST_EMULATOR);
+#endif
         int out[2];
         if (::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
         pid_t parent = ::getpid();
@@ -165,7 +168,7 @@ private:
             for (auto &a : args)
                 argv.push_back(const_cast<char *>(a.c_str()));
             argv.push_back(nullptr);
-            ::execv(program.c_str(), argv.data());
+            ::execvp(argv[0], argv.data());
             std::fprintf(stderr, "cannot run %s: %s\n", program.c_str(), std::strerror(errno));
             ::_exit(127);
         }
