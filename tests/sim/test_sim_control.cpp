@@ -97,6 +97,10 @@ TEST(SimControl, EmptyReplyAndClosedLink) {
         rb.send(request(24));
         EXPECT_EQ(rb.readOnce(), "");
     }
+    // The connections above may still be winding down on a busy machine (the
+    // controller notices the client's close only on its next read): close
+    // what is left of them first, so the count below is of a and b alone.
+    sim.controlOk("close");
     SimConnection a(sim.commandPort()), b(sim.commandPort());
     EXPECT_EQ(a.call(1), arr({true}));
     EXPECT_EQ(b.call(1), arr({true}));
