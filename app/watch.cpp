@@ -240,13 +240,7 @@ void Socket_Checker::terminate() {
             exitstatus::setEnding(exitstatus::kLinkLost);
             // A keypad or question left open would hold the event loop, and
             // with it the restart.
-            for (QWidget *top : QApplication::topLevelWidgets()) {
-                if (top == window || !top->isVisible()) continue;
-                if (auto *dialog = qobject_cast<QDialog *>(top))
-                    dialog->reject();
-                else
-                    top->close();
-            }
+            MsgBox::dismissOpenWindows(window);
             if (window) window->close();
         },
         Qt::QueuedConnection);

@@ -159,7 +159,7 @@ TeachUploads::retryPending(const std::function<bool(const QString &)> &overwrite
             out.push_back({name, Outcome::Sent, QString()});
             continue;
         }
-        if (haveKnown ? theirs != known : true) {
+        if (!haveKnown || theirs != known) {
             // Both copies are kept, the one chosen on top.
             if (!overwrite || !overwrite(name)) {
                 keepVersion(name, mine, "pendant copy, not sent");

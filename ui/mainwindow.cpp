@@ -611,15 +611,8 @@ void MainWindow::leaveTeachMode() {
 }
 
 void MainWindow::closeOrderly() {
-    // A question or notice still open would hold the program: each is
-    // dismissed as if escaped, so whoever asked takes the cancel path.
-    for (QWidget *top : QApplication::topLevelWidgets()) {
-        if (top == this || !top->isVisible()) continue;
-        if (auto *dialog = qobject_cast<QDialog *>(top))
-            dialog->reject();
-        else
-            top->close();
-    }
+    // A question or notice still open would hold the program.
+    MsgBox::dismissOpenWindows(this);
     leaveTeachMode();
     close();
 }

@@ -237,6 +237,16 @@ int MsgBox::preparedAnswers() {
 
 void MsgBox::setDismissUnanswered(bool on) { dismissUnanswered.store(on); }
 
+void MsgBox::dismissOpenWindows(const QWidget *keep) {
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (top == keep || !top->isVisible()) continue;
+        if (auto *dialog = qobject_cast<QDialog *>(top))
+            dialog->reject();
+        else
+            top->close();
+    }
+}
+
 QVector<MsgBox::Record> MsgBox::records() {
     std::lock_guard<std::mutex> lock(hookMutex);
     return recorded;

@@ -46,6 +46,9 @@ public:
     // When set, a modal box with no prepared answer is closed as by Escape at
     // once instead of waiting for a press that never comes (headless runs).
     static void setDismissUnanswered(bool on);
+    // Dismisses every visible top-level window but `keep`: dialogs as if
+    // escaped (whoever asked takes the cancel path), other windows closed.
+    static void dismissOpenWindows(const QWidget *keep);
 
     // Every box that went through here, oldest first: for modal boxes the
     // button that closed it ("" when none), for notices "".

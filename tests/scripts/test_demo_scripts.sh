@@ -35,13 +35,7 @@ descendants() {
   for c in $(ps -o pid= --ppid "$p" 2>/dev/null); do descendants "$c"; done
 }
 
-wait_for() { # wait_for SECONDS COMMAND...
-  local deadline=$((SECONDS + $1)); shift
-  until "$@"; do
-    [ $SECONDS -lt $deadline ] || return 1
-    sleep 0.2
-  done
-}
+. "$(dirname "${BASH_SOURCE[0]}")/wait_for.sh"
 
 start_run() {
   read -r CMD CTL SSH FTP VNC <<<"$(free_ports 5)"

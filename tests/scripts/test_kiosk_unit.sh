@@ -29,13 +29,7 @@ service() {
 # status NAME: the exit status the program's code gives NAME.
 status() { sed -n "s/^constexpr int $1 = \([0-9]*\);.*/\1/p" "$SRC/app/exit_status.h"; }
 
-wait_for() { # wait_for SECONDS COMMAND...
-  local deadline=$((SECONDS + $1)); shift
-  until "$@"; do
-    [ $SECONDS -lt $deadline ] || return 1
-    sleep 0.2
-  done
-}
+. "$(dirname "${BASH_SOURCE[0]}")/wait_for.sh"
 
 STOPPED=$(status kStopped)
 STARTUP_FAILED=$(status kStartupFailed)
