@@ -2,7 +2,7 @@
 
 #include "app/history.h"
 #include "device/device.h"
-#include "motion/environment.h"
+#include "ui/environment.h"
 #include "platform/clock.h"
 #include "ui/mainwindow.h"
 #include "ui/style.h"

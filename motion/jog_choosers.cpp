@@ -1,7 +1,7 @@
 // The teaching page's choosers as the jog engine handles them: posture,
 // tool (handed over to the tool offsets) and the crossover-counter dialog
 // with the use-crossover-counter switch.
-#include "motion/cc_form.h"
+#include "ui/cc_form.h"
 #include "motion/jog.h"
 
 #include <QAbstractButton>

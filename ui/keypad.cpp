@@ -1,6 +1,6 @@
 #include "ui/keypad.h"
 
-#include "motion/cc_form.h"
+#include "ui/cc_form.h"
 #include "motion/jog_core.h"
 #include "ui/forms.h"
 #include "ui/mainwindow.h"

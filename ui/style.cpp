@@ -1,6 +1,6 @@
 #include "ui/style.h"
 
-#include "motion/environment.h"
+#include "ui/environment.h"
 #include "ui/forms.h"
 #include "ui/mainwindow.h"
 

@@ -2,7 +2,7 @@
 // enables and greys, the servo-state refresh with its covers, the TWU's I/O
 // labels and the move-kind radio buttons.
 #include "gui_wait.h"
-#include "motion/environment.h"
+#include "ui/environment.h"
 #include "tests/shell/stage_dir.h"
 #include "ui/forms.h"
 #include "ui/mainwindow.h"

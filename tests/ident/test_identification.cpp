@@ -5,7 +5,7 @@
 #include "app/identification.h"
 #include "app/vexo.h"
 #include "device/device.h"
-#include "motion/environment.h"
+#include "ui/environment.h"
 #include "sim_controller.h"
 #include "tests/shell/stage_dir.h"
 #include "ui/mainwindow.h"

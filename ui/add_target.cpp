@@ -1,4 +1,4 @@
-#include "teach/add_target.h"
+#include "ui/add_target.h"
 
 #include "motion/jog.h"
 #include "motion/jog_core.h"

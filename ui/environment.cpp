@@ -1,4 +1,4 @@
-#include "motion/environment.h"
+#include "ui/environment.h"
 
 #include "platform/clock.h"
 #include "platform/thread_name.h"

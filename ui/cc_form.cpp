@@ -1,4 +1,4 @@
-#include "motion/cc_form.h"
+#include "ui/cc_form.h"
 
 #include <QAbstractButton>
 #include <QRegularExpression>

@@ -1,6 +1,6 @@
 // The add-target dialog on its real form over a small teach file and a
 // stand-in for the teaching page's two tables.
-#include "teach/add_target.h"
+#include "ui/add_target.h"
 
 #include "motion/jog.h"
 #include "teach/temp_teach_data.h"
