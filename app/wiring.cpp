@@ -5,12 +5,13 @@
 #include "device/device.h"
 #include "io/IO_Control.h"
 #include "link/shared_client.h"
-#include "ui/environment.h"
 #include "motion/jog.h"
 #include "platform/clock.h"
-#include "ui/add_target.h"
 #include "teach/teaching.h"
 #include "teach/temp_teach_data.h"
+#include "ui/add_target.h"
+#include "ui/environment.h"
+#include "ui/jog_page.h"
 #include "ui/mainwindow.h"
 #include "ui/operator_access.h"
 #include "ui/style.h"
@@ -59,12 +60,13 @@ void wireTeachingPage(MainWindow *mw) {
     mw->hooks.rollbackTeachTargetWidget = [page] { page->rollbackTeachTargetWidget(); };
     connectTeachViewer(mw);
     connectTeachVersions(mw);
-    if (jog *engine = mw->jog_.get()) {
-        mw->hooks.selectPosture = [engine](int posture) { engine->Sel_Posture_clicked(posture); };
-        mw->hooks.selectTool = [engine](int tool) { engine->Sel_Tool_clicked(tool); };
-        mw->hooks.crossoverButton = [engine](const QString &name) { engine->CC_Btn_clicked(name); };
-        mw->hooks.crossoverApply = [engine] { engine->Apply_CC(); };
-        mw->hooks.showCrossoverForm = [engine] { engine->Show_CC(); };
+    if (mw->jog_) {
+        JogPage *jogPage = mw->jogPage.get();
+        mw->hooks.selectPosture = [jogPage](int posture) { jogPage->Sel_Posture_clicked(posture); };
+        mw->hooks.selectTool = [jogPage](int tool) { jogPage->Sel_Tool_clicked(tool); };
+        mw->hooks.crossoverButton = [jogPage](const QString &name) { jogPage->CC_Btn_clicked(name); };
+        mw->hooks.crossoverApply = [jogPage] { jogPage->Apply_CC(); };
+        mw->hooks.showCrossoverForm = [jogPage] { jogPage->Show_CC(); };
     }
     if (TeachFileLink *link = mw->TeachData.get()) {
         mw->hooks.teachModeOn = [link] { link->TeachMode_on(); };
@@ -129,7 +131,7 @@ void Pendant::wireStatusReader() {
     };
     ih.encoderReset = [mw](const std::array<double, 6> &joints) {
         environment::onGui(mw, [mw, joints] {
-            if (mw->jog_) mw->jog_->encreset_position = joints;
+            if (mw->jog_) mw->jog_->setEncoderResetPosition(joints);
         });
     };
     watches_->identification =

@@ -1,55 +1,55 @@
-// The jog engine: moves the robot by hand from the jog/teaching page.
+// The jog engine: moves the robot by hand, to taught targets and along a
+// checked path, free of any widget.
 //
 // One object for the life of the application. It owns the motion kind
-// (Cartesian or joint), the speed and pitch (inching) settings, and three
-// workers: the jog worker, which keeps a held axis moving by streaming short
-// absolute segments while fewer than four wait in the controller's queue, the
-// path worker and the arming ticker of the path check. `thread_flag` says
-// which worker may command motion. A press finds the jog worker asleep and
-// makes the stream's first pass itself (permission, queue query, first
-// segment) before the worker takes over, so that the press's exchanges
-// follow each other on one thread.
+// (Cartesian or joint), the speed and pitch (inching) settings, the robot
+// permission its workers hold, the stream plan of a continuous jog, the back
+// stack of move-to, the target store of the path check, the arming of the
+// five two-stage hold buttons and three workers: the jog worker, which keeps
+// a held axis moving by streaming short absolute segments while fewer than
+// four wait in the controller's queue, the path worker and the arming ticker.
+// A press finds the jog worker asleep and makes the stream's first pass
+// itself (permission, queue query, first segment) before the worker takes
+// over, so that the press's exchanges follow each other on one thread.
 //
-// Every handler runs on the GUI thread. Workers never touch a widget: label
-// texts are queued to the GUI thread.
+// Inputs are plain values handed in by the jog page on the GUI thread; the
+// outputs are signals (status text, history events, messages, the armed
+// state of the hold buttons, the selected target row). Signals raised by a
+// worker reach the page queued; the one YES/NO question goes through the
+// callback set with setQuestion.
 //
 // Hold-to-run: every motion runs only between a press and its release. The
-// release sends `abortm` before anything else, and no motion command can
-// follow it (the workers decide and send each motion under a lock the
-// release takes).
+// release's `abortm` comes before anything else it does; the client lets a
+// stop go ahead of any exchange not yet started, and a worker holds the
+// motion lock (`segmentMutex_`) across one exchange at most, so a stop waits
+// for the exchange in flight and no longer. No motion command can follow
+// it: the workers decide and send each motion under that lock, and a path
+// target that went out after the stop is stopped by a second one.
 //
-// The numbers and decisions live in jogcore (motion/jog_core.h); the window
-// that holds the engine is reached only through JogHost.
+// Lifecycle: construct, then activate() takes the permission, sets the
+// controller up and starts the workers; deactivate() (and the destructor)
+// stops them. The shared command client belongs to the program; the engine
+// never closes it.
 #pragma once
 
 #include "motion/jog_core.h"
-#include "motion/jog_host.h"
 
-#include <QMainWindow>
-#include <QPointer>
+#include <QObject>
 #include <QString>
+#include <QStringList>
+#include <QVector>
 
 #include <array>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
-#include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
-#include <string>
 #include <thread>
 #include <vector>
 
-class QAbstractButton;
-class QLabel;
-class QLineEdit;
-class QSlider;
-class QTabWidget;
-class QTableWidget;
-class QWidget;
-class Style_sheet;
-class tempTeachData;
 namespace pyjson {
 class Value;
 }
@@ -57,7 +57,7 @@ namespace rblib3 {
 class Robot;
 }
 
-class jog : public QMainWindow {
+class JogEngine : public QObject {
     Q_OBJECT
 
 public:
@@ -73,24 +73,15 @@ public:
     static constexpr double JOG_CP_SPD = 50;         // translating Cartesian jog, mm/s at 100 %
     static constexpr double JOG_CP_SPD_ROT = 0.05;   // Cartesian jog with a rotation, at 100 %
     static constexpr double MOVE_POSE_SPD = 50.0;    // slspeed at 100 %
-    // Columns of the target list.
-    static constexpr int RECORD_NAME_IDX = jogcore::RECORD_NAME_IDX,
-                         RECORD_TYPE_IDX = jogcore::RECORD_TYPE_IDX,
-                         RECORD_PATH_IDX = jogcore::RECORD_PATH_IDX,
-                         RECORD_X_J1_IDX = jogcore::RECORD_X_J1_IDX,
-                         RECORD_Y_J2_IDX = jogcore::RECORD_Y_J2_IDX,
-                         RECORD_Z_J3_IDX = jogcore::RECORD_Z_J3_IDX,
-                         RECORD_RZ_J4_IDX = jogcore::RECORD_RZ_J4_IDX,
-                         RECORD_RY_J5_IDX = jogcore::RECORD_RY_J5_IDX,
-                         RECORD_RX_J6_IDX = jogcore::RECORD_RX_J6_IDX,
-                         RECORD_POSTURE_IDX = jogcore::RECORD_POSTURE_IDX,
-                         RECORD_CC_IDX = jogcore::RECORD_CC_IDX;
     // Option words of the inverse kinematics.
     static constexpr long long SOLVER_CC = 0x11111111, SOLVER_NO_CC = 0x11000000, SOLVER_R2J = 0xFF000000;
     static constexpr int kBackStackSize = 100000;
-
     // Segments a continuous jog keeps waiting in the controller's queue at most.
     static constexpr int kQueueLimit = 4;
+    // Wait flags of the two-stage hold buttons.
+    static constexpr int kHome = 1, kEncReset = 2, kCycle = 3, kStep = 4, kHandAlign = 5;
+    // Jog axes in press order: +X, -X, +Y ... -Rx, then +J1, -J1 ... -J6.
+    static constexpr int kAxes = 24;
 
     // A Cartesian reading: pose in mm and degrees, posture, coordinate-system
     // number, and the multiturn word when read with mark_mt.
@@ -106,72 +97,215 @@ public:
         bool accepted = false;
         std::array<double, 6> joints{};
     };
+    // The target fields as the operator left them, and the crossover-counter switch.
+    struct TargetInput {
+        std::array<QString, 12> numbers; // X, Y, Z, Rz, Ry, Rx, J1 ... J6
+        QString posture;
+        QString multiturn = QStringLiteral("0x000000");
+        bool useCC = false;
+    };
+    // A YES/NO question; true for YES.
+    using Question = std::function<bool(const QString &title, const QString &text)>;
 
+    explicit JogEngine(QObject *parent = nullptr);
+    ~JogEngine() override;
+    JogEngine(const JogEngine &) = delete;
+    JogEngine &operator=(const JogEngine &) = delete;
+
+    // Whether the shared command client is open, so that an engine can work.
+    static bool linkReady();
+    // Takes the robot permission (asking again once a second until it is
+    // granted, or until deactivate()), sets the controller up (asynchronous
+    // motion, pass mode, tool 0, the speed) and starts the workers. Once.
+    void activate();
+    // Stops and joins the workers; segments still queued by a held jog are
+    // aborted. The command client stays open.
+    void deactivate();
+    void setQuestion(Question ask);
+
+    // --- Settings (GUI thread) ------------------------------------------------
+    int motionKind() const { return mode; }
+    void setMotionKind(int kind);
+    // Linear or point-to-point for move to and back; MOVETO_HND until chosen.
+    void setMoveKind(int movetoMode);
+    int moveKind() const { return moveto_mode; }
+    bool pitchMode() const { return pitch_mode; }
+    // The mode last chosen on a jog tab.
+    bool lastPitchMode() const { return last_pitch_mode; }
+    // Pitch (true) or speed mode; chosen on a jog tab (`jogTab`) it is remembered.
+    void setPitchMode(bool pitch, bool jogTab);
+    int speedPercent() const { return speed_percent; }
+    double pitch(bool cartesian) const { return cartesian ? pitch_cp : pitch_jnt; }
+    // The speed slider's value: in speed mode the speeds (and `slspeed`), in
+    // pitch mode the pitch of the motion kind. Emits valueText.
+    void Change_Jog_Speed(int sliderValue);
+    // The slider's value without applying it (the page's start-up state).
+    void setSliderValue(int value) { slider_ = value; }
+    // A tool is selected: a Cartesian jog moves in the tool frame.
+    void setToolFrame(bool tool) { toolFrame_ = tool; }
+    // The model's encoder-reset posture; none for a model without one.
+    void setEncoderResetPosition(const std::optional<std::array<double, 6>> &joints);
+    void activateAsyncm();
+
+    // --- Jog --------------------------------------------------------------------
+    // A jog button pressed: a continuous jog (speed mode) or one pitch move.
+    void pressAxis(int axis);
+    void Teach_jog_released();
+
+    // --- Move to and back ----------------------------------------------------------
+    void Teach_movetobutton_pressed(const TargetInput &in);
+    void Teach_movetobutton_released(const TargetInput &in);
+    void Teach_movebacktobutton_pressed(bool useCC);
+    void Teach_movebacktobutton_released(bool useCC);
+    // Positions the back stack holds.
+    int backDepth() const { return static_cast<int>(before.size()); }
+
+    // --- Special positions ---------------------------------------------------------
+    void Teach_MoveToHome_pressed();
+    void Teach_MoveToHome_released();
+    void Teach_MoveToEncReset_pressed();
+    void Teach_MoveToEncReset_released();
+    void Teach_MoveToHandAlign_pressed();
+    void Teach_MoveToHandAlign_released();
+
+    // --- Path check ----------------------------------------------------------------
+    // `rows`: the target list as shown (eleven texts a row); `currentRow`:
+    // the row the operator selected, -1 for none.
+    void Teach_run_target_Cycle_pressed(const QVector<QStringList> &rows);
+    void Teach_run_target_Cycle_released(int rowCount);
+    void Teach_run_target_Step_pressed(const QVector<QStringList> &rows, int currentRow);
+    void Teach_run_target_Step_released(int rowCount);
+    // The list was edited: the next Cycle starts at its first row.
+    void resetPath();
+    // Whether a path worker is selected (Cycle or Step running or waiting).
+    bool pathRunning() const { return thread_flag == 1 || thread_flag == 2; }
+    int pathIndex() const { return path_index; }
+
+    // Whether the two-stage button of `waitFlag` is armed. GUI thread.
+    bool isArmed(int waitFlag) const;
+
+    // curpos = mark_mt (mark when refused), curjnt = jmark. False when either
+    // reading was refused or there is no controller.
+    bool get_position();
+    // The last readings. GUI thread.
+    const CartPosition &currentPosition() const { return curpos; }
+    const JointPosition &currentJoints() const { return curjnt; }
+
+signals:
+    // One line for the status label. Connect it queued, so texts keep their order.
+    void statusText(const QString &text);
+    // The value label's text after the slider moved.
+    void valueText(const QString &text);
+    // One operation-history line (the three words joined by blanks), to be stamped.
+    void historyEvent(const QString &text);
+    // An OK box.
+    void messageRequested(const QString &title, const QString &text);
+    // The vibration and buzzer alert of an unreachable target.
+    void alert();
+    // A two-stage button armed or back to idle.
+    void armedChanged(int waitFlag, bool armed);
+    // A row of the target list to select.
+    void rowSelected(int row);
+    // Move-to converted the target: the other set of fields takes these
+    // texts (joints: J1 ... J6; else X ... Rx).
+    void targetFieldsComputed(bool joints, const QStringList &texts);
+    // A target could not be converted: the fields go back to the record.
+    void targetRollback();
+
+private:
+    // What the worker streams: fixed at the press.
+    struct JogPlan {
+        int kind = MODE_CPMOVE;
+        CartPosition base;
+        JointPosition baseJoints;
+        std::array<double, 6> offset{};
+        bool tool = false;
+    };
     // One entry of the back stack: where the robot stood before a move-to.
     struct BackEntry {
         CartPosition pos;
         std::array<double, 6> joints{};
     };
 
-    // `ui` is the main form's widget tree (the main window itself in the
-    // program); `mw` the window's history, boxes and looks (may be null).
-    // Acquires the robot permission (retrying once a second until granted),
-    // sets the controller up and starts the three workers. Needs the shared
-    // command client rblib3::rb().
-    jog(QWidget *ui, QLabel *statusLbl, std::function<void()> rollbackTeachTargetWidget, JogHost *mw,
-        tempTeachData *td);
-    // Whether the shared command client is open, so that an engine can be made.
-    static bool linkReady();
-    // Stops and joins the workers, then closes the command client.
-    ~jog() override;
-
-    // Wires the jog page's widgets to the engine. `style` is the style object
-    // (may be null).
-    void JOG_init(Style_sheet *style);
-
-    // curpos = mark_mt (mark when refused), curjnt = jmark. False when either
-    // reading was refused or there is no controller.
-    bool get_position();
-    // One operation-history line: the three words joined by blanks, stamped
-    // with the pendant clock.
     void set_jog_History(const QString &keyword1, const QString &keyword2, const QString &keyword3);
+    void history(const char *keyword1, const char *keyword2, const char *keyword3);
+    void showStatus(const QString &text) { emit statusText(text); }
+    void message(const QString &title, const QString &text) { emit messageRequested(title, text); }
+    bool ask(const QString &title, const QString &text) { return ask_ && ask_(title, text); }
 
-    // Worker-side pass of the continuous jog (one status query, at most one segment).
+    // Jog.
+    void Teach_jog_ready(const std::array<double, 6> &offset, int kind);
+    void startContinuous(const std::array<double, 6> &offset, int kind);
+    void setPlan(const std::array<double, 6> &offset, int kind); // under segmentMutex_
+    void pitchMove(const std::array<double, 6> &offset, int kind);
+    void stopContinuous(const std::shared_ptr<rblib3::Robot> &rb);
     void rbmotion();
+    // The continuous jog's pass after its STOP test: the permission when the
+    // jog holds none yet, the queue query, at most one segment. False when
+    // the queue had no room or gave no count.
+    bool streamPass(rblib3::Robot &rb);
+    static jogcore::Gates gates();
+    // The status text after an accepted motion; with no gate down the moving
+    // flags are set (`setMoving`). Returns whether no gate was down.
+    bool showAcceptedStatus(jogcore::Motion m, bool jointMotion, bool setMoving = true);
 
-    static double roundTo(double value, int digits) { return jogcore::roundTo(value, digits); }
-    static QString pitchText(double pitch) { return jogcore::pitchText(pitch); }
-    static int align_val(double val) { return jogcore::align_val(val); }
-
-    // Move to target and back.
-    bool format_check();
-    bool format_target();
-    bool cal_target();
+    // Move to and back.
+    bool format_check(const TargetInput &in);
+    bool format_target(const TargetInput &in);
+    bool cal_target(TargetInput &in);
+    // Shows a converted set in the target fields and in `in`.
+    void showConverted(TargetInput &in, bool joints, const std::array<double, 6> &values);
     void record();
-    void check_arrived_target();
-    void check_arrived_back();
-    // Special positions.
+    void check_arrived_target(const TargetInput &in);
+    void check_arrived_back(bool useCC);
+    // A motion command from the GUI thread, bracketed by the permission.
+    // Refused: abortm and the "ERR!" box. Returns the result.
+    pyjson::Value sendMove(const std::function<pyjson::Value(rblib3::Robot &)> &move);
+    // The move kind in force: MOVETO_JNT for point-to-point in joint coordinates.
+    int effectiveMoveKind() const;
+    // The move of `kind` to a pose (LIN, PTP) or joints (JNT), through sendMove.
+    pyjson::Value sendMoveOf(int kind, const std::array<double, 6> &pose, long long posture,
+                             long long multiturn, const std::array<double, 6> &joints, bool useCC);
+    // The release's abortm, first of all it does.
+    void releaseStop();
+
+    // Special positions and arming.
     bool check_arrived_home();
     bool check_arrived_encreset();
     bool check_arrived_handalign();
     void hand_align();
     void check_align_complete();
-    // Path check: arrival at release (1 cycle, 2 step) and the worker's passes.
-    void check_arrived_path(int mode);
-    void Teach_path_check_motion_cycle();
-    void Teach_path_check_motion_step();
-    // Rows of the target list (every row, eleven texts each). GUI thread.
-    QVector<QStringList> targetRows() const;
-    // Appends a row to the target list, every cell centred; false when the
-    // list is full.
-    static bool appendTargetRow(QTableWidget *table, const QStringList &cells);
+    bool armed(int waitFlag) const { return isArmed(waitFlag); }
+    bool arm(int waitFlag, const QString &title, const QString &question);
+    void setArmed(int waitFlag, bool on);
+    void disarm(int waitFlag) { setArmed(waitFlag, false); }
+    void holdReleased(int waitFlag);
+    void specialPressed(int waitFlag);
+    void specialReleased(int waitFlag);
 
-    // --- Fields ---------------------------------------------------------------
-    QPointer<QWidget> ui;
-    QPointer<QLabel> statusLbl;
-    std::function<void()> rollbackTeachTargetWidget;
-    JogHost *mw;
-    tempTeachData *td;
+    // Path check.
+    void pathPressed(bool cycle, const QVector<QStringList> &rows, int currentRow);
+    void pathReleased(bool cycle, int rowCount);
+    void selectRow(int row) { emit rowSelected(row); }
+    // Sends row `row`'s target unless released meanwhile (`sent` says which).
+    // False when the row was refused or cannot be read.
+    bool sendRow(int row, bool step, bool *sent);
+    void abortIfMoving(const std::shared_ptr<rblib3::Robot> &rb);
+    void pathPass(bool step);
+    void check_arrived_path(int mode);
+    std::optional<jogcore::TargetRow> storedTarget(int row) const;
+
+    // Workers.
+    void thread_jog();
+    void thread_pathcheck();
+    void thread_button_reset();
+    void buttonResetPass();
+    // platform::sleep in short slices, so that deactivation need not wait long.
+    bool pause(double seconds);
+
+    Question ask_;
+    int slider_ = 40;
+    std::atomic<bool> toolFrame_{false};
 
     double move_cp_spd = MOVE_CP_SPD * 0.4;
     double move_pose_spd = MOVE_POSE_SPD * 0.4;
@@ -200,12 +334,9 @@ public:
     std::atomic<bool> STOP{true};
     std::atomic<int> permission_flag{1};
     std::atomic<int> thread_flag{-1};
-    std::array<std::array<double, 6>, 9> tool_offset{};
 
     // Move to target and back. The back stack keeps the latest
     // kBackStackSize entries; a push onto a full stack drops the oldest.
-    int cnt_before_pos = 0;
-    int cnt_before_jnt = 0;
     std::deque<BackEntry> before;
     std::array<double, 6> target_pos{};
     int target_posture = 0;
@@ -229,157 +360,12 @@ public:
     std::atomic<int> ret_path_check{-1};
     std::atomic<int> wait_flag{0};
     std::array<std::atomic<int>, 5> button_cnt{};
-    // Set by robot identification; empty for models without one.
+    // Armed two-stage buttons by wait flag 1 ... 5; GUI thread.
+    std::array<bool, 5> armed_{};
     std::optional<std::array<double, 6>> encreset_position;
 
-public slots:
-    void Change_Jog_Speed();
-    void Teach_spdradiobutton_clicked(Style_sheet *style = nullptr);
-    void Teach_dialradiobutton_clicked();
-    void Teach_dialradiobutton_clicked_2();
-    void activateAsyncm();
-    // Starts a continuous jog (speed mode) or makes one pitch move.
-    void Teach_jog_ready(const std::array<double, 6> &offset, int kind);
-    void Teach_jog_released();
-
-    void Teach_x_high_pressed();
-    void Teach_x_low_pressed();
-    void Teach_y_high_pressed();
-    void Teach_y_low_pressed();
-    void Teach_z_high_pressed();
-    void Teach_z_low_pressed();
-    void Teach_rz_high_pressed();
-    void Teach_rz_low_pressed();
-    void Teach_ry_high_pressed();
-    void Teach_ry_low_pressed();
-    void Teach_rx_high_pressed();
-    void Teach_rx_low_pressed();
-    void Teach_j1_high_pressed();
-    void Teach_j1_low_pressed();
-    void Teach_j2_high_pressed();
-    void Teach_j2_low_pressed();
-    void Teach_j3_high_pressed();
-    void Teach_j3_low_pressed();
-    void Teach_j4_high_pressed();
-    void Teach_j4_low_pressed();
-    void Teach_j5_high_pressed();
-    void Teach_j5_low_pressed();
-    void Teach_j6_high_pressed();
-    void Teach_j6_low_pressed();
-
-    void Teach_movetobutton_pressed();
-    void Teach_movetobutton_released();
-    void Teach_movebacktobutton_pressed();
-    void Teach_movebacktobutton_released();
-
-    void Teach_MoveToHome_pressed();
-    void Teach_MoveToHome_released();
-    void Teach_MoveToEncReset_pressed();
-    void Teach_MoveToEncReset_released();
-    void Teach_MoveToHandAlign_pressed();
-    void Teach_MoveToHandAlign_released();
-
-    // Posture, tool and crossover-counter choosers of the teaching page.
-    void Sel_Posture_clicked(int mode);
-    void Sel_Tool_clicked(int mode);
-    void Teach_UseCC_changed();
-    // Presets, places and shows the crossover-counter dialog the window loaded.
-    void Show_CC();
-    // `mode` names a button such as "J3_F"; its joint's three act as one group.
-    void CC_Btn_clicked(const QString &mode);
-    void Apply_CC();
-
-    void Teach_add_target_tchReplacePage();
-    void Teach_up_target();
-    void Teach_down_target();
-    void Teach_remove_target();
-    void Teach_target_list_clear();
-    void Teach_run_target_Cycle_pressed();
-    void Teach_run_target_Cycle_released();
-    void Teach_run_target_Step_pressed();
-    void Teach_run_target_Step_released();
-
-private:
-    // What the worker streams: fixed at the press.
-    struct JogPlan {
-        int kind = MODE_CPMOVE;
-        CartPosition base;
-        JointPosition baseJoints;
-        std::array<double, 6> offset{};
-        bool tool = false;
-    };
-
-    // A widget of the form by name, found once (the form is large and a
-    // press must not walk it). GUI thread only.
-    template <class T> T *widget(const char *name) const {
-        QPointer<QObject> &slot = widgets_[name];
-        if (!slot && ui) slot = ui->findChild<T *>(QLatin1String(name));
-        return qobject_cast<T *>(slot.data());
-    }
-    void pressAxis(int index);
-    void startContinuous(const std::array<double, 6> &offset, int kind);
-    void setPlan(const std::array<double, 6> &offset, int kind); // under segmentMutex_
-    void pitchMove(const std::array<double, 6> &offset, int kind);
-    void stopContinuous(const std::shared_ptr<rblib3::Robot> &rb);
-    bool toolSelected() const;
-    void showStatus(const QString &text);
-    // The status text after an accepted motion; with no gate down the moving
-    // flags are set (`setMoving`). Returns whether no gate was down.
-    bool showAcceptedStatus(jogcore::Motion m, bool jointMotion, bool setMoving = true);
-    static jogcore::Gates gates();
-    void applyValueLabelLook(bool pitch);
-    void history(const char *keyword1, const char *keyword2, const char *keyword3);
-    // Boxes: on the GUI thread at once; from a worker queued, never waited for.
-    void message(const QString &title, const QString &text);
-    bool ask(const QString &title, const QString &text);
-    // A motion command from the GUI thread, bracketed by the permission.
-    // Refused: abortm and the "ERR!" box. Returns the result.
-    pyjson::Value sendMove(const std::function<pyjson::Value(rblib3::Robot &)> &move);
-    // The move kind in force: MOVETO_JNT for point-to-point in joint coordinates.
-    int moveKind() const;
-    // The move of `kind` to a pose (LIN, PTP) or joints (JNT), through sendMove.
-    pyjson::Value sendMoveOf(int kind, const std::array<double, 6> &pose, long long posture,
-                             long long multiturn, const std::array<double, 6> &joints);
-    // The release's abortm, first of all it does.
-    void releaseStop();
-    std::array<QString, 12> targetFieldTexts() const;
-    bool useCC() const;
-
-    // Hold buttons (wait flag 1 ... 5).
-    QAbstractButton *holdButton(int waitFlag) const;
-    bool armed(int waitFlag) const;
-    bool arm(int waitFlag, const QString &title, const QString &question);
-    void disarm(int waitFlag);
-    void holdReleased(int waitFlag);
-    void specialPressed(int waitFlag);
-    void specialReleased(int waitFlag);
-    // Path check.
-    void pathPressed(bool cycle);
-    void pathReleased(bool cycle);
-    void selectRow(int row);
-    // Sends row `row`'s target unless released meanwhile (`sent` says which).
-    // False when the row was refused or cannot be read.
-    bool sendRow(int row, bool step, bool *sent);
-    void abortIfMoving(const std::shared_ptr<rblib3::Robot> &rb);
-    void pathPass(bool step);
-    std::optional<jogcore::TargetRow> storedTarget(int row) const;
-
-    void thread_jog();
-    // The continuous jog's pass after its STOP test: the permission when the
-    // jog holds none yet, the queue query, at most one segment. False when
-    // the queue had no room or gave no count.
-    bool streamPass(rblib3::Robot &rb);
-    void thread_pathcheck();
-    void thread_button_reset();
-    // One pass of the path worker / arming ticker (the path check fills them in).
-    void pathcheckPass();
-    void buttonResetPass();
-    // platform::sleep in short slices, so that destruction need not wait long.
-    bool pause(double seconds);
-
-    mutable std::map<std::string, QPointer<QObject>> widgets_;
-    // A worker decides and sends each motion under it; a release takes it
-    // before its abortm, so that nothing follows that abortm.
+    // A worker decides and sends each motion under it; a jog release takes it
+    // for its abortm, so that nothing follows that abortm.
     mutable std::mutex segmentMutex_;
     JogPlan plan_; // guarded by segmentMutex_
     // The target list as the last Cycle or Step press saw it; guarded by segmentMutex_.
@@ -398,6 +384,7 @@ private:
     // (only while the worker is parked, which keeps it parked meanwhile).
     bool parked_ = false;
     bool firstPass_ = false;
+    bool active_ = false;
     std::atomic<bool> quit_{false};
     std::thread jogThread_, pathThread_, buttonThread_;
 };

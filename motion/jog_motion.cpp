@@ -1,18 +1,17 @@
-// The jog itself: the 24 press slots, the continuous jog streamed by the jog
-// worker, the release, and pitch (inching) moves.
+// The jog itself: a press of one of the 24 axis buttons, the continuous jog
+// streamed by the jog worker, the release, and pitch (inching) moves.
 #include "motion/jog.h"
 
-#include "device/device.h"
 #include "link/err.h"
 #include "link/shared_client.h"
 #include "motion/jog_reply.h"
 #include "motion/jog_state.h"
+#include "motion/motion_log.h"
 #include "platform/clock.h"
 
-#include <QDebug>
-#include <QLineEdit>
-
 #include <exception>
+
+Q_LOGGING_CATEGORY(lcMotion, "qx90.motion")
 
 using jogreply::accepted;
 using jogreply::refusedWith;
@@ -27,71 +26,44 @@ struct Axis {
 };
 
 // In the order of the press slots: High then Low for each axis.
-const Axis kAxes[] = {
-    {"+X", 0, 2.0, jog::MODE_CPMOVE},   {"-X", 0, -2.0, jog::MODE_CPMOVE},
-    {"+Y", 1, 2.0, jog::MODE_CPMOVE},   {"-Y", 1, -2.0, jog::MODE_CPMOVE},
-    {"+Z", 2, 2.0, jog::MODE_CPMOVE},   {"-Z", 2, -2.0, jog::MODE_CPMOVE},
-    {"+Rz", 3, 0.5, jog::MODE_CPMOVE},  {"-Rz", 3, -0.5, jog::MODE_CPMOVE},
-    {"+Ry", 4, 0.5, jog::MODE_CPMOVE},  {"-Ry", 4, -0.5, jog::MODE_CPMOVE},
-    {"+Rx", 5, 0.5, jog::MODE_CPMOVE},  {"-Rx", 5, -0.5, jog::MODE_CPMOVE},
-    {"+J1", 0, 0.2, jog::MODE_JNTMOVE}, {"-J1", 0, -0.2, jog::MODE_JNTMOVE},
-    {"+J2", 1, 0.2, jog::MODE_JNTMOVE}, {"-J2", 1, -0.2, jog::MODE_JNTMOVE},
-    {"+J3", 2, 0.2, jog::MODE_JNTMOVE}, {"-J3", 2, -0.2, jog::MODE_JNTMOVE},
-    {"+J4", 3, 0.2, jog::MODE_JNTMOVE}, {"-J4", 3, -0.2, jog::MODE_JNTMOVE},
-    {"+J5", 4, 0.2, jog::MODE_JNTMOVE}, {"-J5", 4, -0.2, jog::MODE_JNTMOVE},
-    {"+J6", 5, 0.2, jog::MODE_JNTMOVE}, {"-J6", 5, -0.2, jog::MODE_JNTMOVE},
+const Axis kAxisTable[] = {
+    {"+X", 0, 2.0, JogEngine::MODE_CPMOVE},   {"-X", 0, -2.0, JogEngine::MODE_CPMOVE},
+    {"+Y", 1, 2.0, JogEngine::MODE_CPMOVE},   {"-Y", 1, -2.0, JogEngine::MODE_CPMOVE},
+    {"+Z", 2, 2.0, JogEngine::MODE_CPMOVE},   {"-Z", 2, -2.0, JogEngine::MODE_CPMOVE},
+    {"+Rz", 3, 0.5, JogEngine::MODE_CPMOVE},  {"-Rz", 3, -0.5, JogEngine::MODE_CPMOVE},
+    {"+Ry", 4, 0.5, JogEngine::MODE_CPMOVE},  {"-Ry", 4, -0.5, JogEngine::MODE_CPMOVE},
+    {"+Rx", 5, 0.5, JogEngine::MODE_CPMOVE},  {"-Rx", 5, -0.5, JogEngine::MODE_CPMOVE},
+    {"+J1", 0, 0.2, JogEngine::MODE_JNTMOVE}, {"-J1", 0, -0.2, JogEngine::MODE_JNTMOVE},
+    {"+J2", 1, 0.2, JogEngine::MODE_JNTMOVE}, {"-J2", 1, -0.2, JogEngine::MODE_JNTMOVE},
+    {"+J3", 2, 0.2, JogEngine::MODE_JNTMOVE}, {"-J3", 2, -0.2, JogEngine::MODE_JNTMOVE},
+    {"+J4", 3, 0.2, JogEngine::MODE_JNTMOVE}, {"-J4", 3, -0.2, JogEngine::MODE_JNTMOVE},
+    {"+J5", 4, 0.2, JogEngine::MODE_JNTMOVE}, {"-J5", 4, -0.2, JogEngine::MODE_JNTMOVE},
+    {"+J6", 5, 0.2, JogEngine::MODE_JNTMOVE}, {"-J6", 5, -0.2, JogEngine::MODE_JNTMOVE},
 };
 
 } // namespace
 
-void jog::Teach_x_high_pressed() { pressAxis(0); }
-void jog::Teach_x_low_pressed() { pressAxis(1); }
-void jog::Teach_y_high_pressed() { pressAxis(2); }
-void jog::Teach_y_low_pressed() { pressAxis(3); }
-void jog::Teach_z_high_pressed() { pressAxis(4); }
-void jog::Teach_z_low_pressed() { pressAxis(5); }
-void jog::Teach_rz_high_pressed() { pressAxis(6); }
-void jog::Teach_rz_low_pressed() { pressAxis(7); }
-void jog::Teach_ry_high_pressed() { pressAxis(8); }
-void jog::Teach_ry_low_pressed() { pressAxis(9); }
-void jog::Teach_rx_high_pressed() { pressAxis(10); }
-void jog::Teach_rx_low_pressed() { pressAxis(11); }
-void jog::Teach_j1_high_pressed() { pressAxis(12); }
-void jog::Teach_j1_low_pressed() { pressAxis(13); }
-void jog::Teach_j2_high_pressed() { pressAxis(14); }
-void jog::Teach_j2_low_pressed() { pressAxis(15); }
-void jog::Teach_j3_high_pressed() { pressAxis(16); }
-void jog::Teach_j3_low_pressed() { pressAxis(17); }
-void jog::Teach_j4_high_pressed() { pressAxis(18); }
-void jog::Teach_j4_low_pressed() { pressAxis(19); }
-void jog::Teach_j5_high_pressed() { pressAxis(20); }
-void jog::Teach_j5_low_pressed() { pressAxis(21); }
-void jog::Teach_j6_high_pressed() { pressAxis(22); }
-void jog::Teach_j6_low_pressed() { pressAxis(23); }
+static_assert(sizeof kAxisTable / sizeof kAxisTable[0] == JogEngine::kAxes, "one row per jog button");
 
-void jog::pressAxis(int index) {
-    const Axis &a = kAxes[index];
+void JogEngine::pressAxis(int index) {
+    if (index < 0 || index >= kAxes) return;
+    const Axis &a = kAxisTable[index];
     thread_flag = 0;
     std::array<double, 6> offset{};
     offset[static_cast<std::size_t>(a.index)] = a.step;
     try {
         Teach_jog_ready(offset, a.kind);
     } catch (const std::exception &e) {
-        qWarning("jog press %s: %s", a.label, e.what());
+        qCWarning(lcMotion, "jog press %s: %s", a.label, e.what());
     }
     set_jog_History(QStringLiteral("jog"), QLatin1String(a.label), QStringLiteral("Button Pressed"));
 }
 
-bool jog::toolSelected() const {
-    auto *field = widget<QLineEdit>("Tch_Select_Tool");
-    return field && field->text() != QLatin1String("No Tool");
-}
-
-void jog::Teach_jog_ready(const std::array<double, 6> &offset, int kind) {
+void JogEngine::Teach_jog_ready(const std::array<double, 6> &offset, int kind) {
     last_mode = mode;
     mode = kind;
     const bool positionRead = get_position();
-    Change_Jog_Speed();
+    Change_Jog_Speed(slider_);
     // Without a valid reading there is no base to move from; get_position
     // has shown why.
     if (!positionRead) return;
@@ -101,7 +73,7 @@ void jog::Teach_jog_ready(const std::array<double, 6> &offset, int kind) {
         startContinuous(offset, kind);
 }
 
-void jog::startContinuous(const std::array<double, 6> &offset, int kind) {
+void JogEngine::startContinuous(const std::array<double, 6> &offset, int kind) {
     bool here;
     {
         std::lock_guard<std::mutex> lock(segmentMutex_);
@@ -114,7 +86,7 @@ void jog::startContinuous(const std::array<double, 6> &offset, int kind) {
         firstPass_ = here;
     }
     struct Handover {
-        jog &j;
+        JogEngine &j;
         ~Handover() {
             {
                 std::lock_guard<std::mutex> lock(j.segmentMutex_);
@@ -127,7 +99,7 @@ void jog::startContinuous(const std::array<double, 6> &offset, int kind) {
     if (auto rb = rblib3::rb()) streamPass(*rb);
 }
 
-void jog::setPlan(const std::array<double, 6> &offset, int kind) {
+void JogEngine::setPlan(const std::array<double, 6> &offset, int kind) {
     if (kind == MODE_JNTMOVE)
         jogjnt = offset;
     else
@@ -136,7 +108,7 @@ void jog::setPlan(const std::array<double, 6> &offset, int kind) {
     plan_.base = curpos;
     plan_.baseJoints = curjnt;
     plan_.offset = offset;
-    plan_.tool = toolSelected();
+    plan_.tool = toolFrame_;
     // Every segment counts from the position read at this press.
     jog_cnt = 0;
     jog_mode = MODE_JOG;
@@ -144,7 +116,7 @@ void jog::setPlan(const std::array<double, 6> &offset, int kind) {
     STOP = false;
 }
 
-void jog::rbmotion() {
+void JogEngine::rbmotion() {
     auto rb = rblib3::rb();
     if (!rb) {
         platform::sleep(0.01);
@@ -161,7 +133,7 @@ void jog::rbmotion() {
     if (!streamPass(*rb)) platform::sleep(0.01);
 }
 
-bool jog::streamPass(rblib3::Robot &rb) {
+bool JogEngine::streamPass(rblib3::Robot &rb) {
     if (permission_flag == 1) {
         rb.acq_permission();
         rb.asyncm(1);
@@ -202,27 +174,27 @@ bool jog::streamPass(rblib3::Robot &rb) {
     // Nothing more until the operator presses again, even with the button still held.
     STOP = true;
     lock.unlock();
-    if (refusedWith(r, 3, 12)) device::Device_Toggle();
+    if (refusedWith(r, 3, 12)) emit alert();
     showStatus(QString::fromStdString(err::message(r)));
     return true;
 }
 
-void jog::stopContinuous(const std::shared_ptr<rblib3::Robot> &rb) {
+void JogEngine::stopContinuous(const std::shared_ptr<rblib3::Robot> &rb) {
     STOP = true;
     // A segment being sent finishes first, so that abortm is the last word.
     std::lock_guard<std::mutex> lock(segmentMutex_);
     if (rb) rb->abortm();
 }
 
-void jog::Teach_jog_released() {
+void JogEngine::Teach_jog_released() {
     auto rb = rblib3::rb();
     // A jog that is streaming stops whatever mode the slider shows now.
     const bool streaming = !pitch_mode || flag_jog == JOG_MID;
     try {
         if (streaming) stopContinuous(rb);
-        Change_Jog_Speed();
+        Change_Jog_Speed(slider_);
     } catch (const std::exception &e) {
-        qWarning("jog release: %s", e.what());
+        qCWarning(lcMotion, "jog release: %s", e.what());
     }
     if (streaming) {
         mode = last_mode;
@@ -234,7 +206,7 @@ void jog::Teach_jog_released() {
     set_jog_History(QStringLiteral("jog"), QStringLiteral("Button"), QStringLiteral("Released"));
 }
 
-void jog::pitchMove(const std::array<double, 6> &offset, int kind) {
+void JogEngine::pitchMove(const std::array<double, 6> &offset, int kind) {
     auto rb = rblib3::rb();
     if (!rb) return;
     rb->acq_permission();
@@ -248,7 +220,7 @@ void jog::pitchMove(const std::array<double, 6> &offset, int kind) {
         const auto step = jogcore::cartesianPitchStep(offset, pitch_cp);
         double speed = jogcore::hasRotation(step) ? pitch_cp_spd_rot : pitch_cp_spd;
         if (!jog_state::near_singular) speed *= 0.4;
-        if (!toolSelected()) {
+        if (!toolFrame_) {
             const auto x = jogcore::cartesianPitchTarget(curpos.pose, step);
             r = rb->cpmove(x[0], x[1], x[2], x[3], x[4], x[5], curpos.posture, -1, speed, 0.2, 0.2);
         } else {
@@ -264,11 +236,11 @@ void jog::pitchMove(const std::array<double, 6> &offset, int kind) {
     rb->rel_permission();
 }
 
-jogcore::Gates jog::gates() {
+jogcore::Gates JogEngine::gates() {
     return {jog_state::ret_singular, jog_state::ret_anglimit, jog_state::ret_spdlimit};
 }
 
-bool jog::showAcceptedStatus(jogcore::Motion m, bool jointMotion, bool setMoving) {
+bool JogEngine::showAcceptedStatus(jogcore::Motion m, bool jointMotion, bool setMoving) {
     const jogcore::Status st = jogcore::statusAfterAccept(m, gates());
     if (st.clear && setMoving) {
         jog_state::ret_moving = true;

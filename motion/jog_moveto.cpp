@@ -6,11 +6,8 @@
 #include "link/shared_client.h"
 #include "motion/jog_reply.h"
 #include "motion/jog_state.h"
+#include "motion/motion_log.h"
 #include "platform/clock.h"
-
-#include <QAbstractButton>
-#include <QDebug>
-#include <QLineEdit>
 
 #include <exception>
 #include <stdexcept>
@@ -19,36 +16,24 @@ using jogreply::accepted;
 
 namespace {
 
-const char *const kTargetFields[12] = {"Tch_Target_X",  "Tch_Target_Y",  "Tch_Target_Z",  "Tch_Target_Rz",
-                                       "Tch_Target_Ry", "Tch_Target_Rx", "Tch_Target_J1", "Tch_Target_J2",
-                                       "Tch_Target_J3", "Tch_Target_J4", "Tch_Target_J5", "Tch_Target_J6"};
-
-} // namespace
-
-std::array<QString, 12> jog::targetFieldTexts() const {
-    std::array<QString, 12> texts;
-    for (std::size_t i = 0; i < 12; ++i)
-        if (auto *f = widget<QLineEdit>(kTargetFields[i])) texts[i] = f->text();
-    return texts;
-}
-
-bool jog::useCC() const {
-    auto *cc = widget<QAbstractButton>("Tch_UseCC");
-    return cc && cc->isChecked();
-}
-
-namespace {
-
-jogcore::TargetFields readFields(const std::array<QString, 12> &numbers, QLineEdit *posture, QLineEdit *mt) {
-    return jogcore::parseTargetFields(numbers, posture ? posture->text() : QString(),
-                                      mt ? mt->text() : QStringLiteral("0x000000"));
+jogcore::TargetFields readFields(const JogEngine::TargetInput &in) {
+    return jogcore::parseTargetFields(in.numbers, in.posture, in.multiturn);
 }
 
 } // namespace
 
-bool jog::format_check() {
-    const auto f = readFields(targetFieldTexts(), widget<QLineEdit>("Tch_Target_Posture_1"),
-                              widget<QLineEdit>("Tch_Target_Mt_1"));
+void JogEngine::showConverted(TargetInput &in, bool joints, const std::array<double, 6> &values) {
+    // The fields show the converted set, and what follows reads them as shown.
+    QStringList texts;
+    for (std::size_t i = 0; i < 6; ++i) {
+        texts << jogcore::fieldText(values[i]);
+        in.numbers[i + (joints ? 6 : 0)] = texts.back();
+    }
+    emit targetFieldsComputed(joints, texts);
+}
+
+bool JogEngine::format_check(const TargetInput &in) {
+    const auto f = readFields(in);
     // Not a number at all: the press's failure path ends it.
     if (f.result == jogcore::TargetFields::NotANumber)
         throw std::invalid_argument("a target field is not a number");
@@ -59,10 +44,9 @@ bool jog::format_check() {
     return true;
 }
 
-bool jog::format_target() {
-    if (!format_check()) return false;
-    const auto f = readFields(targetFieldTexts(), widget<QLineEdit>("Tch_Target_Posture_1"),
-                              widget<QLineEdit>("Tch_Target_Mt_1"));
+bool JogEngine::format_target(const TargetInput &in) {
+    if (!format_check(in)) return false;
+    const auto f = readFields(in);
     if (moveto_mode == MOVETO_HND) return true;
     // Both sets are taken: the preparation overwrites the one it converts into.
     target_pos = f.pose;
@@ -72,9 +56,9 @@ bool jog::format_target() {
     return true;
 }
 
-bool jog::cal_target() {
+bool JogEngine::cal_target(TargetInput &in) {
     if (moveto_mode == MOVETO_HND) return true;
-    if (!format_target()) return false;
+    if (!format_target(in)) return false;
     auto rb = rblib3::rb();
     if (!rb) return false;
     const auto &p = target_pos;
@@ -84,39 +68,35 @@ bool jog::cal_target() {
                        target_multiturn, SOLVER_R2J);
         if (!accepted(r) || r.size() < 7) {
             message(QStringLiteral("ERR!"), QStringLiteral("Target Position Error1"));
-            if (rollbackTeachTargetWidget) rollbackTeachTargetWidget();
+            emit targetRollback();
             return false;
         }
-        for (std::size_t i = 0; i < 6; ++i) {
+        for (std::size_t i = 0; i < 6; ++i)
             target_jnt[i] = r[i + 1].asDouble();
-            if (auto *f = widget<QLineEdit>(kTargetFields[i + 6]))
-                f->setText(jogcore::fieldText(target_jnt[i]));
-        }
+        showConverted(in, true, target_jnt);
         return true;
     }
     const auto &j = target_jnt;
     const pyjson::Value r = rb->j2r(j[0], j[1], j[2], j[3], j[4], j[5], -1LL);
     if (!accepted(r) || r.size() < 7) {
         message(QStringLiteral("ERR!"), QStringLiteral("Target Position Error"));
-        if (rollbackTeachTargetWidget) rollbackTeachTargetWidget();
+        emit targetRollback();
         return false;
     }
-    for (std::size_t i = 0; i < 6; ++i) {
+    for (std::size_t i = 0; i < 6; ++i)
         target_pos[i] = r[i + 1].asDouble();
-        if (auto *f = widget<QLineEdit>(kTargetFields[i])) f->setText(jogcore::fieldText(target_pos[i]));
-    }
+    showConverted(in, false, target_pos);
     return true;
 }
 
-void jog::record() {
+void JogEngine::record() {
     // Without a reading there is nothing safe to come back to.
     if (!get_position()) return;
     if (static_cast<int>(before.size()) >= kBackStackSize) before.pop_front();
     before.push_back({curpos, curjnt.joints});
-    cnt_before_pos = cnt_before_jnt = static_cast<int>(before.size());
 }
 
-pyjson::Value jog::sendMove(const std::function<pyjson::Value(rblib3::Robot &)> &move) {
+pyjson::Value JogEngine::sendMove(const std::function<pyjson::Value(rblib3::Robot &)> &move) {
     auto rb = rblib3::rb();
     if (!rb) return pyjson::Value::array({false, 99, 1});
     rb->acq_permission();
@@ -130,7 +110,7 @@ pyjson::Value jog::sendMove(const std::function<pyjson::Value(rblib3::Robot &)> 
     return r;
 }
 
-void jog::releaseStop() {
+void JogEngine::releaseStop() {
     // Stopping needs no permission (as at the jog's release), so nothing
     // stands before it on the wire.
     if (auto rb = rblib3::rb()) rb->abortm();
@@ -138,19 +118,19 @@ void jog::releaseStop() {
 
 // --- Move to ------------------------------------------------------------------------
 
-int jog::moveKind() const {
+int JogEngine::effectiveMoveKind() const {
     if (moveto_mode == MOVETO_PTP && mode == MODE_JNTMOVE) return MOVETO_JNT;
     return moveto_mode;
 }
 
-pyjson::Value jog::sendMoveOf(int kind, const std::array<double, 6> &p, long long posture,
-                              long long multiturn, const std::array<double, 6> &j) {
+pyjson::Value JogEngine::sendMoveOf(int kind, const std::array<double, 6> &p, long long posture,
+                                    long long multiturn, const std::array<double, 6> &j, bool useCC) {
     if (kind == MOVETO_JNT)
         return sendMove([&](rblib3::Robot &rb) {
             return rb.jntmove(j[0], j[1], j[2], j[3], j[4], j[5], jnt_spd, 0.4, 0.4);
         });
     if (kind == MOVETO_PTP) {
-        const long long solver = useCC() ? SOLVER_CC : SOLVER_NO_CC;
+        const long long solver = useCC ? SOLVER_CC : SOLVER_NO_CC;
         return sendMove([&](rblib3::Robot &rb) {
             return rb.ptpmove_mt(p[0], p[1], p[2], p[3], p[4], p[5], posture, -1, multiturn, solver, jnt_spd,
                                  0.4, 0.4);
@@ -161,21 +141,22 @@ pyjson::Value jog::sendMoveOf(int kind, const std::array<double, 6> &p, long lon
     });
 }
 
-void jog::Teach_movetobutton_pressed() {
-    qInfo("Start Teach_movetobutton_pressed");
+void JogEngine::Teach_movetobutton_pressed(const TargetInput &in) {
+    qCInfo(lcMotion, "Start Teach_movetobutton_pressed");
     history("moveto target", "Button", "Pressed");
     thread_flag = -1;
     try {
-        const int kind = moveKind();
-        if (!cal_target()) {
+        const int kind = effectiveMoveKind();
+        TargetInput shown = in;
+        if (!cal_target(shown)) {
             ret_moveto = false;
         } else if (kind == MOVETO_HND) {
             hand_align();
             ret_moveto = true;
-        } else if (format_target()) {
+        } else if (format_target(shown)) {
             record();
             const pyjson::Value r =
-                sendMoveOf(kind, target_pos, target_posture, target_multiturn, target_jnt);
+                sendMoveOf(kind, target_pos, target_posture, target_multiturn, target_jnt, shown.useCC);
             if (!accepted(r)) return;
             const bool clear = showAcceptedStatus(jogcore::Motion::Move, kind == MOVETO_JNT);
             if (!clear && kind == MOVETO_LIN && !jog_state::ret_singular) {
@@ -191,21 +172,21 @@ void jog::Teach_movetobutton_pressed() {
         } else {
             ret_moveto = true;
         }
-        qInfo("Finish Teach_movetobutton_pressed");
+        qCInfo(lcMotion, "Finish Teach_movetobutton_pressed");
     } catch (const std::exception &e) {
-        qWarning("Exception from Teach_movetobutton_pressed\nfile name:%s\nerror line :%d\n%s", __FILE__,
-                 __LINE__, e.what());
+        qCWarning(lcMotion, "Exception from Teach_movetobutton_pressed\nfile name:%s\nerror line :%d\n%s",
+                  __FILE__, __LINE__, e.what());
         if (auto rb = rblib3::rb()) rb->abortm();
     }
 }
 
-void jog::Teach_movetobutton_released() {
+void JogEngine::Teach_movetobutton_released(const TargetInput &in) {
     // The stop goes out before anything else the release does.
     releaseStop();
     history("moveto target", "Button", "Released");
     if (ret_moveto.value_or(false)) {
         if (moveto_mode != MOVETO_HND)
-            check_arrived_target();
+            check_arrived_target(in);
         else
             check_align_complete();
     }
@@ -215,34 +196,33 @@ void jog::Teach_movetobutton_released() {
 
 // --- Back ---------------------------------------------------------------------------------
 
-void jog::Teach_movebacktobutton_pressed() {
+void JogEngine::Teach_movebacktobutton_pressed(bool useCC) {
     history("back", "Button", "Pressed");
     thread_flag = -1;
     if (before.empty()) return;
     const BackEntry top = before.back();
     // Hand alignment comes back along a line.
-    const int kind = moveKind() == MOVETO_HND ? MOVETO_LIN : moveKind();
+    const int kind = effectiveMoveKind() == MOVETO_HND ? MOVETO_LIN : effectiveMoveKind();
     const pyjson::Value r =
-        sendMoveOf(kind, top.pos.pose, top.pos.posture, top.pos.multiturn.value_or(0), top.joints);
+        sendMoveOf(kind, top.pos.pose, top.pos.posture, top.pos.multiturn.value_or(0), top.joints, useCC);
     if (!accepted(r)) return;
     showAcceptedStatus(jogcore::Motion::Move, kind == MOVETO_JNT);
     platform::sleep(0.01);
 }
 
-void jog::Teach_movebacktobutton_released() {
+void JogEngine::Teach_movebacktobutton_released(bool useCC) {
     releaseStop();
     history("back", "Button", "Released");
-    if (ret_moveto.value_or(false)) check_arrived_back();
+    if (ret_moveto.value_or(false)) check_arrived_back(useCC);
     platform::sleep(0.05);
     jog_state::flag_stsmsg = false;
 }
 
 // --- Arrival --------------------------------------------------------------------------------
 
-void jog::check_arrived_target() {
+void JogEngine::check_arrived_target(const TargetInput &in) {
     get_position();
-    const auto f = readFields(targetFieldTexts(), widget<QLineEdit>("Tch_Target_Posture_1"),
-                              widget<QLineEdit>("Tch_Target_Mt_1"));
+    const auto f = readFields(in);
     if (f.result == jogcore::TargetFields::NotANumber) return;
     if (mode == MODE_JNTMOVE) {
         if (curjnt.accepted && jogcore::poseMatches(curjnt.joints, f.joints))
@@ -252,13 +232,13 @@ void jog::check_arrived_target() {
     if (!curpos.accepted || !jogcore::poseMatches(curpos.pose, f.pose)) return;
     const bool posture = curpos.posture == f.posture;
     const bool turns = curpos.multiturn && *curpos.multiturn == f.multiturn;
-    if (posture && (!useCC() || turns))
+    if (posture && (!in.useCC || turns))
         message(QStringLiteral("MoveTo"), QStringLiteral("Target Arrived"));
     else
-        qInfo("Posture or Multiturn Value is wrong.");
+        qCInfo(lcMotion, "Posture or Multiturn Value is wrong.");
 }
 
-void jog::check_arrived_back() {
+void JogEngine::check_arrived_back(bool useCC) {
     if (before.empty()) return;
     get_position();
     const BackEntry &top = before.back();
@@ -267,10 +247,9 @@ void jog::check_arrived_back() {
         match = curjnt.accepted && jogcore::poseMatches(curjnt.joints, top.joints);
     } else {
         match = curpos.accepted && jogcore::poseMatches(curpos.pose, top.pos.pose) &&
-                top.pos.posture == curpos.posture && (!useCC() || top.pos.multiturn == curpos.multiturn);
+                top.pos.posture == curpos.posture && (!useCC || top.pos.multiturn == curpos.multiturn);
     }
     if (!match) return;
     message(QStringLiteral("MoveTo"), QStringLiteral("Target Arrived\n(BackTo Last Position)"));
     before.pop_back();
-    cnt_before_pos = cnt_before_jnt = static_cast<int>(before.size());
 }

@@ -1,19 +1,12 @@
-// Path check: the target list and its editing, Cycle and Step with the path
-// worker, and the arrival check at their release.
+// Path check: Cycle and Step with the path worker, and the arrival check at
+// their release.
 #include "motion/jog.h"
 
-#include "device/device.h"
 #include "link/err.h"
 #include "link/shared_client.h"
 #include "motion/jog_reply.h"
 #include "motion/jog_state.h"
 #include "platform/clock.h"
-
-#include <QAbstractButton>
-#include <QDebug>
-#include <QLineEdit>
-#include <QStackedWidget>
-#include <QTableWidget>
 
 #include <chrono>
 
@@ -22,137 +15,20 @@ using jogreply::refusedWith;
 
 namespace {
 
-const char *const kCartFields[6] = {"Tch_Target_X",  "Tch_Target_Y",  "Tch_Target_Z",
-                                    "Tch_Target_Rz", "Tch_Target_Ry", "Tch_Target_Rx"};
-const char *const kJointFields[6] = {"Tch_Target_J1", "Tch_Target_J2", "Tch_Target_J3",
-                                     "Tch_Target_J4", "Tch_Target_J5", "Tch_Target_J6"};
-
-constexpr int kCycle = 3, kStep = 4;
-
 QString pathTitle(bool cycle) {
     return cycle ? QStringLiteral("Path Check (Cycle)") : QStringLiteral("Path Check (Step)");
 }
 
 } // namespace
 
-// --- The list ---------------------------------------------------------------------------
-
-bool jog::appendTargetRow(QTableWidget *table, const QStringList &cells) {
-    if (!table || table->rowCount() >= jogcore::kMaxTargets) return false;
-    const int row = table->rowCount();
-    table->insertRow(row);
-    table->setRowHeight(row, 50);
-    for (int c = 0; c < cells.size() && c < jogcore::RECORD_COLUMNS; ++c) {
-        auto *item = new QTableWidgetItem(cells[c]);
-        item->setTextAlignment(Qt::AlignCenter);
-        table->setItem(row, c, item);
-    }
-    return true;
-}
-
-QVector<QStringList> jog::targetRows() const {
-    QVector<QStringList> rows;
-    auto *table = widget<QTableWidget>("tchRecordTable");
-    if (!table) return rows;
-    for (int r = 0; r < table->rowCount(); ++r) {
-        QStringList cells;
-        for (int c = 0; c < jogcore::RECORD_COLUMNS; ++c) {
-            const QTableWidgetItem *item = table->item(r, c);
-            cells << (item ? item->text() : QString());
-        }
-        rows << cells;
-    }
-    return rows;
-}
-
-void jog::Teach_add_target_tchReplacePage() {
-    auto *table = widget<QTableWidget>("tchRecordTable");
-    if (!table) return;
-    if (table->rowCount() >= jogcore::kMaxTargets) {
-        message(QStringLiteral("Message"), QStringLiteral("The target list is full."));
-        return;
-    }
-    const bool joint = mode == MODE_JNTMOVE;
-    jogcore::Vec6 values{};
-    for (std::size_t i = 0; i < 6; ++i) {
-        auto *f = widget<QLineEdit>(joint ? kJointFields[i] : kCartFields[i]);
-        const auto v = jogcore::parseNumber(f ? f->text() : QString());
-        if (!v) {
-            message(QStringLiteral("Message"), QStringLiteral("Target Position Error"));
-            return;
-        }
-        values[i] = *v;
-    }
-    auto *name = widget<QLineEdit>("tchFilePosName");
-    auto *lin = widget<QAbstractButton>("tchLnrBtn_2");
-    auto *posture = widget<QLineEdit>("Tch_Target_Posture_1");
-    auto *mt = widget<QLineEdit>("Tch_Target_Mt_1");
-    appendTargetRow(
-        table, jogcore::makeRow(jogcore::addedRowName(name ? name->text() : QString(), table->rowCount() + 1),
-                                joint, lin && lin->isChecked(), values, posture ? posture->text() : QString(),
-                                mt ? mt->text() : QString()));
-}
-
-void jog::Teach_up_target() {
-    auto *table = widget<QTableWidget>("tchRecordTable");
-    if (!table || table->currentRow() <= 0) return;
-    const int r = table->currentRow(), c = table->currentColumn();
-    for (int col = 0; col < jogcore::RECORD_COLUMNS; ++col) {
-        QTableWidgetItem *a = table->takeItem(r - 1, col), *b = table->takeItem(r, col);
-        table->setItem(r - 1, col, b);
-        table->setItem(r, col, a);
-    }
-    table->setCurrentCell(r - 1, c);
-}
-
-void jog::Teach_down_target() {
-    auto *table = widget<QTableWidget>("tchRecordTable");
-    if (!table) return;
-    const int r = table->currentRow(), c = table->currentColumn();
-    if (r < 0 || r + 1 >= table->rowCount()) return;
-    for (int col = 0; col < jogcore::RECORD_COLUMNS; ++col) {
-        QTableWidgetItem *a = table->takeItem(r, col), *b = table->takeItem(r + 1, col);
-        table->setItem(r, col, b);
-        table->setItem(r + 1, col, a);
-    }
-    table->setCurrentCell(r + 1, c);
-}
-
-void jog::Teach_remove_target() {
-    auto *table = widget<QTableWidget>("tchRecordTable");
-    if (!table || table->currentRow() < 0) return;
-    QVector<QStringList> rows = targetRows();
-    jogcore::removeRow(rows, table->currentRow());
-    table->setRowCount(0);
-    for (const QStringList &row : rows)
-        appendTargetRow(table, row);
+void JogEngine::resetPath() {
     path_index = last_path_index = 0;
     selectRow(0);
-}
-
-void jog::Teach_target_list_clear() {
-    if (auto *table = widget<QTableWidget>("tchRecordTable")) table->setRowCount(0);
-    path_index = last_path_index = 0;
-    selectRow(0);
-}
-
-void jog::selectRow(int row) {
-    QPointer<jog> self(this);
-    QMetaObject::invokeMethod(
-        this,
-        [self, row] {
-            if (!self) return;
-            auto *table = self->widget<QTableWidget>("tchRecordTable");
-            if (!table || row < 0 || row >= table->rowCount()) return;
-            table->setSelectionBehavior(QAbstractItemView::SelectRows);
-            table->selectRow(row);
-        },
-        Qt::QueuedConnection);
 }
 
 // --- Cycle and Step -------------------------------------------------------------------------
 
-void jog::pathPressed(bool cycle) {
+void JogEngine::pathPressed(bool cycle, const QVector<QStringList> &rows, int currentRow) {
     const int k = cycle ? kCycle : kStep;
     if (!armed(k)) {
         start_cnt = -1;
@@ -160,7 +36,6 @@ void jog::pathPressed(bool cycle) {
         const QString question = cycle ? QStringLiteral("Are you sure to check Path 1 Cycle?")
                                        : QStringLiteral("Are you sure to check Path 1 Step?");
         if (!arm(k, pathTitle(cycle), question)) return;
-        if (auto *box = widget<QStackedWidget>("tchPosBox")) box->setCurrentIndex(3);
         if (cycle) {
             selectRow(0);
             last_path_index = 0;
@@ -169,13 +44,11 @@ void jog::pathPressed(bool cycle) {
     }
     history(cycle ? "cycle path check" : "step path check", "Button", "Pressed");
     wait_flag = 0;
-    const QVector<QStringList> rows = targetRows();
     if (rows.isEmpty()) {
         message(pathTitle(cycle), QStringLiteral("No Target"));
         disarm(k);
         return;
     }
-    auto *table = widget<QTableWidget>("tchRecordTable");
     std::lock_guard<std::mutex> lock(segmentMutex_);
     pathRows_ = rows;
     if (cycle) {
@@ -184,15 +57,14 @@ void jog::pathPressed(bool cycle) {
         path_flag = true;
         thread_flag = 1;
     } else {
-        const int current = table ? table->currentRow() : -1;
-        path_index = current >= 0 ? current : last_path_index.load();
+        path_index = currentRow >= 0 ? currentRow : last_path_index.load();
         path_flag = true;
         thread_flag = 2;
         step_flag = true;
     }
 }
 
-void jog::pathReleased(bool cycle) {
+void JogEngine::pathReleased(bool cycle, int rowCount) {
     const int k = cycle ? kCycle : kStep;
     if (!armed(k)) return;
     // The worker checks the flag under the motion lock before each target, so
@@ -214,7 +86,7 @@ void jog::pathReleased(bool cycle) {
     }
     history(cycle ? "cycle path check" : "step path check", "Button", "Released");
     holdReleased(k);
-    if (!targetRows().isEmpty()) {
+    if (rowCount > 0) {
         thread_flag = cycle ? 1 : 2;
         jog_state::flag_stsmsg = false;
         if (ret_path_check != 0 && start_cnt > 0) check_arrived_path(cycle ? 1 : 2);
@@ -225,32 +97,25 @@ void jog::pathReleased(bool cycle) {
     }
 }
 
-void jog::Teach_run_target_Cycle_pressed() { pathPressed(true); }
-void jog::Teach_run_target_Cycle_released() { pathReleased(true); }
-void jog::Teach_run_target_Step_pressed() { pathPressed(false); }
-void jog::Teach_run_target_Step_released() { pathReleased(false); }
+void JogEngine::Teach_run_target_Cycle_pressed(const QVector<QStringList> &rows) {
+    pathPressed(true, rows, -1);
+}
+void JogEngine::Teach_run_target_Cycle_released(int rowCount) { pathReleased(true, rowCount); }
+void JogEngine::Teach_run_target_Step_pressed(const QVector<QStringList> &rows, int currentRow) {
+    pathPressed(false, rows, currentRow);
+}
+void JogEngine::Teach_run_target_Step_released(int rowCount) { pathReleased(false, rowCount); }
 
 // --- The path worker ------------------------------------------------------------------------
 
-void jog::pathcheckPass() {
-    const int flag = thread_flag;
-    if (flag == 1)
-        Teach_path_check_motion_cycle();
-    else if (flag == 2)
-        Teach_path_check_motion_step();
-}
-
-void jog::Teach_path_check_motion_cycle() { pathPass(false); }
-void jog::Teach_path_check_motion_step() { pathPass(true); }
-
-void jog::abortIfMoving(const std::shared_ptr<rblib3::Robot> &rb) {
+void JogEngine::abortIfMoving(const std::shared_ptr<rblib3::Robot> &rb) {
     if (jogreply::queued(rb->syssts(5)) < 1) return;
     rb->acq_permission();
     rb->abortm();
     rb->rel_permission();
 }
 
-void jog::pathPass(bool step) {
+void JogEngine::pathPass(bool step) {
     auto rb = rblib3::rb();
     if (!rb) return;
     const pyjson::Value sts = rb->syssts(5);
@@ -297,15 +162,10 @@ void jog::pathPass(bool step) {
     case jogcore::PathAction::Finish:
         if (jogreply::queued(rb->syssts(5)) < 1) {
             path_flag = false;
+            // The button stays armed for the next run.
             const int k = step ? kStep : kCycle;
-            QPointer<jog> self(this);
             QMetaObject::invokeMethod(
-                this,
-                [self, k] {
-                    if (auto *b = self ? self->holdButton(k) : nullptr)
-                        b->setText(QLatin1String(jogcore::holdButton(k).armedText));
-                },
-                Qt::QueuedConnection);
+                this, [this, k] { setArmed(k, true); }, Qt::QueuedConnection);
             path_index = last_path_index = 0;
             selectRow(0);
             int running = step ? 2 : 1;
@@ -317,7 +177,7 @@ void jog::pathPass(bool step) {
     ret_path_check = result;
 }
 
-bool jog::sendRow(int row, bool step, bool *sent) {
+bool JogEngine::sendRow(int row, bool step, bool *sent) {
     *sent = false;
     auto rb = rblib3::rb();
     if (!rb) return true;
@@ -377,13 +237,13 @@ bool jog::sendRow(int row, bool step, bool *sent) {
         }
         return true;
     }
-    if (refusedWith(r, 3, 12)) device::Device_Toggle();
+    if (refusedWith(r, 3, 12)) emit alert();
     showStatus(QString::fromStdString(err::message(r)));
     errcheck = true;
     return false;
 }
 
-std::optional<jogcore::TargetRow> jog::storedTarget(int row) const {
+std::optional<jogcore::TargetRow> JogEngine::storedTarget(int row) const {
     std::lock_guard<std::mutex> lock(segmentMutex_);
     if (row < 0 || row >= pathRows_.size() || row >= jogcore::kMaxTargets) return std::nullopt;
     const auto t = jogcore::parseRow(pathRows_[row]);
@@ -392,7 +252,7 @@ std::optional<jogcore::TargetRow> jog::storedTarget(int row) const {
     return store[static_cast<std::size_t>(row)];
 }
 
-void jog::check_arrived_path(int mode_) {
+void JogEngine::check_arrived_path(int mode_) {
     const bool cycle = mode_ == 1;
     int rows;
     {

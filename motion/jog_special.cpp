@@ -5,10 +5,8 @@
 #include "link/rblib3.h"
 #include "motion/jog_reply.h"
 #include "motion/jog_state.h"
+#include "motion/motion_log.h"
 #include "platform/clock.h"
-
-#include <QAbstractButton>
-#include <QDebug>
 
 using jogreply::accepted;
 
@@ -28,45 +26,34 @@ const Special kSpecials[2] = {
      "MoveTo Encoder Reset Position", "Arrived Encoder Reset Position", "Arrived Encoder Reset Position"},
 };
 
-constexpr int kHome = 1, kEncReset = 2, kHandAlign = 5;
-
 } // namespace
 
 // --- Arming -------------------------------------------------------------------------------
 
-QAbstractButton *jog::holdButton(int waitFlag) const {
-    return widget<QAbstractButton>(jogcore::holdButton(waitFlag).name);
+bool JogEngine::isArmed(int waitFlag) const {
+    return waitFlag >= 1 && waitFlag <= 5 && armed_[static_cast<std::size_t>(waitFlag - 1)];
 }
 
-bool jog::armed(int waitFlag) const {
-    auto *b = holdButton(waitFlag);
-    return b && b->text() == QLatin1String(jogcore::holdButton(waitFlag).armedText);
+void JogEngine::setArmed(int waitFlag, bool on) {
+    if (waitFlag < 1 || waitFlag > 5) return;
+    armed_[static_cast<std::size_t>(waitFlag - 1)] = on;
+    emit armedChanged(waitFlag, on);
 }
 
-bool jog::arm(int waitFlag, const QString &title, const QString &question) {
+bool JogEngine::arm(int waitFlag, const QString &title, const QString &question) {
     if (!ask(title, question)) return false;
     wait_flag = waitFlag;
-    if (auto *b = holdButton(waitFlag)) {
-        b->setChecked(true);
-        b->setText(QLatin1String(jogcore::holdButton(waitFlag).armedText));
-    }
+    setArmed(waitFlag, true);
     return true;
 }
 
-void jog::disarm(int waitFlag) {
-    if (auto *b = holdButton(waitFlag)) {
-        b->setChecked(false);
-        b->setText(QLatin1String(jogcore::holdButton(waitFlag).idleText));
-    }
-}
-
-void jog::holdReleased(int waitFlag) {
+void JogEngine::holdReleased(int waitFlag) {
     // The timeout starts again from this release.
     wait_flag = waitFlag;
     button_cnt[static_cast<std::size_t>(waitFlag - 1)] = 0;
 }
 
-void jog::buttonResetPass() {
+void JogEngine::buttonResetPass() {
     for (int k : ticker_.tick(wait_flag, button_cnt)) {
         if (k == 3 || k == 4) {
             // Only the path worker is stood down; a jog selected meanwhile keeps running.
@@ -74,25 +61,21 @@ void jog::buttonResetPass() {
             thread_flag.compare_exchange_strong(running, -1);
         }
         if (k == 4) step_flag = true; // a step pass waiting for a press ends without sending
-        QPointer<jog> self(this);
+        // Disarmed on the GUI thread, in order with the presses there.
         QMetaObject::invokeMethod(
-            this,
-            [self, k] {
-                if (self) self->disarm(k);
-            },
-            Qt::QueuedConnection);
+            this, [this, k] { disarm(k); }, Qt::QueuedConnection);
     }
 }
 
 // --- Home and encoder reset ------------------------------------------------------------------
 
-bool jog::check_arrived_home() { return get_position() && jogcore::jointsAt(curjnt.joints, {}); }
+bool JogEngine::check_arrived_home() { return get_position() && jogcore::jointsAt(curjnt.joints, {}); }
 
-bool jog::check_arrived_encreset() {
+bool JogEngine::check_arrived_encreset() {
     return encreset_position && get_position() && jogcore::jointsAt(curjnt.joints, *encreset_position);
 }
 
-void jog::specialPressed(int k) {
+void JogEngine::specialPressed(int k) {
     if (k == kEncReset && !encreset_position) return; // this model has no encoder-reset posture
     const Special &s = kSpecials[k - 1];
     thread_flag = -1;
@@ -114,7 +97,7 @@ void jog::specialPressed(int k) {
     platform::sleep(0.01);
 }
 
-void jog::specialReleased(int k) {
+void JogEngine::specialReleased(int k) {
     if (k == kEncReset && !encreset_position) return;
     if (!armed(k)) return;
     releaseStop();
@@ -129,18 +112,18 @@ void jog::specialReleased(int k) {
     jog_state::flag_stsmsg = false;
 }
 
-void jog::Teach_MoveToHome_pressed() { specialPressed(kHome); }
-void jog::Teach_MoveToHome_released() { specialReleased(kHome); }
-void jog::Teach_MoveToEncReset_pressed() { specialPressed(kEncReset); }
-void jog::Teach_MoveToEncReset_released() { specialReleased(kEncReset); }
+void JogEngine::Teach_MoveToHome_pressed() { specialPressed(kHome); }
+void JogEngine::Teach_MoveToHome_released() { specialReleased(kHome); }
+void JogEngine::Teach_MoveToEncReset_pressed() { specialPressed(kEncReset); }
+void JogEngine::Teach_MoveToEncReset_released() { specialReleased(kEncReset); }
 
 // --- Hand alignment -------------------------------------------------------------------------
 
-void jog::hand_align() {
+void JogEngine::hand_align() {
     if (!get_position()) return;
     const auto &p = curpos.pose;
     const long long posture = curpos.posture;
-    const double ry = align_val(p[4]), rx = align_val(p[5]);
+    const double ry = jogcore::align_val(p[4]), rx = jogcore::align_val(p[5]);
     const pyjson::Value r = sendMove([&](rblib3::Robot &rb) {
         return rb.cpmove(p[0], p[1], p[2], p[3], ry, rx, posture, -1, move_cp_spd / 100000, 0.4, 0.4);
     });
@@ -150,18 +133,18 @@ void jog::hand_align() {
     platform::sleep(0.01);
 }
 
-bool jog::check_arrived_handalign() {
+bool JogEngine::check_arrived_handalign() {
     return get_position() && jogcore::aligned(curpos.pose[4], curpos.pose[5], false);
 }
 
-void jog::check_align_complete() {
+void JogEngine::check_align_complete() {
     if (get_position() && jogcore::aligned(curpos.pose[4], curpos.pose[5], true))
         message(QStringLiteral("MoveTo"), QStringLiteral("Hand Aligned"));
     else
-        qInfo("Hand Align Failed");
+        qCInfo(lcMotion, "Hand Align Failed");
 }
 
-void jog::Teach_MoveToHandAlign_pressed() {
+void JogEngine::Teach_MoveToHandAlign_pressed() {
     if (!armed(kHandAlign)) {
         arm(kHandAlign, QStringLiteral("Hand Alignment"),
             QStringLiteral("Are you sure to do Hand Alignment?"));
@@ -172,7 +155,7 @@ void jog::Teach_MoveToHandAlign_pressed() {
     hand_align();
 }
 
-void jog::Teach_MoveToHandAlign_released() {
+void JogEngine::Teach_MoveToHandAlign_released() {
     if (!armed(kHandAlign)) return;
     releaseStop();
     history("hand alignment", "Button", "Released");

@@ -1,9 +1,9 @@
 #include "ui/add_target.h"
 
-#include "motion/jog.h"
 #include "motion/jog_core.h"
 #include "teach/temp_teach_data.h"
 #include "ui/forms.h"
+#include "ui/jog_page.h"
 #include "ui/msgbox.h"
 
 #include <QAbstractButton>
@@ -176,7 +176,7 @@ void Add_Target_Dialog::AT_Btn_OK_clicked() {
         cells[jogcore::RECORD_POSTURE_IDX] = QString::number(p.posture);
         cells[jogcore::RECORD_CC_IDX] = jogcore::multiturnText(p.multi);
     }
-    if (!jog::appendTargetRow(table, cells))
+    if (!JogPage::appendTargetRow(table, cells))
         MsgBox().Popup_MsgBox(QStringLiteral("Message"), QStringLiteral("The target list is full."));
     if (dialog_) dialog_->accept();
 }

@@ -7,12 +7,12 @@
 #include "app/history.h"
 #include "device/device.h"
 #include "motion/jog.h"
-#include "motion/jog_host.h"
 #include "teach/teach_clock.h"
 #include "teach/teach_file_link.h"
 #include "teach/teach_uploads.h"
 #include "ui/forms.h"
 #include "ui/help.h"
+#include "ui/jog_page.h"
 #include "ui/keyboard.h"
 #include "ui/keypad.h"
 #include "ui/style.h"
@@ -41,36 +41,6 @@
 int TOOLBAR_INDEX = 100;
 
 namespace {
-
-// The window as the jog engine sees it.
-class WindowJogHost : public JogHost {
-public:
-    explicit WindowJogHost(MainWindow *mw) : mw_(mw) {}
-    void recordHistory(const QString &text, const QString &time) override {
-        if (!mw_->history) return;
-        mw_->history->set_historyFile(text, time);
-        mw_->history->save_historyFile(text, time);
-    }
-    void message(const QString &title, const QString &text) override {
-        mw_->msgbox.Popup_MsgBox(title, text);
-    }
-    bool ask(const QString &title, const QString &text) override {
-        return mw_->msgbox.Popup_MsgBox_Choice(title, text) == QMessageBox::Yes;
-    }
-    void valueLabelLook(bool pitch) override {
-        if (!mw_->style) return;
-        pitch ? mw_->style->Teach_Activate_Pch_RadioBtn() : mw_->style->Teach_Activate_Spd_RadioBtn();
-    }
-    QWidget *postureChooser() override { return mw_->posture_ui; }
-    QWidget *toolChooser() override { return mw_->tool_ui; }
-    QWidget *crossoverForm() override { return mw_->cc_ui; }
-    void openTool(int n) override {
-        if (mw_->style) mw_->style->Teach_Tool_Set_Open(n);
-    }
-
-private:
-    MainWindow *mw_;
-};
 
 // Actions the window works with; any the form lacks is made here so that
 // navigation never meets a missing action.
@@ -123,7 +93,7 @@ MainWindow::MainWindow(TeachLinkFactory makeTeachData, QWidget *parent)
         // The teaching page, jog engine, I/O page and setting page wire their
         // widgets here, in that order, before the home page is set up.
         Teaching_init();
-        if (jog_) jog_->JOG_init(style.get());
+        jogPage->JOG_init();
         IO_init();
         if (auto *add = findChild<QAbstractButton *>(QStringLiteral("tchAddTarget")))
             connect(add, &QAbstractButton::pressed, this, &MainWindow::Teach_add_target);
@@ -155,8 +125,8 @@ MainWindow::~MainWindow() {
     uploads.reset();
     TeachData.reset();
     style.reset();
+    jogPage.reset();
     jog_.reset();
-    jogHost.reset();
     history.reset();
 }
 
@@ -216,10 +186,11 @@ void MainWindow::createControllers() {
     auto rollback = [this] {
         if (hooks.rollbackTeachTargetWidget) hooks.rollbackTeachTargetWidget();
     };
-    // The jog engine takes the robot permission as it is made, so it needs an open link.
-    jogHost = std::make_unique<WindowJogHost>(this);
-    if (jog::linkReady()) jog_ = std::make_unique<jog>(this, statusLbl, rollback, jogHost.get(), td.get());
-    style = std::make_unique<Style_sheet>(this, statusLbl, rollback, this, jog_.get(), history.get());
+    // The jog engine takes the robot permission as it starts, so it needs an open link.
+    if (JogEngine::linkReady()) jog_ = std::make_unique<JogEngine>();
+    jogPage = std::make_unique<JogPage>(this, jog_.get());
+    if (jog_) jog_->activate();
+    style = std::make_unique<Style_sheet>(this, statusLbl, rollback, this, jogPage.get(), history.get());
     io = std::make_unique<IOSet>(this, statusLbl, history.get());
     if (makeTeachData_) {
         try {
@@ -299,7 +270,7 @@ void MainWindow::Teach_add_target() {
     if (box->currentIndex() == 0) {
         if (hooks.addTargetFromFile) hooks.addTargetFromFile();
     } else if (box->currentIndex() == 3) {
-        if (jog_) jog_->Teach_add_target_tchReplacePage();
+        jogPage->Teach_add_target_tchReplacePage();
     }
 }
 

@@ -33,8 +33,8 @@ class Style_sheet;
 class TeachFileLink;
 class TeachUploads;
 class TeachingPage;
-class jog;
-class JogHost;
+class JogEngine;
+class JogPage;
 class tempTeachData;
 
 class MainWindowError : public std::runtime_error {
@@ -134,10 +134,10 @@ public:
     QLabel *logoLbl = nullptr;
     QMovie *loadingMovie = nullptr;
     std::unique_ptr<History> history;
-    // The jog engine; made only when the command link is open. It reaches the
-    // window through jogHost.
-    std::unique_ptr<JogHost> jogHost;
-    std::unique_ptr<jog> jog_;
+    // The jog engine, made only when the command link is open, and the jog
+    // page that holds its widgets.
+    std::unique_ptr<JogEngine> jog_;
+    std::unique_ptr<JogPage> jogPage;
     std::unique_ptr<Style_sheet> style;
     // The I/O page controller: output buttons and paging.
     std::unique_ptr<IOSet> io;

@@ -176,8 +176,8 @@ void sheetRange(QObject *root, const QString &prefix, int first, int last, const
 } // namespace
 
 Style_sheet::Style_sheet(QWidget *ow_, QLabel *statusLbl_, std::function<void()> rollback, MainWindow *mw_,
-                         ::jog *jog_, History *history_)
-    : ow(ow_), statusLbl(statusLbl_), rollbackTeachTargetWidget(std::move(rollback)), mw(mw_), jog(jog_),
+                         JogPage *jogPage_, History *history_)
+    : ow(ow_), statusLbl(statusLbl_), rollbackTeachTargetWidget(std::move(rollback)), mw(mw_), jogPage(jogPage_),
       history(history_) {
     last_radiobtn = 1;
     setRecordTableColumns();

@@ -22,7 +22,7 @@ class QLabel;
 class QWidget;
 class MainWindow;
 class History;
-class jog;
+class JogPage;
 namespace environment {
 class ModelEnvironment;
 }
@@ -62,7 +62,7 @@ void setActionIcon(QAction *action, const QIcon &icon, const QString &label);
 class Style_sheet {
 public:
     Style_sheet(QWidget *ow, QLabel *statusLbl, std::function<void()> rollbackTeachTargetWidget,
-                MainWindow *mw, ::jog *jog, History *history);
+                MainWindow *mw, JogPage *jogPage, History *history);
     ~Style_sheet();
     Style_sheet(const Style_sheet &) = delete;
     Style_sheet &operator=(const Style_sheet &) = delete;
@@ -75,7 +75,7 @@ public:
     QLabel *statusLbl;
     std::function<void()> rollbackTeachTargetWidget;
     MainWindow *mw;
-    ::jog *jog;
+    JogPage *jogPage;
     History *history;
     int last_radiobtn = 1;
     QIcon viewerIcon;
@@ -108,7 +108,7 @@ public:
     void check_logout();
 
     // Tool offsets. The tool dialog `toolw` edits tool `toolNo`; the offsets
-    // live in the jog engine's `tool_offset`, loaded from the working copy's
+    // live on the jog page (`toolOffsets`), loaded from the working copy's
     // tool offset table every time a tool is loaded or opened.
     int toolNo = 0;
     // A record with tool n (1 ... 8) opened: the file's offsets, and tool n

@@ -1,18 +1,18 @@
 // Tool offsets on the style object: loading the file's offsets into the jog
-// engine, defining a tool on the controller, the tool dialog and the
+// page, defining a tool on the controller, the tool dialog and the
 // write-back of confirmed offsets into the teach file.
 #include "ui/style.h"
 
 #include "link/err.h"
 #include "link/rblib3.h"
 #include "link/shared_client.h"
-#include "motion/jog.h"
 #include "motion/jog_reply.h"
 #include "teach/teach_file_link.h"
 #include "teach/teach_page.h"
 #include "teach/temp_teach_data.h"
 #include "teach/tool_offsets.h"
 #include "ui/forms.h"
+#include "ui/jog_page.h"
 #include "ui/mainwindow.h"
 #include "ui/teaching_page.h"
 
@@ -52,15 +52,15 @@ void Style_sheet::loadToolDialog() {
 
 bool Style_sheet::loadToolOffsets() {
     const std::shared_ptr<tempTeachData> td = mw ? std::atomic_load(&mw->td) : nullptr;
-    if (!jog || !td || !td->get_dfTool()) return false;
-    tooloffsets::load(*td->get_dfTool(), jog->tool_offset);
+    if (!jogPage || !td || !td->get_dfTool()) return false;
+    tooloffsets::load(*td->get_dfTool(), jogPage->toolOffsets());
     return true;
 }
 
 pyjson::Value Style_sheet::defineTool(int n) {
     const auto rb = rblib3::rb();
-    if (!rb || !jog) return pyjson::Value::array({false, 99, 1});
-    const tooloffsets::Offset &o = jog->tool_offset[static_cast<std::size_t>(n)];
+    if (!rb || !jogPage) return pyjson::Value::array({false, 99, 1});
+    const tooloffsets::Offset &o = jogPage->toolOffsets()[static_cast<std::size_t>(n)];
     pyjson::Value defined;
     try {
         rb->acq_permission();
@@ -118,7 +118,7 @@ void Style_sheet::Teach_Tool_Set_Open(int n) {
     toolNo = n;
     if (auto *label = toolw->findChild<QLabel *>(QStringLiteral("TchToolNoLbl")))
         label->setText(QStringLiteral("Tool %1 Offset").arg(n));
-    const tooloffsets::Offset &o = jog->tool_offset[static_cast<std::size_t>(n)];
+    const tooloffsets::Offset &o = jogPage->toolOffsets()[static_cast<std::size_t>(n)];
     for (std::size_t i = 0; i < 6; ++i)
         if (auto *field = toolw->findChild<QLineEdit *>(QLatin1String(kToolFields[i])))
             field->setText(tooloffsets::fieldText(o[i]));
@@ -129,7 +129,7 @@ void Style_sheet::Teach_Tool_Set_Open(int n) {
 
 void Style_sheet::TchToolSetOK_clicked() {
     const int n = toolNo;
-    if (!toolw || !jog || n < 1 || n > tooloffsets::kMaxTool) return;
+    if (!toolw || !jogPage || n < 1 || n > tooloffsets::kMaxTool) return;
     setToolText(n);
     std::array<QString, 6> texts;
     for (std::size_t i = 0; i < 6; ++i)
@@ -140,14 +140,14 @@ void Style_sheet::TchToolSetOK_clicked() {
         mw->msgbox.Popup_MsgBox(QStringLiteral("Message"), QStringLiteral("Every offset must be a number."));
         return;
     }
-    jog->tool_offset[static_cast<std::size_t>(n)] = *values;
+    jogPage->toolOffsets()[static_cast<std::size_t>(n)] = *values;
     const pyjson::Value defined = defineTool(n);
     if (!jogreply::accepted(defined)) {
         // The file keeps the offsets the controller still has.
         mw->msgbox.Popup_MsgBox(QStringLiteral("ERR!"), QString::fromStdString(err::message(defined)));
         return;
     }
-    jog->set_jog_History(QStringLiteral("tool"), QStringLiteral("Changed to"), QString::number(n));
+    jogPage->set_jog_History(QStringLiteral("tool"), QStringLiteral("Changed to"), QString::number(n));
     saveToolOffsets();
     toolw->close();
 }
@@ -156,7 +156,7 @@ void Style_sheet::saveToolOffsets() {
     const std::shared_ptr<tempTeachData> td = std::atomic_load(&mw->td);
     if (!td || !td->get_dfTool()) return;
     std::shared_ptr<TeachTable> table = td->get_dfTool();
-    const int last = tooloffsets::store(jog->tool_offset, *table);
+    const int last = tooloffsets::store(jogPage->toolOffsets(), *table);
     qInfo().noquote() << QStringLiteral("row=%1,dfTool=%2")
                              .arg(last)
                              .arg(QString::fromStdString(pyjson::dumps(table->toRecords())));

@@ -8,6 +8,7 @@
 #include "teach/teach_file_link.h"
 #include "teach/teach_uploads.h"
 #include "ui/forms.h"
+#include "ui/jog_page.h"
 #include "ui/mainwindow.h"
 #include "ui/style.h"
 
@@ -303,7 +304,6 @@ void TeachingPage::adopt(std::shared_ptr<tempTeachData> td) {
         td->setCurPositionList(old->getCurPositionList_all());
     // The status reader writes into whichever copy the window holds.
     std::atomic_store(&mw->td, td);
-    if (mw->jog_) mw->jog_->td = td.get();
 }
 
 // --- Modes -------------------------------------------------------------------------
@@ -536,20 +536,20 @@ void TeachingPage::Teach_coordinate_changed_2(int /*index*/, int /*kind*/) {
 // `first`: the pair beside the record (with the pitch button and the speed
 // re-applied); otherwise the pair of the path check, which leaves them alone.
 void TeachingPage::applyCoordinate(int option, bool first) {
-    jog *engine = mw->jog_.get();
+    JogPage *jogPage = mw->jogPage.get();
     auto *pitchBtn = w<QAbstractButton>("tchPchBtn");
     auto speedOnly = [&] {
         check("tchSpdBtn");
         if (pitchBtn) pitchBtn->setEnabled(false);
-        if (engine) engine->Teach_spdradiobutton_clicked(mw->style.get());
+        if (jogPage) jogPage->Teach_spdradiobutton_clicked();
     };
     if (option == 0 || option == 1) {
         const bool cartesian = option == 0;
         if (first && pitchBtn) {
             pitchBtn->setEnabled(true);
-            if (engine && engine->last_pitch_mode) {
+            if (jogPage && jogPage->lastPitchMode()) {
                 pitchBtn->setChecked(true);
-                engine->Teach_spdradiobutton_clicked(mw->style.get());
+                jogPage->Teach_spdradiobutton_clicked();
             }
         }
         if (mw->style) {
@@ -564,27 +564,14 @@ void TeachingPage::applyCoordinate(int option, bool first) {
         show("tchTargetPosBox", cartesian ? "tchTargetXYPage" : "tchTargetJntPage");
         check(cartesian ? "tchReplaceCurrentCoord_1" : "tchReplaceCurrentCoord_2");
         check(cartesian ? "tchReplaceCurrentCoord_3" : "tchReplaceCurrentCoord_4");
-        if (engine) {
-            engine->mode = cartesian ? jog::MODE_CPMOVE : jog::MODE_JNTMOVE;
-            if (engine->pitch_mode) {
-                const double pitch = cartesian ? engine->pitch_cp : engine->pitch_jnt;
-                if (auto *slider = w<QSlider>("tchPosSpd")) {
-                    slider->setRange(1, cartesian ? 3 : 4);
-                    slider->setSingleStep(1);
-                    slider->setPageStep(1);
-                    slider->setValue(static_cast<int>(
-                        std::lround(jog::roundTo(std::log10(pitch / (cartesian ? 0.01 : 0.001)), 3))));
-                }
-                if (auto *label = w<QLabel>("tchPchValue")) label->setText(jog::pitchText(pitch));
-            }
-        }
+        if (jogPage) jogPage->coordinateChanged(cartesian);
     } else if (first && (option == 2 || option == 3)) {
         speedOnly();
     } else {
         qInfo() << "Not Defined Option";
     }
     if (first && jogTabs && (jogTabs->currentIndex() == 2 || jogTabs->currentIndex() == 3)) speedOnly();
-    if (engine) engine->Teach_dialradiobutton_clicked();
+    if (jogPage) jogPage->Teach_dialradiobutton_clicked();
 }
 
 // --- Replace -----------------------------------------------------------------------

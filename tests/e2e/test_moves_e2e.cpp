@@ -114,7 +114,7 @@ TEST(PendantEndToEnd, MovesToTaughtTargetsHeldToArrival) {
         pendant.show();
         pendant.startThreads();
         Walk walk(mw, env.sim.get());
-        jog *engine = mw->jog_.get();
+        JogEngine *engine = mw->jog_.get();
         ASSERT_NE(engine, nullptr);
 
         // The teaching page with a record open: its move panel and the
@@ -133,9 +133,9 @@ TEST(PendantEndToEnd, MovesToTaughtTargetsHeldToArrival) {
                 << name << " stays covered";
         walk.shoot("teaching-page");
         walk.button("tchPTPBtn")->click();
-        engine->mode = jog::MODE_JNTMOVE; // the teaching page's joint coordinates
+        engine->setMotionKind(JogEngine::MODE_JNTMOVE); // the teaching page's joint coordinates
         ASSERT_TRUE(engine->get_position());
-        const jogcore::Vec6 start = engine->curjnt.joints;
+        const jogcore::Vec6 start = engine->currentJoints().joints;
 
         // Move to a taught position and back.
         jogcore::Vec6 taught = start;
@@ -177,7 +177,7 @@ TEST(PendantEndToEnd, MovesToTaughtTargetsHeldToArrival) {
         EXPECT_TRUE(walk.button("tchRunTarget_Cycle")->isChecked()) << "armed shows checked after the touch";
         walk.shoot("cycle-armed");
         walk.pressOn("tchRunTarget_Cycle");
-        ASSERT_TRUE(waitFor([&] { return engine->thread_flag == -1; }, 60)) << "the list did not finish";
+        ASSERT_TRUE(waitFor([&] { return !engine->pathRunning(); }, 60)) << "the list did not finish";
         walk.releaseOn("tchRunTarget_Cycle");
         EXPECT_EQ(walk.lastBox(), "Path Check (Cycle)/Target Arrived");
 
@@ -188,7 +188,7 @@ TEST(PendantEndToEnd, MovesToTaughtTargetsHeldToArrival) {
             walk.pressOn("tchRunTarget_Step");
             // Once there the next row is selected; after the last the run is over.
             ASSERT_TRUE(
-                waitFor([&] { return k < 3 ? table->currentRow() == k : engine->thread_flag == -1; }, 60))
+                waitFor([&] { return k < 3 ? table->currentRow() == k : !engine->pathRunning(); }, 60))
                 << k;
             walk.releaseOn("tchRunTarget_Step");
         }

@@ -2,7 +2,7 @@
 // stand-in for the teaching page's two tables.
 #include "ui/add_target.h"
 
-#include "motion/jog.h"
+#include "ui/jog_page.h"
 #include "teach/temp_teach_data.h"
 #include "ui/msgbox.h"
 

@@ -6,7 +6,6 @@
 // and cancelled ones must reach nothing.
 #include "controller_env.h"
 #include "gui_wait.h"
-#include "motion/jog.h"
 #include "pendant_workdir.h"
 #include "running_pendant.h"
 #include "teach/teach_clock.h"
@@ -465,7 +464,6 @@ TEST_F(TeachViewerTest, TheTemplateWorkingCopyIsNeverChanged) {
     // As at start-up: the working copy is the template and no file was chosen.
     const auto tmpl = std::make_shared<tempTeachData>("org");
     std::atomic_store(&mw->td, tmpl);
-    if (mw->jog_) mw->jog_->td = tmpl.get();
     const QByteArray org = ControllerEnv::readFile("org");
     table()->setRowCount(0);
     mw->Action_viewerPage();

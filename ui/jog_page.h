@@ -1,0 +1,104 @@
+// The jog/teaching page's widgets around the jog engine: the 24 jog buttons,
+// the speed slider and its value label, the speed/pitch and move-kind radio
+// buttons, the hold buttons of move to, back, the special positions and the
+// path check, the target list and its editing, the posture and tool
+// choosers, the crossover-counter dialog and the tool offsets.
+//
+// The page reads the widgets, hands the engine plain values and shows what
+// the engine signals: status texts, history lines, boxes, the armed state of
+// the hold buttons, the selected row. GUI thread only.
+#pragma once
+
+#include "motion/jog.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <array>
+#include <map>
+#include <string>
+
+class MainWindow;
+class QTableWidget;
+class QWidget;
+
+class JogPage : public QObject {
+    Q_OBJECT
+
+public:
+    // Tool 0 ... 8 offsets x, y, z, rz, ry, rx.
+    using ToolOffsets = std::array<std::array<double, 6>, 9>;
+
+    // `engine` may be null (no controller): the page then only keeps the tool offsets.
+    JogPage(MainWindow *mw, JogEngine *engine);
+
+    JogEngine *engine() const { return engine_; }
+    // Wires the page's widgets to the engine.
+    void JOG_init();
+
+    // The offsets the tool dialog edits, loaded from the working copy.
+    ToolOffsets &toolOffsets() { return tool_offset; }
+    // One operation-history line: the three words joined by blanks, stamped
+    // with the pendant clock.
+    void set_jog_History(const QString &keyword1, const QString &keyword2, const QString &keyword3);
+
+    // Speed or pitch mode from `tchSpdBtn` / `tchPchBtn`.
+    void Teach_spdradiobutton_clicked();
+    // The move-kind pairs: the clicked pair leads, the other follows.
+    void Teach_dialradiobutton_clicked();
+    void Teach_dialradiobutton_clicked_2();
+    // The teaching page's coordinate choice: the motion kind, and in pitch
+    // mode the slider shows that kind's pitch.
+    void coordinateChanged(bool cartesian);
+    // The mode last chosen on a jog tab (pitch: true).
+    bool lastPitchMode() const { return engine_ && engine_->lastPitchMode(); }
+
+    // --- Target list ----------------------------------------------------------------
+    // Appends a row, every cell centred; false when the list is full.
+    static bool appendTargetRow(QTableWidget *table, const QStringList &cells);
+    // Every row, eleven texts each.
+    QVector<QStringList> targetRows() const;
+    void Teach_add_target_tchReplacePage();
+    void Teach_up_target();
+    void Teach_down_target();
+    void Teach_remove_target();
+    void Teach_target_list_clear();
+
+    // --- Choosers -----------------------------------------------------------------
+    void Sel_Posture_clicked(int mode);
+    void Sel_Tool_clicked(int mode);
+    void Teach_UseCC_changed();
+    // Presets, places and shows the crossover-counter dialog the window loaded.
+    void Show_CC();
+    // `mode` names a button such as "J3_F"; its joint's three act as one group.
+    void CC_Btn_clicked(const QString &mode);
+    void Apply_CC();
+
+    // The target fields and the crossover-counter switch as they stand.
+    JogEngine::TargetInput targetInput() const;
+
+private:
+    // A widget of the form by name, found once (the form is large and a
+    // press must not walk it).
+    template <class T> T *widget(const char *name) const;
+    bool useCC() const;
+    bool toolSelected() const;
+    void connectEngine();
+    void showArmed(int waitFlag, bool armed);
+    void showTargetFields(bool joints, const QStringList &texts);
+    void applyValueLabelLook(bool pitch);
+    // Sets the slider to the pitch range and value of the motion kind.
+    void showPitch(bool cartesian);
+    void selectRow(int row);
+    // A hold button's press and release, guarded so that a failure ends the
+    // handler, never the program.
+    void hold(const char *name, const std::function<void()> &pressed, const std::function<void()> &released);
+
+    MainWindow *mw_;
+    JogEngine *engine_;
+    ToolOffsets tool_offset{};
+    mutable std::map<std::string, QPointer<QObject>> widgets_;
+};
