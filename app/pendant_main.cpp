@@ -149,5 +149,8 @@ int runPendant(int argc, char *argv[], const std::function<void(Pendant &)> &run
     else
         shutdownLink();
     qInfo() << "exit status" << status;
+    // The window and its jog engine go first; then the one command connection ends.
+    pendant.reset();
+    closeLink();
     return status;
 }

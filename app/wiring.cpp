@@ -52,6 +52,16 @@ void shutdownLink() {
     }
 }
 
+void closeLink() {
+    if (auto rb = rblib3::rb()) {
+        try {
+            rb->close();
+        } catch (const std::exception &e) {
+            qWarning().noquote() << "command link close failed:" << e.what();
+        }
+    }
+}
+
 void wireTeachingPage(MainWindow *mw) {
     TeachingPage *page = mw->teaching.get();
     if (!page) return;

@@ -16,6 +16,8 @@ struct PendantWatches;
 
 // Releases the robot permission if the command client exists.
 void shutdownLink();
+// Closes the command client if it exists; the end of the program.
+void closeLink();
 // Connects the window's deferred redraws and teach-mode hook to its teaching
 // page and teach file link, and its choosers to the jog engine.
 void wireTeachingPage(MainWindow *mw);

@@ -200,7 +200,8 @@ signals:
     void historyEvent(const QString &text);
     // An OK box.
     void messageRequested(const QString &title, const QString &text);
-    // The vibration and buzzer alert of an unreachable target.
+    // The vibration and buzzer alert of an unreachable target; raised on the
+    // thread that sent the target (a worker, or the GUI thread for a press).
     void alert();
     // A two-stage button armed or back to idle.
     void armedChanged(int waitFlag, bool armed);

@@ -55,15 +55,12 @@ void JogPage::connectEngine() {
     connect(e, &JogEngine::valueText, this, [this](const QString &text) {
         if (auto *label = widget<QLabel>("tchPchValue")) label->setText(text);
     });
-    connect(e, &JogEngine::historyEvent, this, [this](const QString &text) {
-        if (!mw_->history) return;
-        const QString time = device::stampText();
-        mw_->history->set_historyFile(text, time);
-        mw_->history->save_historyFile(text, time);
-    });
+    connect(e, &JogEngine::historyEvent, this, &JogPage::record);
     connect(e, &JogEngine::messageRequested, this,
             [this](const QString &title, const QString &text) { mw_->msgbox.Popup_MsgBox(title, text); });
-    connect(e, &JogEngine::alert, this, [] { device::Device_Toggle(); });
+    // On the thread that found the target unreachable: the alert's pauses
+    // must not hold the screen.
+    connect(e, &JogEngine::alert, this, [] { device::Device_Toggle(); }, Qt::DirectConnection);
     connect(e, &JogEngine::armedChanged, this, &JogPage::showArmed);
     connect(e, &JogEngine::rowSelected, this, &JogPage::selectRow, Qt::QueuedConnection);
     connect(e, &JogEngine::targetFieldsComputed, this, &JogPage::showTargetFields);
@@ -76,8 +73,11 @@ void JogPage::connectEngine() {
 }
 
 void JogPage::set_jog_History(const QString &keyword1, const QString &keyword2, const QString &keyword3) {
+    record(History::eventText(keyword1, keyword2, keyword3));
+}
+
+void JogPage::record(const QString &text) {
     if (!mw_->history) return;
-    const QString text = keyword1 + QLatin1Char(' ') + keyword2 + QLatin1Char(' ') + keyword3;
     const QString time = device::stampText();
     mw_->history->set_historyFile(text, time);
     mw_->history->save_historyFile(text, time);

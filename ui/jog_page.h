@@ -84,6 +84,8 @@ private:
     // A widget of the form by name, found once (the form is large and a
     // press must not walk it).
     template <class T> T *widget(const char *name) const;
+    // One history line, stamped with the pendant clock.
+    void record(const QString &text);
     bool useCC() const;
     bool toolSelected() const;
     void connectEngine();
