@@ -128,8 +128,10 @@ std::vector<Row> rows(const tempTeachData &td) {
         Row row;
         for (std::size_t c = 0; c < cells.size() && c < labels.size(); ++c) {
             pyjson::Value v = cells[c];
-            if (c == 0) v = pyjson::Value(zfill4(QString::fromStdString(teachtext::pyStr(v))).toStdString());
-            if (c == 12 && v.isInt()) v = pyjson::Value(multiText(v.asInt()).toStdString());
+            if (static_cast<int>(c) == kIndexColumn)
+                v = pyjson::Value(zfill4(QString::fromStdString(teachtext::pyStr(v))).toStdString());
+            if (static_cast<int>(c) == kMultiColumn && v.isInt())
+                v = pyjson::Value(multiText(v.asInt()).toStdString());
             row.push_back({QString::fromStdString(tempTeachData::_getDataFrameStrings(labels[c], v)),
                            c < centred.size() && centred[c]});
         }
@@ -144,7 +146,8 @@ std::vector<int> displayOrder(const std::vector<Row> &rows, int option) {
         int column;
         bool ascending;
     };
-    static const Key keys[] = {{0, true}, {1, true}, {kTypeColumn, false}, {4, false}};
+    static const Key keys[] = {
+        {kIndexColumn, true}, {kNameColumn, true}, {kTypeColumn, false}, {kDateColumn, false}};
     std::vector<int> order(rows.size());
     for (std::size_t i = 0; i < order.size(); ++i)
         order[i] = static_cast<int>(i);

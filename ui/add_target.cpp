@@ -2,6 +2,7 @@
 
 #include "motion/jog.h"
 #include "motion/jog_core.h"
+#include "teach/teach_page.h"
 #include "teach/temp_teach_data.h"
 #include "ui/forms.h"
 #include "ui/msgbox.h"
@@ -16,9 +17,6 @@
 #include <exception>
 
 namespace {
-
-// Column of the position table that holds the record's row in the working copy.
-constexpr int kRowColumn = 19;
 
 const char *const kCart[6] = {"AT_Target_X",  "AT_Target_Y",  "AT_Target_Z",
                               "AT_Target_Rz", "AT_Target_Ry", "AT_Target_Rx"};
@@ -51,7 +49,7 @@ QString radioSheet() {
 int currentRecordRow(QWidget *form) {
     auto *table = form ? form->findChild<QTableWidget *>(QStringLiteral("tchFileTblWgt")) : nullptr;
     if (!table || table->currentRow() < 0) return -1;
-    const QTableWidgetItem *item = table->item(table->currentRow(), kRowColumn);
+    const QTableWidgetItem *item = table->item(table->currentRow(), teachpage::kRowColumn);
     bool ok = false;
     const int row = item ? item->text().toInt(&ok) : -1;
     return ok ? row : -1;
@@ -188,7 +186,7 @@ void Add_Target_Dialog::AT_Btn_Cancel_clicked() {
 void Teach_add_target_tchFilePage(QWidget *form, std::shared_ptr<tempTeachData> td) {
     auto *table = form ? form->findChild<QTableWidget *>(QStringLiteral("tchFileTblWgt")) : nullptr;
     if (!table || table->currentRow() < 0 || currentRecordRow(form) < 0) return;
-    const QTableWidgetItem *nameItem = table->item(table->currentRow(), 1);
+    const QTableWidgetItem *nameItem = table->item(table->currentRow(), teachpage::kNameColumn);
     try {
         Add_Target_Dialog d(form, std::move(td), nameItem ? nameItem->text() : QString());
         if (d.dialog()) d.dialog()->exec();
