@@ -1,5 +1,7 @@
 #include "vexo.h"
 
+#include "link/controller_paths.h"
+
 #include "app/io_words.h"
 #include "motion/jog_core.h"
 #include "motion/jog_state.h"
@@ -88,7 +90,7 @@ void VEXO::loop() {
 }
 
 void VEXO::round() {
-    const ssh::CommandResult res = session_.run(kStatusCommand);
+    const ssh::CommandResult res = session_.run(controller_paths::statusCommand());
     if (res.out.empty()) {
         const QString why = res.err.empty() ? QString("no output") : QString::fromStdString(res.err.front());
         throw StatusRecordError(("status script gave no record: " + why).toStdString());

@@ -5,6 +5,7 @@
 #include "app/vexo.h"
 #include "device/device.h"
 #include "io/IO_Control.h"
+#include "link/controller_paths.h"
 #include "link/shared_client.h"
 #include "motion/jog_state.h"
 #include "platform/clock.h"
@@ -187,14 +188,19 @@ bool Socket_Checker::feedAlive() const {
     return false;
 }
 
+std::string Socket_Checker::chmodCommand() { return "chmod 755 " + controller_paths::socketChecker(); }
+
+std::string Socket_Checker::scriptCommand(const QString &pendantAddress) {
+    return controller_paths::socketChecker() + " " + platform::ssh::shellQuote(pendantAddress.toStdString());
+}
+
 void Socket_Checker::startWatcherScript() {
     std::lock_guard<std::mutex> lock(sessionMutex_);
-    const auto chmod = session_.run(kChmod);
+    const auto chmod = session_.run(chmodCommand());
     if (chmod.exitStatus != 0)
-        throw platform::ssh::SshError(chmod.err.empty() ? std::string(kChmod) + " failed"
-                                                        : chmod.err.front());
+        throw platform::ssh::SshError(chmod.err.empty() ? chmodCommand() + " failed" : chmod.err.front());
     qInfo() << "change the Permisision of 'socket_checker.sh'";
-    auto cmd = session_.start(kScript + platform::ssh::shellQuote(pendantAddress_.toStdString()));
+    auto cmd = session_.start(scriptCommand(pendantAddress_));
     std::string line;
     if (!cmd->readLine(line)) {
         std::string err;

@@ -5,12 +5,12 @@
 #include "device/device.h"
 #include "io/IO_Control.h"
 #include "link/shared_client.h"
-#include "ui/environment.h"
 #include "motion/jog.h"
 #include "platform/clock.h"
-#include "ui/add_target.h"
 #include "teach/teaching.h"
 #include "teach/temp_teach_data.h"
+#include "ui/add_target.h"
+#include "ui/environment.h"
 #include "ui/mainwindow.h"
 #include "ui/operator_access.h"
 #include "ui/style.h"
@@ -73,12 +73,7 @@ void wireTeachingPage(MainWindow *mw) {
 }
 
 std::unique_ptr<TeachFileLink> openTeachLink(const Settings &settings) {
-    platform::ftp::FtpSettings ftp;
-    ftp.host = settings.controllerAddress.toStdString();
-    ftp.port = settings.ftpPort;
-    ftp.user = settings.userName.toStdString();
-    ftp.password = settings.userPassword.toStdString();
-    return std::make_unique<Teaching_data>(reopening(userSession(settings)), ftp);
+    return std::make_unique<Teaching_data>(reopening(userSession(settings)), userFtp(settings));
 }
 
 Pendant::Pendant(const Settings &settings)
