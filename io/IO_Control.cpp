@@ -61,7 +61,6 @@ IOSet::IOSet(QWidget *form, QLabel *status, History *hist, QObject *parent)
         for (int n = 1; n <= row.count; ++n) {
             QAbstractButton *b = find(io_monitor::buttonName(row.family, n));
             outBtn_[static_cast<std::size_t>(row.family)][static_cast<std::size_t>(n - 1)] = b;
-            if (b) outputOf_.insert(b, {row.family, n});
         }
 }
 
@@ -222,9 +221,24 @@ void IOSet::set_IOHistory(const QString &signal, const QString &state) {
     history->save_historyFile(line, time);
 }
 
-void IOSet::outputClicked() {
-    const auto it = outputOf_.constFind(sender());
-    if (it != outputOf_.constEnd()) clicked(it->family, it->n);
+IOSet::Handler IOSet::handler(Family family, int n) {
+    // clang-format off
+#define IOSET_PAGE_DO(n) &IOSet::clicked_DO##n##_Btn,
+#define IOSET_TEACH_DO(n) &IOSet::clicked_tchOutBtn_##n,
+#define IOSET_PAGE_AO(n) &IOSet::clicked_AO##n##_Btn,
+#define IOSET_TEACH_AO(n) &IOSet::clicked_tchAOutBtn_##n,
+    static const Handler teachDO[] = {IOSET_1_TO_32(IOSET_TEACH_DO)};
+    static const Handler pageDO[] = {IOSET_1_TO_32(IOSET_PAGE_DO)};
+    static const Handler teachAO[] = {IOSET_1_TO_4(IOSET_TEACH_AO)};
+    static const Handler pageAO[] = {IOSET_1_TO_4(IOSET_PAGE_AO)};
+#undef IOSET_TEACH_AO
+#undef IOSET_PAGE_AO
+#undef IOSET_TEACH_DO
+#undef IOSET_PAGE_DO
+    // clang-format on
+    static const Handler *const byFamily[] = {teachDO, pageDO, teachAO, pageAO};
+    if (n < 1 || n > io_monitor::family(family).count) return nullptr;
+    return byFamily[static_cast<std::size_t>(family)][n - 1];
 }
 
 QAbstractButton *IOSet::button(Family family, int n) const {
@@ -238,7 +252,7 @@ void IOSet::connectOutputs(Family family) {
     for (int n = 1; n <= io_monitor::family(family).count; ++n)
         if (QAbstractButton *b = button(family, n)) {
             b->setCheckable(true);
-            connect(b, &QAbstractButton::clicked, this, &IOSet::outputClicked, Qt::UniqueConnection);
+            connect(b, &QAbstractButton::clicked, this, handler(family, n), Qt::UniqueConnection);
         }
 }
 

@@ -21,10 +21,10 @@ constexpr std::array<const char *, 5> kPanels{
     {"tchDOPage1", "tchDOPage2", "tchDOPage3", "tchDOPage4", "tchAOPage1"}};
 
 const std::array<FamilyRow, 4> kFamilies{{
-    {Family::TeachDO, "tchOutBtn_%1", "clicked_tchOutBtn_%1", 32, false, "DOUT %1 %2", "DO%1"},
-    {Family::PageDO, "DO%1Btn", "clicked_DO%1_Btn", 32, false, "DOUT %1 %2", "DO%1"},
-    {Family::TeachAO, "tchAOutBtn_%1", "clicked_tchAOutBtn_%1", 4, true, "AOUT %1 %2", "AO%1"},
-    {Family::PageAO, "AO%1Btn", "clicked_AO%1_Btn", 4, true, "Arm OUT %1 %2", "AO%1"},
+    {Family::TeachDO, "tchOutBtn_%1", 32, false, "DOUT %1 %2", "DO%1"},
+    {Family::PageDO, "DO%1Btn", 32, false, "DOUT %1 %2", "DO%1"},
+    {Family::TeachAO, "tchAOutBtn_%1", 4, true, "AOUT %1 %2", "AO%1"},
+    {Family::PageAO, "AO%1Btn", 4, true, "Arm OUT %1 %2", "AO%1"},
 }};
 
 int step(int state, int PageStep::*move) {
@@ -93,8 +93,6 @@ const std::array<FamilyRow, 4> &families() { return kFamilies; }
 const FamilyRow &family(Family f) { return kFamilies[static_cast<std::size_t>(f)]; }
 
 QString buttonName(Family f, int n) { return QString::fromLatin1(family(f).button).arg(n); }
-
-QString handlerName(Family f, int n) { return QString::fromLatin1(family(f).handler).arg(n); }
 
 QString statusText(Family f, int n, bool on) {
     return QString::fromLatin1(family(f).status).arg(n).arg(on ? QLatin1String("ON") : QLatin1String("OFF"));

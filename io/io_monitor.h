@@ -51,8 +51,7 @@ std::array<int, 4> armOutputBits(long long armWord);
 enum class Family { TeachDO, PageDO, TeachAO, PageAO };
 struct FamilyRow {
     Family family;
-    const char *button;  // object name, %1 the output number
-    const char *handler; // handler name, %1 the output number
+    const char *button; // object name, %1 the output number
     int count;
     bool arm;           // arm outputs (AOArr) rather than digital outputs (DOArr)
     const char *status; // status-label text, %1 number, %2 ON/OFF
@@ -61,7 +60,6 @@ struct FamilyRow {
 const std::array<FamilyRow, 4> &families();
 const FamilyRow &family(Family f);
 QString buttonName(Family f, int n);
-QString handlerName(Family f, int n);
 QString statusText(Family f, int n, bool on);
 QString historyTag(Family f, int n);
 

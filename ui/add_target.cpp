@@ -6,6 +6,7 @@
 #include "teach/temp_teach_data.h"
 #include "ui/forms.h"
 #include "ui/msgbox.h"
+#include "ui/teaching_page.h"
 
 #include <QAbstractButton>
 #include <QDebug>
@@ -186,9 +187,9 @@ void Add_Target_Dialog::AT_Btn_Cancel_clicked() {
 void Teach_add_target_tchFilePage(QWidget *form, std::shared_ptr<tempTeachData> td) {
     auto *table = form ? form->findChild<QTableWidget *>(QStringLiteral("tchFileTblWgt")) : nullptr;
     if (!table || table->currentRow() < 0 || currentRecordRow(form) < 0) return;
-    const QTableWidgetItem *nameItem = table->item(table->currentRow(), teachpage::kNameColumn);
     try {
-        Add_Target_Dialog d(form, std::move(td), nameItem ? nameItem->text() : QString());
+        // The record the operator clicked last names the dialog.
+        Add_Target_Dialog d(form, std::move(td), FILE_NAME);
         if (d.dialog()) d.dialog()->exec();
     } catch (const std::exception &e) {
         qWarning("add target: %s", e.what());

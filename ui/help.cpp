@@ -34,7 +34,7 @@ const QString kTreeSheet = QStringLiteral(
 
 } // namespace
 
-Help::Help(QWidget *main_ui_, MainWindow *mw_) : main_ui(main_ui_), mw(mw_) {
+Help::Help(MainWindow *mw_) : mw(mw_) {
     // Thirteen full-screen pictures: decoded one at a time, as their page shows.
     ui = ui::embedForm(this, QStringLiteral("Help.ui"),
                        [](const QString &name) { return name.startsWith(QLatin1String("helpLabel")); });

@@ -246,8 +246,8 @@ void MainWindow::Teaching_init() {
 }
 
 void MainWindow::createInputWidgets() {
-    help = std::make_unique<Help>(this, this);
-    keypad = std::make_unique<KeyPad>(this, this);
+    help = std::make_unique<Help>(this);
+    keypad = std::make_unique<KeyPad>(this);
     keypad->move(420, 193);
     keyboard = std::make_unique<Keyboard>(this, this);
     keyboard->move(keyboard->place());

@@ -104,7 +104,7 @@ void PosList::ViewerEditBtnClicked() {
     if (!table || !td) return;
     // Sorting moves the current cell without a change signal: take it afresh.
     ViewerCellClicked(table->currentRow(), table->currentColumn());
-    QTableWidgetItem *cell = table->currentItem();
+    QTableWidgetItem *cell = table->item(mw->Crow, mw->Ccolumn);
     const viewer::Editor kind = viewer::editorFor(mw->Ccolumn);
     if (!cell || kind == viewer::Editor::None) return;
     mw->changeJustOneTime = 1;
@@ -123,7 +123,7 @@ void PosList::ViewerEditBtnClicked() {
         }
         break;
     case viewer::Editor::Posture: {
-        auto *chooser = new KeyPad_Posture(mw, mw);
+        auto *chooser = new KeyPad_Posture(mw);
         ui::showInputWidget(chooser, QPoint(515, 314));
         runEditor(chooser);
         break;

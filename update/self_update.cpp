@@ -71,7 +71,6 @@ SelfUpdate::Result SelfUpdate::install(const QString &path) const {
     }
     qInfo().noquote() << "update: installing" << convert_space_in_path(path);
     const Run r = runProgram(installCommand, {installerPath(path)});
-    result.installerRan = r.started;
     result.exitStatus = r.normalExit ? r.status : -1;
     result.message = QString::fromUtf8(r.err).trimmed();
     if (!r.started || !r.normalExit) {
