@@ -1,9 +1,10 @@
 #include "app/identification.h"
 
 #include "app/history.h"
+#include "app/robot_models.h"
 #include "device/device.h"
-#include "ui/environment.h"
 #include "platform/clock.h"
+#include "ui/environment.h"
 #include "ui/mainwindow.h"
 #include "ui/style.h"
 
@@ -56,12 +57,8 @@ void Identification::set_manipSerial(const QString &serial) {
 }
 
 Identification::ModelPage Identification::modelPage(const QString &code) {
-    if (code == "QMH") return {"VexoPage", "vexoModelName", "6"};
-    if (code == "QMJ") return {"ScaraPage", "scaraModelName", "4"};
-    if (code == "QMK") return {"DeltaPage", "deltaModelName", "4"};
-    if (code == "QML") return {"LinearPage", "linearModelName_2", "1"};
-    if (code == "TWU") return {"TWUPage", "TWUModelName", "2"};
-    if (code == "QMN") return {"MorvelPage", "MorvelName", "4"};
+    if (const robot_models::Model *m = robot_models::find(code))
+        return {m->page, m->label, QString::number(m->axes)};
     return {"NonePage", "linearModelName_4", "0"};
 }
 
@@ -125,10 +122,7 @@ int Identification::versionNumber(const QString &version) {
 }
 
 Identification::Gate Identification::gate(const QString &code, int number) {
-    const QStringList supported = number < kFullModelListVersion
-                                      ? QStringList{"QMH", "TWU"}
-                                      : QStringList{"QMH", "QMJ", "QMK", "QMN", "TWU"};
-    if (!supported.contains(code)) return Gate::RefusedType;
+    if (!robot_models::supported(code, number)) return Gate::RefusedType;
     return number >= kMinimumMcsVersion ? Gate::Pass : Gate::RefusedVersion;
 }
 

@@ -1,5 +1,7 @@
 #include "status_record.h"
 
+#include "app/robot_models.h"
+
 #include <algorithm>
 
 namespace {
@@ -108,7 +110,7 @@ QString StatusRecord::hardwareVersion() const {
 
 long long matchDIOShmAddr(const QString &model, const QString &standard, const QString &externalIn,
                           const QString &externalOut, QString *diArr, QString *doArr) {
-    if (model.left(3) == "TWU") {
+    if (robot_models::hasExternalIo(model)) {
         if (diArr) *diArr = externalIn;
         if (doArr) *doArr = externalOut;
         return toInt(externalOut, 32);

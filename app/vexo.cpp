@@ -3,6 +3,7 @@
 #include "link/controller_paths.h"
 
 #include "app/io_words.h"
+#include "app/robot_models.h"
 #include "motion/jog_core.h"
 #include "motion/jog_state.h"
 #include "platform/clock.h"
@@ -113,7 +114,7 @@ void VEXO::round() {
     io_words::AIO_Arr = r.aio;
     QString di, dout;
     io_words::DIO_Arr = matchDIOShmAddr(r.modelname, r.dioText, r.externalIn, r.externalOut, &di, &dout);
-    if (r.modelname.left(3) == "TWU") io_words::setExternalWords(di, dout);
+    if (robot_models::hasExternalIo(r.modelname)) io_words::setExternalWords(di, dout);
     {
         std::lock_guard<std::mutex> lock(textMutex_);
         modelname_ = r.modelname;

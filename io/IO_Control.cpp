@@ -1,6 +1,7 @@
 #include "io/IO_Control.h"
 
 #include "app/history.h"
+#include "app/robot_models.h"
 #include "device/device.h"
 #include "link/rblib3.h"
 #include "link/shared_client.h"
@@ -155,7 +156,7 @@ void IOSet::check_AI(long long armWord) {
 }
 
 void IOSet::check_DO(long long outputWord) {
-    const std::vector<int> bits = io_monitor::outputBits(outputWord, model() == QLatin1String("TWU"));
+    const std::vector<int> bits = io_monitor::outputBits(outputWord, robot_models::hasExternalIo(model()));
     for (std::size_t i = 0; i < bits.size(); ++i)
         IO_Control::DO_Status[i] = bits[i];
     onGui([this, bits] { showOutputs(Family::TeachDO, Family::PageDO, bits); });
@@ -188,7 +189,7 @@ void IOSet::clicked(Family family, int n) {
     const QString text = io_monitor::statusText(family, n, on);
     QString why;
     bool sent = false;
-    if (!row.arm && n > io_bits::modelIo(model()).doCount) {
+    if (!row.arm && n > robot_models::ioLayout(model()).doCount) {
         // Past the model's outputs the start map points into the arm inputs.
         why = QStringLiteral("this robot has no output %1").arg(n);
     } else {
@@ -304,10 +305,12 @@ void IOSet::showOutputPanel(int state) {
             stack->setCurrentWidget(panel);
 }
 
-void IOSet::pageUp() { showOutputPanel(io_monitor::pageUp(IO_Control::tchOutPage_CHECK, model() == "TWU")); }
+void IOSet::pageUp() {
+    showOutputPanel(io_monitor::pageUp(IO_Control::tchOutPage_CHECK, robot_models::hasExternalIo(model())));
+}
 
 void IOSet::pageDown() {
-    showOutputPanel(io_monitor::pageDown(IO_Control::tchOutPage_CHECK, model() == "TWU"));
+    showOutputPanel(io_monitor::pageDown(IO_Control::tchOutPage_CHECK, robot_models::hasExternalIo(model())));
 }
 
 // --- GUI thread -------------------------------------------------------------------------

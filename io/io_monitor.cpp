@@ -6,9 +6,9 @@ namespace {
 
 constexpr int kStay = -1;
 
-// Where Down and Up lead from each state, for the TWU and for other models.
+// Where Down and Up lead from each state, with the external I/O block and without.
 struct PageStep {
-    int downTwu, downOther, upTwu, upOther;
+    int downExternal, downOther, upExternal, upOther;
 };
 constexpr std::array<PageStep, 5> kPaging{{
     {1, 1, kStay, kStay},
@@ -72,9 +72,9 @@ QString armInputText(long long armWord) {
     return text;
 }
 
-std::vector<int> outputBits(long long word, bool twu) {
+std::vector<int> outputBits(long long word, bool externalIo) {
     const unsigned long long w = static_cast<unsigned long long>(word) & 0xFFFFFFFFull;
-    const int first = twu ? 0 : 16;
+    const int first = externalIo ? 0 : 16;
     std::vector<int> bits;
     for (int b = first; b < 32; ++b)
         bits.push_back(static_cast<int>((w >> b) & 1));
@@ -100,9 +100,13 @@ QString statusText(Family f, int n, bool on) {
 
 QString historyTag(Family f, int n) { return QString::fromLatin1(family(f).tag).arg(n); }
 
-int pageDown(int state, bool twu) { return step(state, twu ? &PageStep::downTwu : &PageStep::downOther); }
+int pageDown(int state, bool externalIo) {
+    return step(state, externalIo ? &PageStep::downExternal : &PageStep::downOther);
+}
 
-int pageUp(int state, bool twu) { return step(state, twu ? &PageStep::upTwu : &PageStep::upOther); }
+int pageUp(int state, bool externalIo) {
+    return step(state, externalIo ? &PageStep::upExternal : &PageStep::upOther);
+}
 
 QString panelName(int state) {
     if (state < 0 || state >= static_cast<int>(kPanels.size())) return {};
