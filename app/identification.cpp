@@ -4,6 +4,7 @@
 #include "app/robot_models.h"
 #include "device/device.h"
 #include "platform/clock.h"
+#include "platform/log.h"
 #include "ui/environment.h"
 #include "ui/mainwindow.h"
 #include "ui/style.h"
@@ -42,7 +43,7 @@ void Identification::identify(const StatusRecord &r) {
     // the teaching functions as for a refused robot, keep the live status
     // running and say why.
     for (const QString &f : failures)
-        qWarning().noquote() << "identification failed, " + f;
+        qCWarning(lcApp).noquote() << "identification failed, " + f;
     const QString message = QStringLiteral("Robot identification failed!\nModel \"%1\", MCS version \"%2\"")
                                 .arg(r.modelname, r.mcsVersionText);
     lockTopBar();
@@ -174,7 +175,7 @@ void Identification::print_dateTime() {
                                        .toString(QStringLiteral("yyyy.MM.dd   hh:mm:ss"));
         setLabel("dateTimeEdit", text);
     } catch (const std::exception &e) {
-        qWarning().noquote() << "print_dateTime " + QString::fromUtf8(e.what());
+        qCWarning(lcApp).noquote() << "print_dateTime " + QString::fromUtf8(e.what());
     }
 }
 

@@ -7,6 +7,7 @@
 #include "motion/jog_core.h"
 #include "motion/jog_state.h"
 #include "platform/clock.h"
+#include "platform/log.h"
 #include "platform/thread_name.h"
 
 #include <QDebug>
@@ -84,7 +85,7 @@ void VEXO::loop() {
         }
     } catch (const std::exception &e) {
         reason = e.what();
-        qWarning().noquote() << "main-run " + reason;
+        qCWarning(lcApp).noquote() << "main-run " + reason;
     }
     running_ = false;
     emit stopped(reason);
@@ -159,7 +160,7 @@ void VEXO::round() {
         bits_ = r.bits;
     }
     if (!a.keySwitchText.isEmpty()) {
-        qInfo().noquote() << a.keySwitchLog;
+        qCInfo(lcApp).noquote() << a.keySwitchLog;
         if (hooks_.notice) hooks_.notice("Key Switch", a.keySwitchText);
     }
 
@@ -178,6 +179,6 @@ void VEXO::round() {
     const double temperature = load[0].toDouble();
     if (temperature >= 73.0) {
         emit statusText("Pendant Temperature Warning");
-        qInfo().noquote() << QString::asprintf("Pendant Temperature Warning %f", temperature);
+        qCInfo(lcApp).noquote() << QString::asprintf("Pendant Temperature Warning %f", temperature);
     }
 }

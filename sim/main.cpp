@@ -12,6 +12,11 @@
 #include "sim/services/services.h"
 #include "sim/shm_publisher.h"
 
+#include <QtGlobal>
+
+#include <QString>
+#include <QtGlobal>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -289,6 +294,9 @@ void startConsole(sim::ControlChannel &control) {
 } // namespace
 
 int main(int argc, char **argv) {
+    // The console shows records as they are written, without their module's
+    // category, as it did before the modules had one.
+    qSetMessagePattern(QStringLiteral("%{message}"));
     Config c;
     std::vector<Option> options = serverOptions(c);
     for (auto *more : {armOptions, serviceOptions})

@@ -1,5 +1,6 @@
 #include "teach/teach_page.h"
 
+#include "platform/log.h"
 #include "teach/hrk_exception.h"
 #include "teach/teach_file_link.h"
 #include "teach/teach_text.h"
@@ -65,7 +66,8 @@ Loaded load(TeachFileLink &link, const QString &name, List list) {
             out.code = kReady;
         } else {
             out.code = link.pre_processor(name);
-            if (list == List::Programs) qInfo().noquote() << QStringLiteral("Pre_processor %1").arg(out.code);
+            if (list == List::Programs)
+                qCInfo(lcTeach).noquote() << QStringLiteral("Pre_processor %1").arg(out.code);
         }
         checkRecords(link.Json_Store(name), name);
         if (!QFile::exists(name) && !QFile::copy(QStringLiteral("org"), name))

@@ -2,6 +2,7 @@
 
 #include "link/controller_paths.h"
 #include "platform/clock.h"
+#include "platform/log.h"
 
 #include <QDebug>
 #include <QFile>
@@ -27,7 +28,7 @@ Teaching_data::Teaching_data(const ssh::SshSettings &sshSettings,
 }
 
 int Teaching_data::pre_processor(const QString &name) {
-    qInfo().noquote() << QString("Teaching Data-%1").arg(name);
+    qCInfo(lcTeach).noquote() << QString("Teaching Data-%1").arg(name);
     QString field;
     try {
         std::unique_ptr<ssh::SshCommand> cmd =
@@ -35,7 +36,7 @@ int Teaching_data::pre_processor(const QString &name) {
         std::string line;
         if (cmd->readLine(line)) field = QString::fromStdString(line).section(',', 0, 0);
     } catch (const std::exception &e) {
-        qInfo().noquote() << e.what();
+        qCInfo(lcTeach).noquote() << e.what();
     }
     field.remove('\n');
     field.remove('\t');
@@ -74,7 +75,7 @@ void Teaching_data::Json_Update(const QString &name) {
 void Teaching_data::upload(const QString &name) {
     try {
         ftp_.cd(home_ + "/");
-        qInfo().noquote() << QString("TeachingData %1").arg(name);
+        qCInfo(lcTeach).noquote() << QString("TeachingData %1").arg(name);
         if (!QFile::exists(name)) throw TeachTransferError(("no local file " + name).toStdString());
         ftp_.store(QFile::encodeName(name).toStdString(), name.toStdString());
     } catch (const TeachTransferError &) {
@@ -120,12 +121,12 @@ void Teaching_data::TeachMode_on() {
 }
 
 void Teaching_data::TeachMode_off() {
-    qInfo() << "TeachMode_off() entry";
+    qCInfo(lcTeach) << "TeachMode_off() entry";
     try {
         ssh_.run(std::string("rm -f ") + controller_paths::kTeachMarker);
     } catch (const std::exception &e) {
         printError("teach mode", e);
     }
-    qInfo() << "TeachMode_off() finish";
+    qCInfo(lcTeach) << "TeachMode_off() finish";
     platform::sleep(1.0);
 }

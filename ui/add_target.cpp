@@ -2,6 +2,7 @@
 
 #include "motion/jog.h"
 #include "motion/jog_core.h"
+#include "platform/log.h"
 #include "teach/teach_page.h"
 #include "teach/temp_teach_data.h"
 #include "ui/forms.h"
@@ -73,7 +74,7 @@ Add_Target_Dialog::Add_Target_Dialog(QWidget *form, std::shared_ptr<tempTeachDat
     : form_(form), td_(std::move(td)) {
     dialog_ = qobject_cast<QDialog *>(ui::loadForm(QStringLiteral("Add_Target.ui")));
     if (!dialog_) {
-        qWarning("Add_Target.ui could not be loaded");
+        qCWarning(lcUi, "Add_Target.ui could not be loaded");
         return;
     }
     dialog_->setGeometry(433, 90, 414, 620);
@@ -192,6 +193,6 @@ void Teach_add_target_tchFilePage(QWidget *form, std::shared_ptr<tempTeachData> 
         Add_Target_Dialog d(form, std::move(td), FILE_NAME);
         if (d.dialog()) d.dialog()->exec();
     } catch (const std::exception &e) {
-        qWarning("add target: %s", e.what());
+        qCWarning(lcUi, "add target: %s", e.what());
     }
 }

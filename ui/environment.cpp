@@ -2,6 +2,7 @@
 
 #include "app/robot_models.h"
 #include "platform/clock.h"
+#include "platform/log.h"
 #include "platform/thread_name.h"
 
 #include <QAbstractButton>
@@ -237,12 +238,12 @@ ModelEnvironment::ModelEnvironment(QWidget *ow) : ow_(ow) {}
 ModelEnvironment::~ModelEnvironment() { stopServoRefresh(); }
 
 void ModelEnvironment::Activate_JogBtn(const QString &model) {
-    qInfo().noquote() << model;
+    qCInfo(lcUi).noquote() << model;
     style::setMODEL(model);
     if (profileOf(model))
         apply(model);
     else
-        qInfo() << "Not defined...";
+        qCInfo(lcUi) << "Not defined...";
 }
 
 void ModelEnvironment::set_VEXO_Environment() { apply(QStringLiteral("QMH")); }
@@ -345,7 +346,7 @@ void ModelEnvironment::refreshLoop() {
             }
         }
     } catch (const std::exception &e) {
-        qWarning().noquote() << "thread_check_servo " + QString::fromUtf8(e.what());
+        qCWarning(lcUi).noquote() << "thread_check_servo " + QString::fromUtf8(e.what());
     }
     refreshRunning_ = false;
 }
@@ -384,7 +385,7 @@ void deactivate(QWidget *ow, int &last_radiobtn, const char *lnr, const char *pt
 void Teach_Activate_Spd_RadioBtn(QWidget *ow) { sheet(ow, "tchPchValue", valueLabelSheet()); }
 
 void Teach_Activate_Pch_RadioBtn(QWidget *ow) {
-    qInfo() << "pch clicked";
+    qCInfo(lcUi) << "pch clicked";
     sheet(ow, "tchPchValue", valueLabelSheet());
 }
 

@@ -1,5 +1,6 @@
 #include "ui/help.h"
 
+#include "platform/log.h"
 #include "ui/forms.h"
 #include "ui/mainwindow.h"
 
@@ -75,13 +76,13 @@ void Help::close_helpGui() {
 }
 
 void Help::go_beforePage() {
-    qInfo("go to before page");
+    qCInfo(lcUi, "go to before page");
     if (NOW_PAGE <= 1) return;
     show_page(--NOW_PAGE);
 }
 
 void Help::go_afterPage() {
-    qInfo("go to after page");
+    qCInfo(lcUi, "go to after page");
     if (NOW_PAGE >= ALL_PAGE) return;
     show_page(++NOW_PAGE);
 }

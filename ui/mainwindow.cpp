@@ -8,6 +8,7 @@
 #include "device/device.h"
 #include "motion/jog.h"
 #include "motion/jog_host.h"
+#include "platform/log.h"
 #include "teach/teach_clock.h"
 #include "teach/teach_file_link.h"
 #include "teach/teach_uploads.h"
@@ -585,15 +586,15 @@ void MainWindow::Action_power() {
         if (answer == reboot) {
             exitstatus::setEnding(exitstatus::kReboot);
             if (rebootCommand.isEmpty()) {
-                qWarning() << "no reboot command set";
+                qCWarning(lcUi) << "no reboot command set";
             } else {
-                qInfo() << "reboot:" << rebootCommand;
+                qCInfo(lcUi) << "reboot:" << rebootCommand;
                 QProcess::startDetached(rebootCommand.first(), rebootCommand.mid(1));
             }
         } else {
             // The start-up unit powers the board off on this status.
             exitstatus::setEnding(exitstatus::kPowerOff);
-            qInfo() << "power off";
+            qCInfo(lcUi) << "power off";
         }
         close();
     }
@@ -606,7 +607,7 @@ void MainWindow::leaveTeachMode() {
     try {
         if (hooks.teachModeOff) hooks.teachModeOff();
     } catch (const std::exception &e) {
-        qWarning() << "teach mode off failed:" << e.what();
+        qCWarning(lcUi) << "teach mode off failed:" << e.what();
     }
 }
 
