@@ -9,15 +9,13 @@
 
 #include <QLoggingCategory>
 
-// clang-format off
-inline Q_LOGGING_CATEGORY(lcApp, "qx90.app")
-inline Q_LOGGING_CATEGORY(lcLink, "qx90.link")
-inline Q_LOGGING_CATEGORY(lcTeach, "qx90.teach")
-inline Q_LOGGING_CATEGORY(lcMotion, "qx90.motion")
-inline Q_LOGGING_CATEGORY(lcIo, "qx90.io")
-inline Q_LOGGING_CATEGORY(lcUi, "qx90.ui")
-inline Q_LOGGING_CATEGORY(lcDevice, "qx90.device")
-inline Q_LOGGING_CATEGORY(lcUpdate, "qx90.update")
-inline Q_LOGGING_CATEGORY(lcPlatform, "qx90.platform")
-inline Q_LOGGING_CATEGORY(lcSim, "qx90.sim")
-    // clang-format on
+inline Q_LOGGING_CATEGORY(lcApp, "qx90.app");
+inline Q_LOGGING_CATEGORY(lcLink, "qx90.link");
+inline Q_LOGGING_CATEGORY(lcTeach, "qx90.teach");
+inline Q_LOGGING_CATEGORY(lcMotion, "qx90.motion");
+inline Q_LOGGING_CATEGORY(lcIo, "qx90.io");
+inline Q_LOGGING_CATEGORY(lcUi, "qx90.ui");
+inline Q_LOGGING_CATEGORY(lcDevice, "qx90.device");
+inline Q_LOGGING_CATEGORY(lcUpdate, "qx90.update");
+inline Q_LOGGING_CATEGORY(lcPlatform, "qx90.platform");
+inline Q_LOGGING_CATEGORY(lcSim, "qx90.sim");
