@@ -108,7 +108,8 @@ public:
     bool check_DI(double pause);
     // Repaints the arm inputs that changed in the status record's arm I/O word.
     void check_AI(long long armWord);
-    // Output flags and buttons from the output word (the TWU's external one).
+    // Output flags and buttons from the output word (the external I/O block's
+    // own word on a model that has one).
     void check_DO(long long outputWord);
     // Arm-output flags and buttons from the arm I/O word.
     void check_AO(long long armWord);

@@ -48,7 +48,6 @@ int Teaching_data::pre_processor(const QString &name) {
 }
 
 pyjson::Value Teaching_data::Json_Store(const QString &name) {
-    lastFile_ = name;
     const std::string local = QFile::encodeName(name).toStdString();
     try {
         // The download lands in a temporary file first: a failed transfer

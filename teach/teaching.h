@@ -41,7 +41,6 @@ public:
     // and closes it again: listing must not disturb this link's own session.
     QStringList listHome() override;
 
-    const QString &lastFile() const { return lastFile_; }
     // The controller folder teach files are exchanged in.
     const std::string &home() const { return home_; }
 
@@ -52,5 +51,4 @@ private:
     platform::ssh::SshSession ssh_;
     platform::ftp::FtpSession ftp_;
     std::string home_;
-    QString lastFile_;
 };

@@ -308,7 +308,6 @@ void ModelEnvironment::update_tchBtnEnable(bool servoOn, int servoFlag, const QS
 void ModelEnvironment::thread_check_servo() {
     if (refresh_.joinable()) return;
     stop_ = false;
-    refreshRunning_ = true;
     refresh_ = std::thread([this] {
         platform::nameThisThread("servo-refresh");
         refreshLoop();
@@ -348,7 +347,6 @@ void ModelEnvironment::refreshLoop() {
     } catch (const std::exception &e) {
         qCWarning(lcUi).noquote() << "thread_check_servo " + QString::fromUtf8(e.what());
     }
-    refreshRunning_ = false;
 }
 
 // --- Move-kind radio functions ----------------------------------------------
