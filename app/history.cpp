@@ -1,5 +1,6 @@
 #include "app/history.h"
 
+#include "platform/log.h"
 #include "platform/save_file.h"
 
 #include <QDateTime>
@@ -254,8 +255,8 @@ void History::readNumberLocked() {
             return;
         }
         if (QFileInfo::exists(name)) {
-            qWarning("History number file %s cannot be read: %s", qUtf8Printable(name),
-                     qUtf8Printable(f.errorString()));
+            qCWarning(lcApp, "History number file %s cannot be read: %s", qUtf8Printable(name),
+                      qUtf8Printable(f.errorString()));
             return;
         }
         if (!writeNumberLocked(QStringLiteral("1"))) return;
@@ -265,15 +266,15 @@ void History::readNumberLocked() {
 bool History::writeNumberLocked(const QString &number) {
     const QString name = path(kNumberFile);
     if (writeWhole(name, number.toUtf8() + '\n')) return true;
-    qWarning("History number file %s cannot be written", qUtf8Printable(name));
+    qCWarning(lcApp, "History number file %s cannot be written", qUtf8Printable(name));
     return false;
 }
 
 void History::appendLocked(const QString &fileName, const QByteArray &line) {
     QFile f(fileName);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Append) || f.write(line) != line.size())
-        qWarning("History line not saved to %s: %s", qUtf8Printable(fileName),
-                 qUtf8Printable(f.errorString()));
+        qCWarning(lcApp, "History line not saved to %s: %s", qUtf8Printable(fileName),
+                  qUtf8Printable(f.errorString()));
 }
 
 void History::save_historyFile(const QString &log, const QString &time) {
@@ -285,8 +286,8 @@ void History::save_historyFile(const QString &log, const QString &time) {
     if (!validNumber(historyNum_)) {
         // A damaged number file matches no file of the ring: start it again at
         // the first file rather than lose the event.
-        qWarning("History number \"%s\" is not 1, 2 or 3; restarting the history ring at history.txt",
-                 qUtf8Printable(historyNum_));
+        qCWarning(lcApp, "History number \"%s\" is not 1, 2 or 3; restarting the history ring at history.txt",
+                  qUtf8Printable(historyNum_));
         historyNum_ = QStringLiteral("1");
         writeNumberLocked(historyNum_);
     }
@@ -297,7 +298,7 @@ void History::save_historyFile(const QString &log, const QString &time) {
         writeNumberLocked(historyNum_);
         // The next file of the ring starts over with this event as its only line.
         const QString next = fileForNumber(historyNum_);
-        if (!writeWhole(next, line)) qWarning("History line not saved to %s", qUtf8Printable(next));
+        if (!writeWhole(next, line)) qCWarning(lcApp, "History line not saved to %s", qUtf8Printable(next));
         return;
     }
     appendLocked(current, line);

@@ -3,7 +3,7 @@
 // Diagnostic log: installLogger() puts a Qt message handler in place that
 // writes every record as "[time][file:line][LEVEL][message]" to a rotating
 // file "Infolog" and to standard error. Debug records are dropped; the rest of
-// the program logs with qInfo()/qWarning()/qCritical().
+// the program logs through its modules' categories (platform/log.h).
 //
 // Operation history: what the operator did, shown in the setting page's
 // history box for this run and kept in a ring of three text files.

@@ -1,9 +1,11 @@
 #include "app/identification.h"
 
 #include "app/history.h"
+#include "app/robot_models.h"
 #include "device/device.h"
-#include "ui/environment.h"
 #include "platform/clock.h"
+#include "platform/log.h"
+#include "ui/environment.h"
 #include "ui/mainwindow.h"
 #include "ui/style.h"
 
@@ -41,7 +43,7 @@ void Identification::identify(const StatusRecord &r) {
     // the teaching functions as for a refused robot, keep the live status
     // running and say why.
     for (const QString &f : failures)
-        qWarning().noquote() << "identification failed, " + f;
+        qCWarning(lcApp).noquote() << "identification failed, " + f;
     const QString message = QStringLiteral("Robot identification failed!\nModel \"%1\", MCS version \"%2\"")
                                 .arg(r.modelname, r.mcsVersionText);
     lockTopBar();
@@ -56,12 +58,8 @@ void Identification::set_manipSerial(const QString &serial) {
 }
 
 Identification::ModelPage Identification::modelPage(const QString &code) {
-    if (code == "QMH") return {"VexoPage", "vexoModelName", "6"};
-    if (code == "QMJ") return {"ScaraPage", "scaraModelName", "4"};
-    if (code == "QMK") return {"DeltaPage", "deltaModelName", "4"};
-    if (code == "QML") return {"LinearPage", "linearModelName_2", "1"};
-    if (code == "TWU") return {"TWUPage", "TWUModelName", "2"};
-    if (code == "QMN") return {"MorvelPage", "MorvelName", "4"};
+    if (const robot_models::Model *m = robot_models::find(code))
+        return {m->page, m->label, QString::number(m->axes)};
     return {"NonePage", "linearModelName_4", "0"};
 }
 
@@ -125,10 +123,7 @@ int Identification::versionNumber(const QString &version) {
 }
 
 Identification::Gate Identification::gate(const QString &code, int number) {
-    const QStringList supported = number < kFullModelListVersion
-                                      ? QStringList{"QMH", "TWU"}
-                                      : QStringList{"QMH", "QMJ", "QMK", "QMN", "TWU"};
-    if (!supported.contains(code)) return Gate::RefusedType;
+    if (!robot_models::supported(code, number)) return Gate::RefusedType;
     return number >= kMinimumMcsVersion ? Gate::Pass : Gate::RefusedVersion;
 }
 
@@ -180,7 +175,7 @@ void Identification::print_dateTime() {
                                        .toString(QStringLiteral("yyyy.MM.dd   hh:mm:ss"));
         setLabel("dateTimeEdit", text);
     } catch (const std::exception &e) {
-        qWarning().noquote() << "print_dateTime " + QString::fromUtf8(e.what());
+        qCWarning(lcApp).noquote() << "print_dateTime " + QString::fromUtf8(e.what());
     }
 }
 

@@ -6,6 +6,7 @@
 // GUI thread and the message box waits for the operator there.
 #pragma once
 
+#include "app/robot_models.h"
 #include "app/status_record.h"
 
 #include <pendant_version.h>
@@ -33,7 +34,7 @@ class Identification {
 public:
     static constexpr const char *kTpVersion = PENDANT_VERSION_TEXT;
     static constexpr int kMinimumMcsVersion = 124;
-    static constexpr int kFullModelListVersion = 131;
+    static constexpr int kFullModelListVersion = robot_models::kFullModelListVersion;
 
     enum class Gate { Pass, RefusedType, RefusedVersion };
 

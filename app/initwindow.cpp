@@ -1,6 +1,7 @@
 #include "initwindow.h"
 
 #include "platform/clock.h"
+#include "platform/log.h"
 #include "platform/thread_name.h"
 #include "ui/forms.h"
 
@@ -19,7 +20,7 @@ initWindow::initWindow(StartupContext ctx, QWidget *parent) : QDialog(parent) {
         try {
             thread_init(ctx);
         } catch (const std::exception &e) {
-            qWarning().noquote() << "start-up thread:" << e.what();
+            qCWarning(lcApp).noquote() << "start-up thread:" << e.what();
         }
         QMetaObject::invokeMethod(this, "accept", Qt::QueuedConnection);
     });
@@ -77,5 +78,5 @@ initWindow::~initWindow() {
 
 void initWindow::appendLine(const QString &text) {
     textEdit->append(text);
-    qInfo().noquote() << text;
+    qCInfo(lcApp).noquote() << text;
 }

@@ -14,6 +14,7 @@
 #include "link/shared_client.h"
 #include "platform/clock.h"
 #include "platform/heap.h"
+#include "platform/log.h"
 #include "teach/teach_clock.h"
 #include "ui/fonts.h"
 #include "ui/mainwindow.h"
@@ -65,20 +66,20 @@ int runPendant(int argc, char *argv[], const std::function<void(Pendant &)> &run
     Settings &cfg = settings();
     QString error;
     const QString cfgFile = Settings::location();
-    qInfo().noquote() << "settings from" << cfgFile;
+    qCInfo(lcApp).noquote() << "settings from" << cfgFile;
     if (!cfg.load(cfgFile, &error))
-        qCritical().noquote() << "settings:" << error;
+        qCCritical(lcApp).noquote() << "settings:" << error;
     else if (Settings::readableByOthers(cfgFile))
-        qWarning().noquote() << "settings:" << cfgFile << "holds passwords and is readable by others";
+        qCWarning(lcApp).noquote() << "settings:" << cfgFile << "holds passwords and is readable by others";
     for (const QString &name : cfg.missing())
-        qCritical().noquote() << "settings: no value for" << name << "in" << cfgFile;
+        qCCritical(lcApp).noquote() << "settings: no value for" << name << "in" << cfgFile;
 
     int status = 0;
     std::unique_ptr<Pendant> pendant;
     // Until the main window exists nothing is held on the controller: a stop
     // request ends the program at once (start-up may be retrying for ever).
     StopSignals stopSignals([] {
-        qInfo() << "stopped during start-up";
+        qCInfo(lcApp) << "stopped during start-up";
         std::_Exit(130);
     });
     try {
@@ -133,14 +134,14 @@ int runPendant(int argc, char *argv[], const std::function<void(Pendant &)> &run
         });
         pendant->show();
         pendant->startThreads();
-        qInfo() << "pendant running";
+        qCInfo(lcApp) << "pendant running";
         if (running) running(*pendant);
         // Start-up allocated and freed far more than the running program keeps.
         QTimer::singleShot(0, [] { platform::releaseFreeHeap(); });
         status = app.exec();
         if (exitstatus::ending() != exitstatus::kStopped) status = exitstatus::ending();
     } catch (const std::exception &e) {
-        qWarning().noquote() << "start-up ended:" << e.what();
+        qCWarning(lcApp).noquote() << "start-up ended:" << e.what();
         // Not an operator's choice: the start-up unit tries again.
         status = exitstatus::kStartupFailed;
     }
@@ -148,7 +149,7 @@ int runPendant(int argc, char *argv[], const std::function<void(Pendant &)> &run
         pendant->shutdown();
     else
         shutdownLink();
-    qInfo() << "exit status" << status;
+    qCInfo(lcApp) << "exit status" << status;
     // The window and its jog engine go first; then the one command connection ends.
     pendant.reset();
     closeLink();

@@ -4,6 +4,9 @@
 // reported by `missing()` and logged (by name only) at start.
 #pragma once
 
+#include "link/controller_paths.h"
+#include "link/ports.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -14,12 +17,12 @@ struct LoginAccount {
 
 struct Settings {
     QString controllerAddress = "192.168.0.23";
-    int commandPort = 12345;
-    int sshPort = 22;
-    int ftpPort = 21;
+    int commandPort = ports::kCommand;
+    int sshPort = ports::kControllerSsh;
+    int ftpPort = ports::kControllerFtp;
     double receiveTimeout = 3.0; // seconds without a reply before the link counts as failed
     QString pendantAddress = "192.168.0.123";
-    QString userName = "qx90usr";
+    QString userName = controller_paths::kDefaultUser;
     QString userPassword;
     QString rootName = "root";
     QString rootPassword;

@@ -2,6 +2,7 @@
 
 #include "link/shared_client.h"
 #include "platform/clock.h"
+#include "platform/log.h"
 
 #include <QDebug>
 
@@ -17,7 +18,7 @@ bool attemptOpen(rblib3::Robot &rb, const StartupContext &ctx, QString &lastRefu
         const QString why = QString::fromUtf8(e.what());
         if (why != lastRefusal) {
             ctx.append("Controller answered but refused the link (" + why + "). Retrying..");
-            qWarning().noquote() << "open failed:" << why;
+            qCWarning(lcApp).noquote() << "open failed:" << why;
             lastRefusal = why;
         }
         return false;
@@ -39,17 +40,17 @@ bool firstContact(const StartupContext &ctx, bool &asked) {
     if (offer.standing == Standing::Changed) {
         ctx.append("The controller's host key " + fingerprint +
                    " differs from the listed one: not trusted. Correct the known-hosts file.");
-        qWarning().noquote() << "controller host key differs from the listed one:" << fingerprint;
+        qCWarning(lcApp).noquote() << "controller host key differs from the listed one:" << fingerprint;
         return false;
     }
     ctx.append("First contact: controller host key " + fingerprint);
     if (!ctx.confirmHostKey(fingerprint)) {
         ctx.append("Host key not trusted.");
-        qWarning().noquote() << "controller host key refused:" << fingerprint;
+        qCWarning(lcApp).noquote() << "controller host key refused:" << fingerprint;
         return false;
     }
     ctx.trustHostKey(offer);
-    qInfo().noquote() << "controller host key trusted:" << fingerprint;
+    qCInfo(lcApp).noquote() << "controller host key trusted:" << fingerprint;
     return true;
 }
 
@@ -75,7 +76,7 @@ void checkVersion(const StartupContext &ctx) {
             try {
                 listed = firstContact(ctx, asked);
             } catch (const std::exception &f) {
-                qWarning().noquote() << "host key:" << f.what();
+                qCWarning(lcApp).noquote() << "host key:" << f.what();
             }
             if (listed) continue;
             const QString why = QString::fromUtf8(e.what());
@@ -85,7 +86,7 @@ void checkVersion(const StartupContext &ctx) {
             platform::sleep(1.0);
         } catch (const std::exception &e) {
             const QString why = QString::fromUtf8(e.what());
-            qWarning().noquote() << "version check failed:" << why;
+            qCWarning(lcApp).noquote() << "version check failed:" << why;
             if (why != lastError || attempt % 10 == 0)
                 ctx.append("Version check failed (" + why + "). Retrying..");
             lastError = why;

@@ -3,6 +3,7 @@
 // line of the start-up window.
 #pragma once
 
+#include "link/ports.h"
 #include "platform/ssh/ssh.h"
 #include "update/version.h"
 
@@ -12,7 +13,7 @@
 
 struct StartupContext {
     QString address;
-    int port = 12345;
+    int port = ports::kCommand;
     double receiveTimeout = 3.0;
     // Appends one line to the start-up window; called on the start-up thread,
     // so it must hand the text to the GUI thread.

@@ -1,5 +1,7 @@
 #include "status_record.h"
 
+#include "app/robot_models.h"
+
 #include <algorithm>
 
 namespace {
@@ -108,7 +110,7 @@ QString StatusRecord::hardwareVersion() const {
 
 long long matchDIOShmAddr(const QString &model, const QString &standard, const QString &externalIn,
                           const QString &externalOut, QString *diArr, QString *doArr) {
-    if (model.left(3) == "TWU") {
+    if (robot_models::hasExternalIo(model)) {
         if (diArr) *diArr = externalIn;
         if (doArr) *doArr = externalOut;
         return toInt(externalOut, 32);
@@ -117,8 +119,12 @@ long long matchDIOShmAddr(const QString &model, const QString &standard, const Q
 }
 
 QList<QStringList> programListRows(const QStringList &lsLines) {
-    QList<QStringList> rows;
     int counter = 0;
+    return programListRows(lsLines, counter);
+}
+
+QList<QStringList> programListRows(const QStringList &lsLines, int &counter) {
+    QList<QStringList> rows;
     for (QString name : lsLines) {
         name.remove('\n');
         name.remove('\r');

@@ -33,7 +33,7 @@ struct StatusRecord {
     long long IN_RL = 0, IN_RH = 0, IN_X1 = 0, IN_X2 = 0, OUT_RL = 0;
     QString dioText; // field 29, the standard digital I/O word
     QString TEACHMODEFILE;
-    QString externalIn, externalOut; // fields 31 and 32 (TWU)
+    QString externalIn, externalOut; // fields 31 and 32 (the external I/O block)
     IoBits bits;
 
     // Parses one record; throws StatusRecordError for fewer than 33 fields or
@@ -51,11 +51,14 @@ struct StatusRecord {
 // The version text before the first "-" with every "." removed (V1.3.1-r2 -> V131).
 QString mcsVersionOf(const QString &text);
 
-// The digital I/O word to publish: the external output word for the TWU (its
-// texts kept in `diArr`/`doArr`), the standard word for every other model.
+// The digital I/O word to publish: the external output word for a model with
+// the external I/O block (its texts kept in `diArr`/`doArr`), the standard
+// word for every other model.
 long long matchDIOShmAddr(const QString &model, const QString &standard, const QString &externalIn,
                           const QString &externalOut, QString *diArr, QString *doArr);
 
 // Robot programs in an "ls" listing: the names whose first ".py" ends them,
-// as tree rows {"01.", "name"}, sorted by the number text.
+// as tree rows {"01.", "name"}, sorted by the number text. `counter` is the
+// running number: each row takes the next one.
+QList<QStringList> programListRows(const QStringList &lsLines, int &counter);
 QList<QStringList> programListRows(const QStringList &lsLines);

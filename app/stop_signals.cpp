@@ -1,4 +1,5 @@
 #include "stop_signals.h"
+#include "platform/log.h"
 
 #include <QDebug>
 #include <QSocketNotifier>
@@ -22,7 +23,7 @@ void onSignal(int sig) {
 StopSignals::StopSignals(std::function<void()> onStop, QObject *parent)
     : QObject(parent), onStop_(std::move(onStop)) {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pipeFds) != 0) {
-        qWarning() << "stop signals: no socket pair; Ctrl-C ends the pendant at once";
+        qCWarning(lcApp) << "stop signals: no socket pair; Ctrl-C ends the pendant at once";
         return;
     }
     notifier_ = new QSocketNotifier(pipeFds[0], QSocketNotifier::Read, this);
@@ -45,6 +46,6 @@ StopSignals::~StopSignals() {
 void StopSignals::readSignal() {
     char byte = 0;
     if (::read(pipeFds[0], &byte, 1) != 1) return;
-    qInfo().noquote() << "signal" << int(byte) << "received: closing the pendant";
+    qCInfo(lcApp).noquote() << "signal" << int(byte) << "received: closing the pendant";
     if (onStop_) onStop_();
 }

@@ -1,9 +1,13 @@
 #include "vexo.h"
 
+#include "link/controller_paths.h"
+
 #include "app/io_words.h"
+#include "app/robot_models.h"
 #include "motion/jog_core.h"
 #include "motion/jog_state.h"
 #include "platform/clock.h"
+#include "platform/log.h"
 #include "platform/thread_name.h"
 
 #include <QDebug>
@@ -81,14 +85,14 @@ void VEXO::loop() {
         }
     } catch (const std::exception &e) {
         reason = e.what();
-        qWarning().noquote() << "main-run " + reason;
+        qCWarning(lcApp).noquote() << "main-run " + reason;
     }
     running_ = false;
     emit stopped(reason);
 }
 
 void VEXO::round() {
-    const ssh::CommandResult res = session_.run(kStatusCommand);
+    const ssh::CommandResult res = session_.run(controller_paths::statusCommand());
     if (res.out.empty()) {
         const QString why = res.err.empty() ? QString("no output") : QString::fromStdString(res.err.front());
         throw StatusRecordError(("status script gave no record: " + why).toStdString());
@@ -111,7 +115,7 @@ void VEXO::round() {
     io_words::AIO_Arr = r.aio;
     QString di, dout;
     io_words::DIO_Arr = matchDIOShmAddr(r.modelname, r.dioText, r.externalIn, r.externalOut, &di, &dout);
-    if (r.modelname.left(3) == "TWU") io_words::setExternalWords(di, dout);
+    if (robot_models::hasExternalIo(r.modelname)) io_words::setExternalWords(di, dout);
     {
         std::lock_guard<std::mutex> lock(textMutex_);
         modelname_ = r.modelname;
@@ -156,7 +160,7 @@ void VEXO::round() {
         bits_ = r.bits;
     }
     if (!a.keySwitchText.isEmpty()) {
-        qInfo().noquote() << a.keySwitchLog;
+        qCInfo(lcApp).noquote() << a.keySwitchLog;
         if (hooks_.notice) hooks_.notice("Key Switch", a.keySwitchText);
     }
 
@@ -175,6 +179,6 @@ void VEXO::round() {
     const double temperature = load[0].toDouble();
     if (temperature >= 73.0) {
         emit statusText("Pendant Temperature Warning");
-        qInfo().noquote() << QString::asprintf("Pendant Temperature Warning %f", temperature);
+        qCInfo(lcApp).noquote() << QString::asprintf("Pendant Temperature Warning %f", temperature);
     }
 }

@@ -32,8 +32,6 @@ public:
         std::function<void(const QString &title, const QString &text)> notice;
     };
 
-    static constexpr const char *kStatusCommand = "python /opt/qx90/tools/read_position.py";
-
     VEXO(platform::ssh::SshSettings session, Hooks hooks, QObject *parent = nullptr);
     ~VEXO() override;
 

@@ -5,9 +5,11 @@
 #include "app/vexo.h"
 #include "device/device.h"
 #include "io/IO_Control.h"
+#include "link/controller_paths.h"
 #include "link/shared_client.h"
 #include "motion/jog_state.h"
 #include "platform/clock.h"
+#include "platform/log.h"
 #include "platform/thread_name.h"
 #include "ui/msgbox.h"
 
@@ -118,7 +120,7 @@ void Alarm_Checker::loop() {
             platform::sleep(0.1);
         }
     } catch (const std::exception &e) {
-        qWarning().noquote() << "Alarm_Checker " + QString::fromUtf8(e.what());
+        qCWarning(lcApp).noquote() << "Alarm_Checker " + QString::fromUtf8(e.what());
     }
 }
 
@@ -183,18 +185,24 @@ bool Socket_Checker::feedAlive() const {
     if (!feedAge) return true;
     const double age = feedAge();
     if (age <= stallLimit) return true;
-    qWarning().noquote() << QString::asprintf("controller not answering: no status record for %.1f s", age);
+    qCWarning(lcApp).noquote() << QString::asprintf("controller not answering: no status record for %.1f s",
+                                                    age);
     return false;
+}
+
+std::string Socket_Checker::chmodCommand() { return "chmod 755 " + controller_paths::socketChecker(); }
+
+std::string Socket_Checker::scriptCommand(const QString &pendantAddress) {
+    return controller_paths::socketChecker() + " " + platform::ssh::shellQuote(pendantAddress.toStdString());
 }
 
 void Socket_Checker::startWatcherScript() {
     std::lock_guard<std::mutex> lock(sessionMutex_);
-    const auto chmod = session_.run(kChmod);
+    const auto chmod = session_.run(chmodCommand());
     if (chmod.exitStatus != 0)
-        throw platform::ssh::SshError(chmod.err.empty() ? std::string(kChmod) + " failed"
-                                                        : chmod.err.front());
-    qInfo() << "change the Permisision of 'socket_checker.sh'";
-    auto cmd = session_.start(kScript + platform::ssh::shellQuote(pendantAddress_.toStdString()));
+        throw platform::ssh::SshError(chmod.err.empty() ? chmodCommand() + " failed" : chmod.err.front());
+    qCInfo(lcApp) << "change the Permisision of 'socket_checker.sh'";
+    auto cmd = session_.start(scriptCommand(pendantAddress_));
     std::string line;
     if (!cmd->readLine(line)) {
         std::string err;
@@ -215,13 +223,13 @@ void Socket_Checker::loop() {
             if (!pause(probePeriod)) break;
     } catch (const std::exception &e) {
         std::cout << e.what() << std::endl;
-        qWarning().noquote() << "Socket_Checker " + QString::fromUtf8(e.what());
+        qCWarning(lcApp).noquote() << "Socket_Checker " + QString::fromUtf8(e.what());
     }
     if (!stopRequested()) terminate();
 }
 
 void Socket_Checker::terminate() {
-    qWarning() << "controller link lost";
+    qCWarning(lcApp) << "controller link lost";
     if (onTerminate) {
         onTerminate();
         return;
@@ -272,7 +280,7 @@ void IO_Checker::loop() {
         }
     } catch (const std::exception &e) {
         std::cout << "IO_Checker " << e.what() << std::endl;
-        qWarning().noquote() << "IO_Checker " + QString::fromUtf8(e.what());
+        qCWarning(lcApp).noquote() << "IO_Checker " + QString::fromUtf8(e.what());
     }
 }
 

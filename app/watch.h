@@ -73,8 +73,9 @@ private:
 
 class Socket_Checker : public WatchThread {
 public:
-    static constexpr const char *kChmod = "chmod 755 /opt/qx90/tools/socket_checker.sh";
-    static constexpr const char *kScript = "/opt/qx90/tools/socket_checker.sh ";
+    // Makes the watcher script runnable, then starts it with the pendant's address.
+    static std::string chmodCommand();
+    static std::string scriptCommand(const QString &pendantAddress);
 
     // `mainWindow` is closed after the termination message.
     Socket_Checker(platform::ssh::SshSettings root, QString pendantAddress, QWidget *mainWindow);

@@ -7,6 +7,7 @@
 #include "link/shared_client.h"
 #include "motion/jog.h"
 #include "platform/clock.h"
+#include "platform/log.h"
 #include "teach/teaching.h"
 #include "teach/temp_teach_data.h"
 #include "ui/add_target.h"
@@ -45,9 +46,9 @@ void fillTree(QTreeWidget *tree, const QList<QStringList> &rows) {
 void shutdownLink() {
     if (auto rb = rblib3::rb()) {
         try {
-            if (rb->rel_permission().isArray()) qInfo() << "robot permission released well.";
+            if (rb->rel_permission().isArray()) qCInfo(lcApp) << "robot permission released well.";
         } catch (const std::exception &e) {
-            qWarning().noquote() << "permission release failed:" << e.what();
+            qCWarning(lcApp).noquote() << "permission release failed:" << e.what();
         }
     }
 }
@@ -57,7 +58,7 @@ void closeLink() {
         try {
             rb->close();
         } catch (const std::exception &e) {
-            qWarning().noquote() << "command link close failed:" << e.what();
+            qCWarning(lcApp).noquote() << "command link close failed:" << e.what();
         }
     }
 }
@@ -85,12 +86,7 @@ void wireTeachingPage(MainWindow *mw) {
 }
 
 std::unique_ptr<TeachFileLink> openTeachLink(const Settings &settings) {
-    platform::ftp::FtpSettings ftp;
-    ftp.host = settings.controllerAddress.toStdString();
-    ftp.port = settings.ftpPort;
-    ftp.user = settings.userName.toStdString();
-    ftp.password = settings.userPassword.toStdString();
-    return std::make_unique<Teaching_data>(reopening(userSession(settings)), ftp);
+    return std::make_unique<Teaching_data>(reopening(userSession(settings)), userFtp(settings));
 }
 
 Pendant::Pendant(const Settings &settings)
@@ -209,10 +205,10 @@ void Pendant::shutdown() {
     if (watches_->io) watches_->io->stop();
     if (vexo_) {
         vexo_->stop();
-        if (vexo_->disconnect()) qInfo() << "ssh disconnected well.";
+        if (vexo_->disconnect()) qCInfo(lcApp) << "ssh disconnected well.";
     }
     if (watches_->socket) {
         watches_->socket->stop();
-        if (watches_->socket->disconnect()) qInfo() << "socket_checker disconnected well.";
+        if (watches_->socket->disconnect()) qCInfo(lcApp) << "socket_checker disconnected well.";
     }
 }

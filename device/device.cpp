@@ -4,6 +4,7 @@
 #include "platform/hw/gpio.h"
 #include "platform/hw/load.h"
 #include "platform/hw/sound.h"
+#include "platform/log.h"
 #include "platform/pyjson.h"
 
 #include <QDir>
@@ -70,22 +71,22 @@ public:
     bool pendantHardware() const override { return false; }
     void setUp() override {}
     void servo(bool on) override {
-        qInfo(on ? "Servo_ON (development host)" : "Servo_OFF (development host)");
+        qCInfo(lcDevice, on ? "Servo_ON (development host)" : "Servo_OFF (development host)");
     }
     void vibration(bool on) override {
-        qInfo(on ? "Vibration_ON (development host)" : "Vibration_OFF (development host)");
+        qCInfo(lcDevice, on ? "Vibration_ON (development host)" : "Vibration_OFF (development host)");
     }
     void playMusic(const QString &file) override {
-        qInfo("play_music %s (development host)", qUtf8Printable(file));
+        qCInfo(lcDevice, "play_music %s (development host)", qUtf8Printable(file));
     }
-    void buzzer() override { qInfo("Buzzer_Sound (development host)"); }
+    void buzzer() override { qCInfo(lcDevice, "Buzzer_Sound (development host)"); }
     void rtcWrite(const platform::hw::RtcTime &t) override {
         const QDateTime wanted(QDate(t.year, t.month, t.day), QTime(t.hour, t.minute, t.second));
         if (!wanted.isValid()) throw std::invalid_argument("not a valid date and time");
         // In milliseconds: whole seconds would drop the host clock's fraction
         // and read a second short of the time set.
         offsetMs_ = now_().msecsTo(wanted);
-        qInfo("RTC1307_TimeWrite %s (development host)", qUtf8Printable(rtcRead()));
+        qCInfo(lcDevice, "RTC1307_TimeWrite %s (development host)", qUtf8Printable(rtcRead()));
     }
     QString rtcRead() override { return clock().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
     ControllerClock controllerClock() override {
@@ -126,7 +127,7 @@ public:
             chip_->requestOutput(kVibrationPin, false);
         }
         if (parts_.sound && !sound_.open(1.0))
-            qWarning("Sound output not available: %s", sound_.error().c_str());
+            qCWarning(lcDevice, "Sound output not available: %s", sound_.error().c_str());
         {
             std::lock_guard<std::mutex> lock(buzzerMutex_);
             buzzerFiles_ = buzzerSoundList(parts_.soundDir);
@@ -136,17 +137,18 @@ public:
 
     void servo(bool on) override {
         setPin(kServoPin, on);
-        qInfo(on ? "Servo_ON" : "Servo_OFF");
+        qCInfo(lcDevice, on ? "Servo_ON" : "Servo_OFF");
     }
 
     void vibration(bool on) override {
         setPin(kVibrationPin, on);
-        qInfo(on ? "Vibration_ON" : "Vibration_OFF");
+        qCInfo(lcDevice, on ? "Vibration_ON" : "Vibration_OFF");
     }
 
     void playMusic(const QString &file) override {
         if (!sound_.play(file.toStdString()))
-            qInfo("play_music: %s cannot be played: %s", qUtf8Printable(file), sound_.error().c_str());
+            qCInfo(lcDevice, "play_music: %s cannot be played: %s", qUtf8Printable(file),
+                   sound_.error().c_str());
     }
 
     void buzzer() override {
@@ -159,13 +161,13 @@ public:
             playMusic(f);
             platform::sleep(0.1);
         }
-        qInfo("Buzzer_Sound");
+        qCInfo(lcDevice, "Buzzer_Sound");
     }
 
     void rtcWrite(const platform::hw::RtcTime &t) override {
         std::lock_guard<std::mutex> lock(rtcMutex_);
         rtc_.write(t);
-        qInfo("RTC1307_TimeWrite %s", qUtf8Printable(clockText(rtc_.read())));
+        qCInfo(lcDevice, "RTC1307_TimeWrite %s", qUtf8Printable(clockText(rtc_.read())));
     }
 
     QString rtcRead() override { return clockText(readClock()); }
@@ -240,7 +242,8 @@ QString roundedText(double value, int digits) {
 }
 
 void setControllerClock(CommandRunner &session, const ControllerClock &clock) {
-    qInfo("%s [%s-%s]", qUtf8Printable(clock.source), qUtf8Printable(clock.date), qUtf8Printable(clock.time));
+    qCInfo(lcDevice, "%s [%s-%s]", qUtf8Printable(clock.source), qUtf8Printable(clock.date),
+           qUtf8Printable(clock.time));
     const std::string commands[] = {
         "date -s" + quoteIfNeeded((clock.date + QLatin1Char('-') + clock.time).toStdString()),
         "/sbin/hwclock -w",
@@ -251,10 +254,10 @@ void setControllerClock(CommandRunner &session, const ControllerClock &clock) {
         result = session.run(cmd);
         // The controller refusing a command does not end the session; say so in the log.
         if (result.exitStatus != 0)
-            qWarning("Controller clock command \"%s\" failed (%d): %s", cmd.c_str(), result.exitStatus,
-                     result.err.empty() ? "" : result.err.front().c_str());
+            qCWarning(lcDevice, "Controller clock command \"%s\" failed (%d): %s", cmd.c_str(),
+                      result.exitStatus, result.err.empty() ? "" : result.err.front().c_str());
     }
-    qInfo("Robot %s", result.out.empty() ? "" : result.out.front().c_str());
+    qCInfo(lcDevice, "Robot %s", result.out.empty() ? "" : result.out.front().c_str());
 }
 
 void setControllerSession(SessionOpener opener) {
@@ -274,7 +277,7 @@ std::unique_ptr<Devices> makePendantDevices(PendantParts parts) {
 std::unique_ptr<Devices> detectDevices() {
     const std::string chip = platform::hw::findPinChip();
     if (chip.empty()) {
-        qInfo("Pendant devices: no GPIO pin controller, running as development host");
+        qCInfo(lcDevice, "Pendant devices: no GPIO pin controller, running as development host");
         return makeHostDevices();
     }
     try {
@@ -285,10 +288,10 @@ std::unique_ptr<Devices> detectDevices() {
         parts.rtcBus = std::move(bus);
         parts.gpioChip = chip;
         auto d = makePendantDevices(std::move(parts));
-        qInfo("Pendant devices: pendant hardware (%s, DS1307 on %s)", chip.c_str(), kI2cBus);
+        qCInfo(lcDevice, "Pendant devices: pendant hardware (%s, DS1307 on %s)", chip.c_str(), kI2cBus);
         return d;
     } catch (const std::exception &e) {
-        qInfo("Pendant devices: %s, running as development host", e.what());
+        qCInfo(lcDevice, "Pendant devices: %s, running as development host", e.what());
         return makeHostDevices();
     }
 }
@@ -329,7 +332,7 @@ void Buzzer_Sound() { devices().buzzer(); }
 void Device_Toggle() {
     Devices &d = devices();
     if (!d.pendantHardware()) {
-        qInfo("Device_Toggle (development host)");
+        qCInfo(lcDevice, "Device_Toggle (development host)");
         return;
     }
     d.buzzer();
@@ -338,7 +341,7 @@ void Device_Toggle() {
     platform::sleep(0.2);
     d.vibration(false);
     platform::sleep(0.2);
-    qInfo("Device_Toggle");
+    qCInfo(lcDevice, "Device_Toggle");
 }
 
 void RTC1307_TimeWrite(int year, int month, int day, int hour, int minute, int second) {
@@ -363,7 +366,7 @@ QString stampText() {
     try {
         return RTC1307_TimeRead();
     } catch (const std::exception &e) {
-        qWarning("pendant clock unreadable: %s", e.what());
+        qCWarning(lcDevice, "pendant clock unreadable: %s", e.what());
         return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     }
 }

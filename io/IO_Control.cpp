@@ -1,6 +1,7 @@
 #include "io/IO_Control.h"
 
 #include "app/history.h"
+#include "app/robot_models.h"
 #include "device/device.h"
 #include "link/rblib3.h"
 #include "link/shared_client.h"
@@ -61,7 +62,6 @@ IOSet::IOSet(QWidget *form, QLabel *status, History *hist, QObject *parent)
         for (int n = 1; n <= row.count; ++n) {
             QAbstractButton *b = find(io_monitor::buttonName(row.family, n));
             outBtn_[static_cast<std::size_t>(row.family)][static_cast<std::size_t>(n - 1)] = b;
-            if (b) outputOf_.insert(b, {row.family, n});
         }
 }
 
@@ -156,7 +156,7 @@ void IOSet::check_AI(long long armWord) {
 }
 
 void IOSet::check_DO(long long outputWord) {
-    const std::vector<int> bits = io_monitor::outputBits(outputWord, model() == QLatin1String("TWU"));
+    const std::vector<int> bits = io_monitor::outputBits(outputWord, robot_models::hasExternalIo(model()));
     for (std::size_t i = 0; i < bits.size(); ++i)
         IO_Control::DO_Status[i] = bits[i];
     onGui([this, bits] { showOutputs(Family::TeachDO, Family::PageDO, bits); });
@@ -189,7 +189,7 @@ void IOSet::clicked(Family family, int n) {
     const QString text = io_monitor::statusText(family, n, on);
     QString why;
     bool sent = false;
-    if (!row.arm && n > io_bits::modelIo(model()).doCount) {
+    if (!row.arm && n > robot_models::ioLayout(model()).doCount) {
         // Past the model's outputs the start map points into the arm inputs.
         why = QStringLiteral("this robot has no output %1").arg(n);
     } else {
@@ -222,9 +222,24 @@ void IOSet::set_IOHistory(const QString &signal, const QString &state) {
     history->save_historyFile(line, time);
 }
 
-void IOSet::outputClicked() {
-    const auto it = outputOf_.constFind(sender());
-    if (it != outputOf_.constEnd()) clicked(it->family, it->n);
+IOSet::Handler IOSet::handler(Family family, int n) {
+    // clang-format off
+#define IOSET_PAGE_DO(n) &IOSet::clicked_DO##n##_Btn,
+#define IOSET_TEACH_DO(n) &IOSet::clicked_tchOutBtn_##n,
+#define IOSET_PAGE_AO(n) &IOSet::clicked_AO##n##_Btn,
+#define IOSET_TEACH_AO(n) &IOSet::clicked_tchAOutBtn_##n,
+    static const Handler teachDO[] = {IOSET_1_TO_32(IOSET_TEACH_DO)};
+    static const Handler pageDO[] = {IOSET_1_TO_32(IOSET_PAGE_DO)};
+    static const Handler teachAO[] = {IOSET_1_TO_4(IOSET_TEACH_AO)};
+    static const Handler pageAO[] = {IOSET_1_TO_4(IOSET_PAGE_AO)};
+#undef IOSET_TEACH_AO
+#undef IOSET_PAGE_AO
+#undef IOSET_TEACH_DO
+#undef IOSET_PAGE_DO
+    // clang-format on
+    static const Handler *const byFamily[] = {teachDO, pageDO, teachAO, pageAO};
+    if (n < 1 || n > io_monitor::family(family).count) return nullptr;
+    return byFamily[static_cast<std::size_t>(family)][n - 1];
 }
 
 QAbstractButton *IOSet::button(Family family, int n) const {
@@ -238,7 +253,7 @@ void IOSet::connectOutputs(Family family) {
     for (int n = 1; n <= io_monitor::family(family).count; ++n)
         if (QAbstractButton *b = button(family, n)) {
             b->setCheckable(true);
-            connect(b, &QAbstractButton::clicked, this, &IOSet::outputClicked, Qt::UniqueConnection);
+            connect(b, &QAbstractButton::clicked, this, handler(family, n), Qt::UniqueConnection);
         }
 }
 
@@ -290,10 +305,12 @@ void IOSet::showOutputPanel(int state) {
             stack->setCurrentWidget(panel);
 }
 
-void IOSet::pageUp() { showOutputPanel(io_monitor::pageUp(IO_Control::tchOutPage_CHECK, model() == "TWU")); }
+void IOSet::pageUp() {
+    showOutputPanel(io_monitor::pageUp(IO_Control::tchOutPage_CHECK, robot_models::hasExternalIo(model())));
+}
 
 void IOSet::pageDown() {
-    showOutputPanel(io_monitor::pageDown(IO_Control::tchOutPage_CHECK, model() == "TWU"));
+    showOutputPanel(io_monitor::pageDown(IO_Control::tchOutPage_CHECK, robot_models::hasExternalIo(model())));
 }
 
 // --- GUI thread -------------------------------------------------------------------------

@@ -11,7 +11,6 @@
 #include "io/io_bits.h"
 #include "io/io_monitor.h"
 
-#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -109,7 +108,8 @@ public:
     bool check_DI(double pause);
     // Repaints the arm inputs that changed in the status record's arm I/O word.
     void check_AI(long long armWord);
-    // Output flags and buttons from the output word (the TWU's external one).
+    // Output flags and buttons from the output word (the external I/O block's
+    // own word on a model that has one).
     void check_DO(long long outputWord);
     // Arm-output flags and buttons from the arm I/O word.
     void check_AO(long long armWord);
@@ -122,7 +122,8 @@ public:
     // Records "io <signal> <state>" with the pendant clock's time.
     void set_IOHistory(const QString &signal, const QString &state);
 
-// clang-format off
+    // The output buttons' slots, one per button, named after it.
+    // clang-format off
 #define IOSET_1_TO_4(X) X(1) X(2) X(3) X(4)
 #define IOSET_1_TO_32(X) IOSET_1_TO_4(X) \
     X(5) X(6) X(7) X(8) X(9) X(10) X(11) X(12) X(13) X(14) X(15) X(16) X(17) X(18) X(19) X(20) \
@@ -139,17 +140,20 @@ public:
     IOSET_1_TO_4(IOSET_AO_HANDLERS)
 #undef IOSET_AO_HANDLERS
 #undef IOSET_DO_HANDLERS
-#undef IOSET_1_TO_32
-#undef IOSET_1_TO_4
     // clang-format on
+
+    // The slot of output n's button of a family.
+    using Handler = void (IOSet::*)();
+    static Handler handler(io_monitor::Family family, int n);
 
     // --- Page wiring (GUI thread) -----------------------------------------------
 
-    // I/O page: the input indicators disabled, unchecked and checkable; the
-    // DO and AO buttons connected to their handlers.
+    // I/O page: the input indicators disabled, unchecked and checkable;
+    // DO<n>Btn connected to clicked_DO<n>_Btn and AO<n>Btn to clicked_AO<n>_Btn.
     void wireIOPage();
-    // Jog/teaching page: its output check boxes checkable and connected; the
-    // I/O page's AO buttons checkable. Calling it again connects nothing twice.
+    // Jog/teaching page: its output check boxes checkable and connected to
+    // clicked_tchOutBtn_<n> and clicked_tchAOutBtn_<n>; the I/O page's AO
+    // buttons checkable. Calling it again connects nothing twice.
     void wireTeachOutputs();
     // The I/O page's switch between outputs 1-16 and 17-32.
     void switchOutputPanel();
@@ -160,14 +164,7 @@ public:
     // The button of output n of a family (nullptr when the form lacks it).
     QAbstractButton *button(io_monitor::Family family, int n) const;
 
-private slots:
-    void outputClicked();
-
 private:
-    struct Output {
-        io_monitor::Family family;
-        int n;
-    };
     void showStatus(const QString &text);
     void onGui(std::function<void()> fn);
     void showOutputPanel(int state);
@@ -180,5 +177,4 @@ private:
     std::array<QPointer<QAbstractButton>, 16> diBtn_;
     std::array<QPointer<QAbstractButton>, 8> aiBtn_;
     std::array<std::array<QPointer<QAbstractButton>, 32>, 4> outBtn_; // by family
-    QHash<const QObject *, Output> outputOf_;
 };

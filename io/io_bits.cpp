@@ -1,5 +1,6 @@
 #include "io/io_bits.h"
 
+#include "app/robot_models.h"
 #include "link/err.h"
 #include "platform/pyjson.h"
 
@@ -26,11 +27,6 @@ std::optional<unsigned long long> word32(const pyjson::Value &v) {
     if (n < kLowest32 || n > kAllOnes) return std::nullopt;
     return static_cast<unsigned long long>(n) & static_cast<unsigned long long>(kAllOnes);
 }
-
-const std::array<ModelIo, 2> kModelIo{{
-    {"TWU", 768, 32, 512, 527},
-    {nullptr, 16, 16, 0, 15},
-}};
 
 } // namespace
 
@@ -161,14 +157,8 @@ AddressMap startMap() {
     return m;
 }
 
-const ModelIo &modelIo(const QString &model) {
-    for (const ModelIo &m : kModelIo)
-        if (!m.model || model == QLatin1String(m.model)) return m;
-    return kModelIo.back();
-}
-
 AddressMap match_IOType(const QString &model, AddressMap current) {
-    const ModelIo &io = modelIo(model);
+    const robot_models::IoLayout &io = robot_models::ioLayout(model);
     for (int i = 0; i < io.doCount; ++i)
         current.DOArr[static_cast<std::size_t>(i)] = io.doFirst + i;
     current.DIStartAddr = io.diFirst;

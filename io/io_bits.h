@@ -101,14 +101,6 @@ struct AddressMap {
 // The map every model starts with.
 AddressMap startMap();
 
-struct ModelIo {
-    const char *model; // nullptr: every other model
-    int doFirst;       // address of DO1
-    int doCount;       // outputs fitted
-    int diFirst, diLast;
-};
-const ModelIo &modelIo(const QString &model);
-
 // `current` adjusted to `model`: its outputs and inputs are moved, entries
 // beyond its outputs keep their values.
 AddressMap match_IOType(const QString &model, AddressMap current);

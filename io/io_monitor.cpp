@@ -6,9 +6,9 @@ namespace {
 
 constexpr int kStay = -1;
 
-// Where Down and Up lead from each state, for the TWU and for other models.
+// Where Down and Up lead from each state, with the external I/O block and without.
 struct PageStep {
-    int downTwu, downOther, upTwu, upOther;
+    int downExternal, downOther, upExternal, upOther;
 };
 constexpr std::array<PageStep, 5> kPaging{{
     {1, 1, kStay, kStay},
@@ -21,10 +21,10 @@ constexpr std::array<const char *, 5> kPanels{
     {"tchDOPage1", "tchDOPage2", "tchDOPage3", "tchDOPage4", "tchAOPage1"}};
 
 const std::array<FamilyRow, 4> kFamilies{{
-    {Family::TeachDO, "tchOutBtn_%1", "clicked_tchOutBtn_%1", 32, false, "DOUT %1 %2", "DO%1"},
-    {Family::PageDO, "DO%1Btn", "clicked_DO%1_Btn", 32, false, "DOUT %1 %2", "DO%1"},
-    {Family::TeachAO, "tchAOutBtn_%1", "clicked_tchAOutBtn_%1", 4, true, "AOUT %1 %2", "AO%1"},
-    {Family::PageAO, "AO%1Btn", "clicked_AO%1_Btn", 4, true, "Arm OUT %1 %2", "AO%1"},
+    {Family::TeachDO, "tchOutBtn_%1", 32, false, "DOUT %1 %2", "DO%1"},
+    {Family::PageDO, "DO%1Btn", 32, false, "DOUT %1 %2", "DO%1"},
+    {Family::TeachAO, "tchAOutBtn_%1", 4, true, "AOUT %1 %2", "AO%1"},
+    {Family::PageAO, "AO%1Btn", 4, true, "Arm OUT %1 %2", "AO%1"},
 }};
 
 int step(int state, int PageStep::*move) {
@@ -72,9 +72,9 @@ QString armInputText(long long armWord) {
     return text;
 }
 
-std::vector<int> outputBits(long long word, bool twu) {
+std::vector<int> outputBits(long long word, bool externalIo) {
     const unsigned long long w = static_cast<unsigned long long>(word) & 0xFFFFFFFFull;
-    const int first = twu ? 0 : 16;
+    const int first = externalIo ? 0 : 16;
     std::vector<int> bits;
     for (int b = first; b < 32; ++b)
         bits.push_back(static_cast<int>((w >> b) & 1));
@@ -94,17 +94,19 @@ const FamilyRow &family(Family f) { return kFamilies[static_cast<std::size_t>(f)
 
 QString buttonName(Family f, int n) { return QString::fromLatin1(family(f).button).arg(n); }
 
-QString handlerName(Family f, int n) { return QString::fromLatin1(family(f).handler).arg(n); }
-
 QString statusText(Family f, int n, bool on) {
     return QString::fromLatin1(family(f).status).arg(n).arg(on ? QLatin1String("ON") : QLatin1String("OFF"));
 }
 
 QString historyTag(Family f, int n) { return QString::fromLatin1(family(f).tag).arg(n); }
 
-int pageDown(int state, bool twu) { return step(state, twu ? &PageStep::downTwu : &PageStep::downOther); }
+int pageDown(int state, bool externalIo) {
+    return step(state, externalIo ? &PageStep::downExternal : &PageStep::downOther);
+}
 
-int pageUp(int state, bool twu) { return step(state, twu ? &PageStep::upTwu : &PageStep::upOther); }
+int pageUp(int state, bool externalIo) {
+    return step(state, externalIo ? &PageStep::upExternal : &PageStep::upOther);
+}
 
 QString panelName(int state) {
     if (state < 0 || state >= static_cast<int>(kPanels.size())) return {};

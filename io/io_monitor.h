@@ -40,10 +40,10 @@ std::vector<std::pair<int, bool>> changedInputs(const QString &before, const QSt
 // The arm-input text of the arm I/O word: entry i is bit i, 8 entries.
 QString armInputText(long long armWord);
 
-// Digital outputs in an output word, DO1 first: for the TWU bits 0-31 of
-// its external output word (a negative word read as unsigned 32 bits), for
-// every other model bits 16-31 of its standard I/O word (DO1 ... DO16).
-std::vector<int> outputBits(long long word, bool twu);
+// Digital outputs in an output word, DO1 first: with the external I/O block
+// bits 0-31 of its output word (a negative word read as unsigned 32 bits),
+// otherwise bits 16-31 of the standard I/O word (DO1 ... DO16).
+std::vector<int> outputBits(long long word, bool externalIo);
 // Arm outputs AO1 ... AO4: bits 16-19 of the arm I/O word.
 std::array<int, 4> armOutputBits(long long armWord);
 
@@ -51,8 +51,7 @@ std::array<int, 4> armOutputBits(long long armWord);
 enum class Family { TeachDO, PageDO, TeachAO, PageAO };
 struct FamilyRow {
     Family family;
-    const char *button;  // object name, %1 the output number
-    const char *handler; // handler name, %1 the output number
+    const char *button; // object name, %1 the output number
     int count;
     bool arm;           // arm outputs (AOArr) rather than digital outputs (DOArr)
     const char *status; // status-label text, %1 number, %2 ON/OFF
@@ -61,17 +60,16 @@ struct FamilyRow {
 const std::array<FamilyRow, 4> &families();
 const FamilyRow &family(Family f);
 QString buttonName(Family f, int n);
-QString handlerName(Family f, int n);
 QString statusText(Family f, int n, bool on);
 QString historyTag(Family f, int n);
 
 // Paging of the jog/teaching page's output groups: states 0-3 the digital
-// output panels, 4 the arm outputs. Only the TWU reaches panels 3 and 4
-// (outputs 17-32). Returns the new state, or the same one when the button
+// output panels, 4 the arm outputs. Only a model with the external I/O block
+// reaches panels 3 and 4 (outputs 17-32). Returns the new state, or the same one when the button
 // does nothing there.
 constexpr int kArmPanel = 4;
-int pageDown(int state, bool twu);
-int pageUp(int state, bool twu);
+int pageDown(int state, bool externalIo);
+int pageUp(int state, bool externalIo);
 // Object name of the panel of a state.
 QString panelName(int state);
 

@@ -8,6 +8,7 @@
 // Prints each result list as one line of JSON. Exit status: 0 when every command
 // was sent, 1 when the link failed, 2 for a usage or input error (later lines of
 // a sequence are then not run).
+#include "link/ports.h"
 #include "link/rblib3.h"
 
 #include <cerrno>
@@ -101,7 +102,7 @@ bool openLink(rblib3::Robot &rb, const std::string &host, int port) {
 
 int main(int argc, char **argv) {
     std::string host = "192.168.0.23";
-    int port = 12345;
+    int port = ports::kCommand;
     double timeout = 3.0;
     std::vector<std::string> words;
     try {

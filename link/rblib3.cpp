@@ -1,4 +1,5 @@
 #include "rblib3.h"
+#include "platform/log.h"
 
 #include <QtGlobal>
 
@@ -211,7 +212,7 @@ void Robot::close() {
     try {
         rel_permission();
     } catch (const std::exception &e) {
-        qWarning("releasing the robot permission on close failed: %s", e.what());
+        qCWarning(lcLink, "releasing the robot permission on close failed: %s", e.what());
     }
     std::lock_guard<std::mutex> g(_lock);
     _sock.close();
@@ -338,15 +339,16 @@ Value Robot::exchange(const Command &c, const std::string &text) {
         throw;
     } catch (const platform::SocketTimeout &) {
         dropConnection();
-        qWarning("no reply to command %d (%s) within %g s; link failure, reconnecting at the next command",
-                 c.id, c.name, timeout);
+        qCWarning(lcLink,
+                  "no reply to command %d (%s) within %g s; link failure, reconnecting at the next command",
+                  c.id, c.name, timeout);
         return linkFailure();
     } catch (const platform::SocketError &e) {
         // Reset, refused reconnect, broken pipe: the same link failure as a
         // silent controller, never an exception in the caller's hands.
         dropConnection();
-        qWarning("command %d (%s): %s; link failure, reconnecting at the next command", c.id, c.name,
-                 e.what());
+        qCWarning(lcLink, "command %d (%s): %s; link failure, reconnecting at the next command", c.id, c.name,
+                  e.what());
         return linkFailure();
     }
 }
@@ -360,11 +362,12 @@ Value Robot::chkRes(int cmd, const std::string &buff) {
         throw;
     } catch (const platform::SocketTimeout &) {
         dropConnection();
-        qWarning("no second reply to command %d within %g s; reporting a link failure", cmd, _timeout.load());
+        qCWarning(lcLink, "no second reply to command %d within %g s; reporting a link failure", cmd,
+                  _timeout.load());
         return linkFailure();
     } catch (const platform::SocketError &e) {
         dropConnection();
-        qWarning("second reply to command %d: %s; reporting a link failure", cmd, e.what());
+        qCWarning(lcLink, "second reply to command %d: %s; reporting a link failure", cmd, e.what());
         return linkFailure();
     }
 }

@@ -5,8 +5,8 @@
 #include "link/err.h"
 #include "link/shared_client.h"
 #include "motion/jog_reply.h"
-#include "motion/motion_log.h"
 #include "platform/clock.h"
+#include "platform/log.h"
 #include "platform/pyjson.h"
 #include "platform/thread_name.h"
 

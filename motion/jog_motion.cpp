@@ -6,12 +6,10 @@
 #include "link/shared_client.h"
 #include "motion/jog_reply.h"
 #include "motion/jog_state.h"
-#include "motion/motion_log.h"
 #include "platform/clock.h"
+#include "platform/log.h"
 
 #include <exception>
-
-Q_LOGGING_CATEGORY(lcMotion, "qx90.motion")
 
 using jogreply::accepted;
 using jogreply::refusedWith;

@@ -6,8 +6,8 @@
 #include "link/shared_client.h"
 #include "motion/jog_reply.h"
 #include "motion/jog_state.h"
-#include "motion/motion_log.h"
 #include "platform/clock.h"
+#include "platform/log.h"
 
 #include <exception>
 #include <stdexcept>

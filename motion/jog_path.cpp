@@ -7,6 +7,7 @@
 #include "motion/jog_reply.h"
 #include "motion/jog_state.h"
 #include "platform/clock.h"
+#include "platform/log.h"
 
 #include <chrono>
 

@@ -5,8 +5,8 @@
 #include "link/rblib3.h"
 #include "motion/jog_reply.h"
 #include "motion/jog_state.h"
-#include "motion/motion_log.h"
 #include "platform/clock.h"
+#include "platform/log.h"
 
 using jogreply::accepted;
 

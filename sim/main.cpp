@@ -4,12 +4,18 @@
 // On start it prints one line per service ("listening <service> <host> <port>",
 // "shm <name>") and then "ready"; ports given as 0 are chosen by the system, so
 // a test reads the real ones from these lines.
+#include "link/ports.h"
 #include "platform/thread_name.h"
 #include "sim/command_server.h"
 #include "sim/control_channel.h"
 #include "sim/controller.h"
 #include "sim/services/services.h"
 #include "sim/shm_publisher.h"
+
+#include <QtGlobal>
+
+#include <QString>
+#include <QtGlobal>
 
 #include <csignal>
 #include <cstdio>
@@ -36,7 +42,7 @@ struct Option {
 struct Config {
     sim::Settings settings;
     std::string host = "127.0.0.1", controlHost = "127.0.0.1";
-    int port = 12345;
+    int port = ports::kCommand;
     int controlPort = -2; // -2: command port + 1 (any free port when that is 0); -1: off
     std::string shmName;  // empty: derived from the command port
     bool console = false, help = false;
@@ -79,7 +85,8 @@ std::vector<Option> serverOptions(Config &c) {
     return {
         {"host", "ADDR", "address of the command server (default 127.0.0.1)",
          [&](const std::string &v) { return !(c.host = v).empty(); }},
-        {"port", "N", "command server port (default 12345, 0 = any free port)",
+        {"port", "N",
+         "command server port (default " + std::to_string(ports::kCommand) + ", 0 = any free port)",
          [&](const std::string &v) { return parseInt(v, 0, 65535, &c.port); }},
         {"control-host", "ADDR", "address of the control channel (default 127.0.0.1)",
          [&](const std::string &v) { return !(c.controlHost = v).empty(); }},
@@ -137,9 +144,11 @@ std::vector<Option> serviceOptions(Config &c) {
     return {
         {"root", "DIR", "controller root folder; turns on secure shell and FTP",
          [&](const std::string &v) { return !(c.services.root = v).empty(); }},
-        {"ssh-port", "N", "secure shell port (default 2222, 0 = any free port)",
+        {"ssh-port", "N",
+         "secure shell port (default " + std::to_string(ports::kVirtualSsh) + ", 0 = any free port)",
          [&](const std::string &v) { return parseInt(v, 0, 65535, &c.services.sshPort); }},
-        {"ftp-port", "N|off", "FTP port (default 2121, 0 = any free port)",
+        {"ftp-port", "N|off",
+         "FTP port (default " + std::to_string(ports::kVirtualFtp) + ", 0 = any free port)",
          [&](const std::string &v) {
              return v == "off" ? (c.services.ftpPort = -1, true) : parseInt(v, 0, 65535, &c.services.ftpPort);
          }},
@@ -285,6 +294,9 @@ void startConsole(sim::ControlChannel &control) {
 } // namespace
 
 int main(int argc, char **argv) {
+    // The console shows records as they are written, without their module's
+    // category, as it did before the modules had one.
+    qSetMessagePattern(QStringLiteral("%{message}"));
     Config c;
     std::vector<Option> options = serverOptions(c);
     for (auto *more : {armOptions, serviceOptions})

@@ -1,4 +1,5 @@
 #include "sim/safety.h"
+#include "platform/log.h"
 
 #include <QtGlobal>
 
@@ -46,9 +47,9 @@ Outcome Safety::pressEmergencyStop(bool pressed) {
     if (pressed && !estop_) {
         abort = {3, 15};
         servo_ = false;
-        qInfo("emergency stop pressed");
+        qCInfo(lcSim, "emergency stop pressed");
     } else if (!pressed && estop_) {
-        qInfo("emergency stop released");
+        qCInfo(lcSim, "emergency stop released");
     }
     estop_ = pressed;
     return abort;

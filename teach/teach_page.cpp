@@ -1,5 +1,6 @@
 #include "teach/teach_page.h"
 
+#include "platform/log.h"
 #include "teach/hrk_exception.h"
 #include "teach/teach_file_link.h"
 #include "teach/teach_text.h"
@@ -65,7 +66,8 @@ Loaded load(TeachFileLink &link, const QString &name, List list) {
             out.code = kReady;
         } else {
             out.code = link.pre_processor(name);
-            if (list == List::Programs) qInfo().noquote() << QStringLiteral("Pre_processor %1").arg(out.code);
+            if (list == List::Programs)
+                qCInfo(lcTeach).noquote() << QStringLiteral("Pre_processor %1").arg(out.code);
         }
         checkRecords(link.Json_Store(name), name);
         if (!QFile::exists(name) && !QFile::copy(QStringLiteral("org"), name))
@@ -128,8 +130,10 @@ std::vector<Row> rows(const tempTeachData &td) {
         Row row;
         for (std::size_t c = 0; c < cells.size() && c < labels.size(); ++c) {
             pyjson::Value v = cells[c];
-            if (c == 0) v = pyjson::Value(zfill4(QString::fromStdString(teachtext::pyStr(v))).toStdString());
-            if (c == 12 && v.isInt()) v = pyjson::Value(multiText(v.asInt()).toStdString());
+            if (static_cast<int>(c) == kIndexColumn)
+                v = pyjson::Value(zfill4(QString::fromStdString(teachtext::pyStr(v))).toStdString());
+            if (static_cast<int>(c) == kMultiColumn && v.isInt())
+                v = pyjson::Value(multiText(v.asInt()).toStdString());
             row.push_back({QString::fromStdString(tempTeachData::_getDataFrameStrings(labels[c], v)),
                            c < centred.size() && centred[c]});
         }
@@ -144,7 +148,8 @@ std::vector<int> displayOrder(const std::vector<Row> &rows, int option) {
         int column;
         bool ascending;
     };
-    static const Key keys[] = {{0, true}, {1, true}, {kTypeColumn, false}, {4, false}};
+    static const Key keys[] = {
+        {kIndexColumn, true}, {kNameColumn, true}, {kTypeColumn, false}, {kDateColumn, false}};
     std::vector<int> order(rows.size());
     for (std::size_t i = 0; i < order.size(); ++i)
         order[i] = static_cast<int>(i);

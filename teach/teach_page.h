@@ -22,10 +22,14 @@ namespace teachpage {
 enum class List { Programs, Fixed };
 
 constexpr int kReady = 3001;
-// Column of the position table holding the record's row in the teach table.
-constexpr int kRowColumn = 19;
+// Columns of the position table: the working copy's display columns (see
+// tempTeachData::get_dispLabels), then the record's row in the teach table.
+constexpr int kIndexColumn = 0;
 constexpr int kNameColumn = 1;
 constexpr int kTypeColumn = 3;
+constexpr int kDateColumn = 4;
+constexpr int kMultiColumn = 12;
+constexpr int kRowColumn = 19;
 
 // The message for a preprocessor code other than ready.
 QString codeMessage(int code, List list);

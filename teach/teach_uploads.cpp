@@ -1,5 +1,6 @@
 #include "teach/teach_uploads.h"
 
+#include "platform/log.h"
 #include "platform/pyjson.h"
 #include "platform/save_file.h"
 #include "teach/teach_file_link.h"
@@ -47,7 +48,7 @@ void TeachUploads::loadPending() {
             if (n.isString() && !pending_.contains(QString::fromStdString(n.asString())))
                 pending_ << QString::fromStdString(n.asString());
     } catch (const std::exception &e) {
-        qWarning().noquote() << "pending uploads list unreadable:" << e.what();
+        qCWarning(lcTeach).noquote() << "pending uploads list unreadable:" << e.what();
     }
 }
 
@@ -58,7 +59,7 @@ void TeachUploads::savePending() const {
     try {
         save(QDir(workDir_).filePath(kPendingFile), pyjson::dumps(pyjson::Value(names)) + "\n", 0600);
     } catch (const std::exception &e) {
-        qWarning().noquote() << "pending uploads list not saved:" << e.what();
+        qCWarning(lcTeach).noquote() << "pending uploads list not saved:" << e.what();
     }
 }
 
@@ -80,7 +81,7 @@ void TeachUploads::remember(const QString &name, const std::string &content) {
     try {
         save(sentCopy(name), content, 0600);
     } catch (const std::exception &e) {
-        qWarning().noquote() << "copy of" << name << "as sent not kept:" << e.what();
+        qCWarning(lcTeach).noquote() << "copy of" << name << "as sent not kept:" << e.what();
     }
 }
 
@@ -93,7 +94,7 @@ void TeachUploads::keepVersion(const QString &name, const std::string &content, 
         versions_.keep(name.toStdString(), content, info);
     } catch (const std::exception &e) {
         // A version that cannot be kept must not stop the operator's change.
-        qWarning().noquote() << "version of" << name << "not kept:" << e.what();
+        qCWarning(lcTeach).noquote() << "version of" << name << "not kept:" << e.what();
     }
 }
 

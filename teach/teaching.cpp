@@ -1,6 +1,8 @@
 #include "teaching.h"
 
+#include "link/controller_paths.h"
 #include "platform/clock.h"
+#include "platform/log.h"
 
 #include <QDebug>
 #include <QFile>
@@ -19,22 +21,22 @@ void printError(const char *what, const std::exception &e) {
 
 Teaching_data::Teaching_data(const ssh::SshSettings &sshSettings,
                              const platform::ftp::FtpSettings &ftpSettings)
-    : sshSettings_(sshSettings) {
+    : sshSettings_(sshSettings), home_(controller_paths::home(ftpSettings.user)) {
     ssh_.connect(sshSettings);
     ftp_.connect(ftpSettings);
-    ftp_.cd(kHome);
+    ftp_.cd(home_);
 }
 
 int Teaching_data::pre_processor(const QString &name) {
-    qInfo().noquote() << QString("Teaching Data-%1").arg(name);
+    qCInfo(lcTeach).noquote() << QString("Teaching Data-%1").arg(name);
     QString field;
     try {
         std::unique_ptr<ssh::SshCommand> cmd =
-            ssh_.start(kPreprocessor + ssh::shellQuote(name.toStdString()));
+            ssh_.start(controller_paths::preprocessorCommand() + ssh::shellQuote(name.toStdString()));
         std::string line;
         if (cmd->readLine(line)) field = QString::fromStdString(line).section(',', 0, 0);
     } catch (const std::exception &e) {
-        qInfo().noquote() << e.what();
+        qCInfo(lcTeach).noquote() << e.what();
     }
     field.remove('\n');
     field.remove('\t');
@@ -46,7 +48,6 @@ int Teaching_data::pre_processor(const QString &name) {
 }
 
 pyjson::Value Teaching_data::Json_Store(const QString &name) {
-    lastFile_ = name;
     const std::string local = QFile::encodeName(name).toStdString();
     try {
         // The download lands in a temporary file first: a failed transfer
@@ -72,8 +73,8 @@ void Teaching_data::Json_Update(const QString &name) {
 
 void Teaching_data::upload(const QString &name) {
     try {
-        ftp_.cd(kUploadFolder);
-        qInfo().noquote() << QString("TeachingData %1").arg(name);
+        ftp_.cd(home_ + "/");
+        qCInfo(lcTeach).noquote() << QString("TeachingData %1").arg(name);
         if (!QFile::exists(name)) throw TeachTransferError(("no local file " + name).toStdString());
         ftp_.store(QFile::encodeName(name).toStdString(), name.toStdString());
     } catch (const TeachTransferError &) {
@@ -85,7 +86,7 @@ void Teaching_data::upload(const QString &name) {
 
 void Teaching_data::fetch(const QString &name, const QString &localPath) {
     try {
-        ftp_.cd(kHome);
+        ftp_.cd(home_);
         ftp_.retrieve(name.toStdString(), QFile::encodeName(localPath).toStdString());
     } catch (const std::exception &e) {
         throw TeachTransferError(e.what());
@@ -114,15 +115,17 @@ void Teaching_data::runMarkerCommand(const std::string &command) {
     platform::sleep(1.0);
 }
 
-void Teaching_data::TeachMode_on() { runMarkerCommand(std::string("touch ") + kMarker); }
+void Teaching_data::TeachMode_on() {
+    runMarkerCommand(std::string("touch ") + controller_paths::kTeachMarker);
+}
 
 void Teaching_data::TeachMode_off() {
-    qInfo() << "TeachMode_off() entry";
+    qCInfo(lcTeach) << "TeachMode_off() entry";
     try {
-        ssh_.run(std::string("rm -f ") + kMarker);
+        ssh_.run(std::string("rm -f ") + controller_paths::kTeachMarker);
     } catch (const std::exception &e) {
         printError("teach mode", e);
     }
-    qInfo() << "TeachMode_off() finish";
+    qCInfo(lcTeach) << "TeachMode_off() finish";
     platform::sleep(1.0);
 }

@@ -19,13 +19,9 @@ public:
 
 class Teaching_data : public TeachFileLink {
 public:
-    static constexpr const char *kHome = "/home/qx90usr";
-    static constexpr const char *kUploadFolder = "/home/qx90usr/";
-    static constexpr const char *kPreprocessor = "python /opt/qx90/tools/preprocessor.py ";
-    static constexpr const char *kMarker = "/tmp/tolvar_teach";
-
     // Opens both sessions; throws platform::ssh::SshError or
-    // platform::ftp::FtpError when either cannot be opened.
+    // platform::ftp::FtpError when either cannot be opened. Teach files are
+    // exchanged in the home folder of the FTP account.
     Teaching_data(const platform::ssh::SshSettings &ssh, const platform::ftp::FtpSettings &ftp);
 
     // The preprocessor's result code for `name` (3001 ready; 3002-3004 refused).
@@ -45,7 +41,8 @@ public:
     // and closes it again: listing must not disturb this link's own session.
     QStringList listHome() override;
 
-    const QString &lastFile() const { return lastFile_; }
+    // The controller folder teach files are exchanged in.
+    const std::string &home() const { return home_; }
 
 private:
     void runMarkerCommand(const std::string &command);
@@ -53,5 +50,5 @@ private:
     platform::ssh::SshSettings sshSettings_;
     platform::ssh::SshSession ssh_;
     platform::ftp::FtpSession ftp_;
-    QString lastFile_;
+    std::string home_;
 };

@@ -1,6 +1,7 @@
 #include "teach/viewer_edit.h"
 
 #include "motion/jog_core.h"
+#include "platform/log.h"
 #include "teach/teach_clock.h"
 #include "teach/teach_page.h"
 #include "teach/teach_text.h"
@@ -133,7 +134,7 @@ SaveResult saveCell(tempTeachData &td, int column, const QString &name, const QS
     try {
         stamp = teachclock::text();
     } catch (const std::exception &e) {
-        qWarning("pendant clock unreadable: %s", e.what());
+        qCWarning(lcTeach, "pendant clock unreadable: %s", e.what());
         stamp = teachclock::hostText();
     }
     const TeachTable before = t;

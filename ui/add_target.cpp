@@ -1,10 +1,13 @@
 #include "ui/add_target.h"
 
 #include "motion/jog_core.h"
+#include "platform/log.h"
+#include "teach/teach_page.h"
 #include "teach/temp_teach_data.h"
 #include "ui/forms.h"
 #include "ui/jog_page.h"
 #include "ui/msgbox.h"
+#include "ui/teaching_page.h"
 
 #include <QAbstractButton>
 #include <QDebug>
@@ -16,9 +19,6 @@
 #include <exception>
 
 namespace {
-
-// Column of the position table that holds the record's row in the working copy.
-constexpr int kRowColumn = 19;
 
 const char *const kCart[6] = {"AT_Target_X",  "AT_Target_Y",  "AT_Target_Z",
                               "AT_Target_Rz", "AT_Target_Ry", "AT_Target_Rx"};
@@ -51,7 +51,7 @@ QString radioSheet() {
 int currentRecordRow(QWidget *form) {
     auto *table = form ? form->findChild<QTableWidget *>(QStringLiteral("tchFileTblWgt")) : nullptr;
     if (!table || table->currentRow() < 0) return -1;
-    const QTableWidgetItem *item = table->item(table->currentRow(), kRowColumn);
+    const QTableWidgetItem *item = table->item(table->currentRow(), teachpage::kRowColumn);
     bool ok = false;
     const int row = item ? item->text().toInt(&ok) : -1;
     return ok ? row : -1;
@@ -74,7 +74,7 @@ Add_Target_Dialog::Add_Target_Dialog(QWidget *form, std::shared_ptr<tempTeachDat
     : form_(form), td_(std::move(td)) {
     dialog_ = qobject_cast<QDialog *>(ui::loadForm(QStringLiteral("Add_Target.ui")));
     if (!dialog_) {
-        qWarning("Add_Target.ui could not be loaded");
+        qCWarning(lcUi, "Add_Target.ui could not be loaded");
         return;
     }
     dialog_->setGeometry(433, 90, 414, 620);
@@ -188,11 +188,11 @@ void Add_Target_Dialog::AT_Btn_Cancel_clicked() {
 void Teach_add_target_tchFilePage(QWidget *form, std::shared_ptr<tempTeachData> td) {
     auto *table = form ? form->findChild<QTableWidget *>(QStringLiteral("tchFileTblWgt")) : nullptr;
     if (!table || table->currentRow() < 0 || currentRecordRow(form) < 0) return;
-    const QTableWidgetItem *nameItem = table->item(table->currentRow(), 1);
     try {
-        Add_Target_Dialog d(form, std::move(td), nameItem ? nameItem->text() : QString());
+        // The record the operator clicked last names the dialog.
+        Add_Target_Dialog d(form, std::move(td), FILE_NAME);
         if (d.dialog()) d.dialog()->exec();
     } catch (const std::exception &e) {
-        qWarning("add target: %s", e.what());
+        qCWarning(lcUi, "add target: %s", e.what());
     }
 }

@@ -1,6 +1,8 @@
 #include "ui/environment.h"
 
+#include "app/robot_models.h"
 #include "platform/clock.h"
+#include "platform/log.h"
 #include "platform/thread_name.h"
 
 #include <QAbstractButton>
@@ -93,38 +95,25 @@ QString specialIcon(const QString &button) {
 }
 
 // What each robot model offers on the jog page, in one place: the environment
-// applied after identification and the buttons the servo state switches.
+// applied after identification and the buttons the servo state switches. The
+// joints usable (J1 ... Jn, the rest greyed) are the model's axes, and a
+// model with the external I/O block gets its gripper I/O labels and the
+// extended outputs (robot_models).
 struct ModelProfile {
     const char *code;
     bool arrows;                   // X, Y, Z jog arrows usable
     bool xyzFollowsServo;          // ... and switched with the servo (else only covered)
     std::array<bool, 3> rotations; // Rz, Ry, Rx
-    int joints;                    // J1 ... Jn usable, the rest greyed
     QStringList greySpecials;      // special moves the model lacks
     QString diagram;               // joint diagram picture
-    bool twuIo;                    // the TWU's gripper I/O labels
 };
 
 const ModelProfile kProfiles[] = {
-    {"QMH", true, true, {true, true, true}, 6, {}, "Joint_6AXIS.png", false},
-    {"QMJ",
-     true,
-     true,
-     {true, false, false},
-     4,
-     {"tchMoveToHandAlign", "tchMoveToEncReset"},
-     "Joint_SCARA.png",
-     false},
-    {"QMK",
-     true,
-     true,
-     {true, false, false},
-     4,
-     {"tchMoveToHandAlign", "tchMoveToEncReset"},
-     "Joint_DELTA.png",
-     false},
-    {"TWU", false, false, {false, false, false}, 2, kSpecials, "Joint_TWU.png", true},
-    {"QMN", true, false, {true, false, false}, 4, kSpecials, "Joint_Dravo.png", false},
+    {"QMH", true, true, {true, true, true}, {}, "Joint_6AXIS.png"},
+    {"QMJ", true, true, {true, false, false}, {"tchMoveToHandAlign", "tchMoveToEncReset"}, "Joint_SCARA.png"},
+    {"QMK", true, true, {true, false, false}, {"tchMoveToHandAlign", "tchMoveToEncReset"}, "Joint_DELTA.png"},
+    {"TWU", false, false, {false, false, false}, kSpecials, "Joint_TWU.png"},
+    {"QMN", true, false, {true, false, false}, kSpecials, "Joint_Dravo.png"},
 };
 
 const ModelProfile *profileOf(const QString &model) {
@@ -191,7 +180,8 @@ void setItemText(QTableWidget *t, int row, int column, const QString &text) {
         t->setItem(row, column, new QTableWidgetItem(text));
 }
 
-void twuIoLabels(QWidget *ow) {
+// The external I/O block's gripper and door signals.
+void externalIoLabels(QWidget *ow) {
     picture(ow, "DIOImgLbl", "IO/TWU_DIO_img.png");
     const char *const outs[] = {"GripON", "GripOFF", "D1ON", "D1OFF", "D2ON", "D2OFF"};
     for (int i = 0; i < 6; ++i)
@@ -229,7 +219,7 @@ QStringList servoSet(const QString &model) {
     if (p->xyzFollowsServo) set += axes({"X", "Y", "Z"});
     for (std::size_t i = 0; i < 3; ++i)
         if (p->rotations[i]) set << jog(kRotations[i], true) << jog(kRotations[i], false);
-    set += joints(1, p->joints) + kMoveButtons;
+    set += joints(1, robot_models::axisCount(model)) + kMoveButtons;
     for (const QString &s : kSpecials)
         if (!p->greySpecials.contains(s)) set << s;
     return set + kPathButtons;
@@ -248,12 +238,12 @@ ModelEnvironment::ModelEnvironment(QWidget *ow) : ow_(ow) {}
 ModelEnvironment::~ModelEnvironment() { stopServoRefresh(); }
 
 void ModelEnvironment::Activate_JogBtn(const QString &model) {
-    qInfo().noquote() << model;
+    qCInfo(lcUi).noquote() << model;
     style::setMODEL(model);
     if (profileOf(model))
         apply(model);
     else
-        qInfo() << "Not defined...";
+        qCInfo(lcUi) << "Not defined...";
 }
 
 void ModelEnvironment::set_VEXO_Environment() { apply(QStringLiteral("QMH")); }
@@ -265,17 +255,19 @@ void ModelEnvironment::apply(const QString &model) {
     const ModelProfile *p = profileOf(model);
     if (!p) return;
     QPointer<QWidget> ow = ow_;
-    onGui(ow, [ow, p] {
+    const int axes = robot_models::axisCount(model);
+    const bool externalIo = robot_models::hasExternalIo(model);
+    onGui(ow, [ow, p, axes, externalIo] {
         arrows(ow, p->arrows);
         for (std::size_t i = 0; i < 3; ++i)
             rotation(ow, kRotations[i], p->rotations[i]);
-        jointButtons(ow, 1, p->joints, true);
-        if (p->joints < 6) jointButtons(ow, p->joints + 1, 6, false);
+        jointButtons(ow, 1, axes, true);
+        if (axes < 6) jointButtons(ow, axes + 1, 6, false);
         if (!p->greySpecials.isEmpty()) specialsGrey(ow, p->greySpecials);
         jointDiagram(ow, p->diagram);
-        if (p->twuIo) {
+        if (externalIo) {
             enable(ow, {"DOExtendOutputPushBtn"}, true);
-            twuIoLabels(ow);
+            externalIoLabels(ow);
         }
     });
 }
@@ -316,7 +308,6 @@ void ModelEnvironment::update_tchBtnEnable(bool servoOn, int servoFlag, const QS
 void ModelEnvironment::thread_check_servo() {
     if (refresh_.joinable()) return;
     stop_ = false;
-    refreshRunning_ = true;
     refresh_ = std::thread([this] {
         platform::nameThisThread("servo-refresh");
         refreshLoop();
@@ -354,9 +345,8 @@ void ModelEnvironment::refreshLoop() {
             }
         }
     } catch (const std::exception &e) {
-        qWarning().noquote() << "thread_check_servo " + QString::fromUtf8(e.what());
+        qCWarning(lcUi).noquote() << "thread_check_servo " + QString::fromUtf8(e.what());
     }
-    refreshRunning_ = false;
 }
 
 // --- Move-kind radio functions ----------------------------------------------
@@ -393,7 +383,7 @@ void deactivate(QWidget *ow, int &last_radiobtn, const char *lnr, const char *pt
 void Teach_Activate_Spd_RadioBtn(QWidget *ow) { sheet(ow, "tchPchValue", valueLabelSheet()); }
 
 void Teach_Activate_Pch_RadioBtn(QWidget *ow) {
-    qInfo() << "pch clicked";
+    qCInfo(lcUi) << "pch clicked";
     sheet(ow, "tchPchValue", valueLabelSheet());
 }
 

@@ -54,7 +54,6 @@ public:
     // (and the destructor) ends and joins it.
     void thread_check_servo();
     void stopServoRefresh();
-    bool refreshRunning() const { return refreshRunning_; }
 
     void set_opacity_tchbtn(double opacity);
     // Applies the servo-on or servo-off set of `model` (nothing before the
@@ -72,7 +71,7 @@ private:
     bool waitFor(const std::function<bool()> &ready);
 
     QPointer<QWidget> ow_;
-    std::atomic<bool> stop_{false}, refreshRunning_{false};
+    std::atomic<bool> stop_{false};
     std::thread refresh_;
 };
 

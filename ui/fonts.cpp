@@ -1,4 +1,5 @@
 #include "ui/fonts.h"
+#include "platform/log.h"
 
 #include <QDir>
 #include <QFont>
@@ -14,7 +15,7 @@ QStringList registerPendantFonts(const QString &dir) {
         const QString file = folder.filePath(QStringLiteral("esamanru-%1.ttf").arg(QLatin1String(weight)));
         const int id = QFontDatabase::addApplicationFont(file);
         if (id < 0) {
-            qWarning("font not loaded: %s", qPrintable(file));
+            qCWarning(lcUi, "font not loaded: %s", qPrintable(file));
             continue;
         }
         for (const QString &family : QFontDatabase::applicationFontFamilies(id))

@@ -1,4 +1,5 @@
 #include "ui/forms.h"
+#include "platform/log.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -41,7 +42,7 @@ QString formDir() { return QStringLiteral("../_uiFiles/"); }
 QWidget *loadForm(const QString &fileName, QWidget *parent, const LabelFilter &deferPicturesOf) {
     QFile file(formDir() + fileName);
     if (!file.open(QIODevice::ReadOnly)) {
-        qWarning() << "form not found:" << file.fileName();
+        qCWarning(lcUi) << "form not found:" << file.fileName();
         return nullptr;
     }
     QBuffer rewritten;
@@ -53,7 +54,7 @@ QWidget *loadForm(const QString &fileName, QWidget *parent, const LabelFilter &d
     }
     QUiLoader &loader = formLoader();
     QWidget *form = loader.load(source, parent);
-    if (!form) qWarning() << "form not loaded:" << file.fileName() << loader.errorString();
+    if (!form) qCWarning(lcUi) << "form not loaded:" << file.fileName() << loader.errorString();
     return form;
 }
 
@@ -99,7 +100,7 @@ bool showPicture(QLabel *label) {
     QImageReader reader(file);
     QImage picture = reader.read();
     if (picture.isNull()) {
-        qWarning() << "picture not readable:" << file << reader.errorString();
+        qCWarning(lcUi) << "picture not readable:" << file << reader.errorString();
         return false;
     }
     // A label that scales its picture keeps a full-size copy beside the
@@ -151,7 +152,7 @@ bool showPanel(QObject *root, const QString &stackName, const QString &pageName)
             return true;
         }
     }
-    qWarning() << "no panel" << pageName << "in" << stackName;
+    qCWarning(lcUi) << "no panel" << pageName << "in" << stackName;
     return false;
 }
 

@@ -1,5 +1,6 @@
 #include "ui/help.h"
 
+#include "platform/log.h"
 #include "ui/forms.h"
 #include "ui/mainwindow.h"
 
@@ -34,7 +35,7 @@ const QString kTreeSheet = QStringLiteral(
 
 } // namespace
 
-Help::Help(QWidget *main_ui_, MainWindow *mw_) : main_ui(main_ui_), mw(mw_) {
+Help::Help(MainWindow *mw_) : mw(mw_) {
     // Thirteen full-screen pictures: decoded one at a time, as their page shows.
     ui = ui::embedForm(this, QStringLiteral("Help.ui"),
                        [](const QString &name) { return name.startsWith(QLatin1String("helpLabel")); });
@@ -75,13 +76,13 @@ void Help::close_helpGui() {
 }
 
 void Help::go_beforePage() {
-    qInfo("go to before page");
+    qCInfo(lcUi, "go to before page");
     if (NOW_PAGE <= 1) return;
     show_page(--NOW_PAGE);
 }
 
 void Help::go_afterPage() {
-    qInfo("go to after page");
+    qCInfo(lcUi, "go to after page");
     if (NOW_PAGE >= ALL_PAGE) return;
     show_page(++NOW_PAGE);
 }

@@ -26,7 +26,7 @@ class Help : public QDialog {
     Q_OBJECT
 
 public:
-    Help(QWidget *main_ui, MainWindow *mw);
+    explicit Help(MainWindow *mw);
 
     // Page 1, shown over the whole screen (not modal).
     void open_help();
@@ -38,7 +38,6 @@ public:
     // Shows page `n` (1 ... 17) and its number; any other `n` changes nothing.
     void show_page(int n);
 
-    QWidget *main_ui;
     MainWindow *mw;
     QPointer<QWidget> ui;
     QPointer<QStackedWidget> helpPageList;

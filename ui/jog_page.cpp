@@ -2,6 +2,7 @@
 
 #include "app/history.h"
 #include "device/device.h"
+#include "platform/log.h"
 #include "ui/cc_form.h"
 #include "ui/mainwindow.h"
 #include "ui/style.h"
@@ -60,7 +61,8 @@ void JogPage::connectEngine() {
             [this](const QString &title, const QString &text) { mw_->msgbox.Popup_MsgBox(title, text); });
     // On the thread that found the target unreachable: the alert's pauses
     // must not hold the screen.
-    connect(e, &JogEngine::alert, this, [] { device::Device_Toggle(); }, Qt::DirectConnection);
+    connect(
+        e, &JogEngine::alert, this, [] { device::Device_Toggle(); }, Qt::DirectConnection);
     connect(e, &JogEngine::armedChanged, this, &JogPage::showArmed);
     connect(e, &JogEngine::rowSelected, this, &JogPage::selectRow, Qt::QueuedConnection);
     connect(e, &JogEngine::targetFieldsComputed, this, &JogPage::showTargetFields);
@@ -212,7 +214,7 @@ void JogPage::hold(const char *name, const std::function<void()> &pressed,
                    const std::function<void()> &released) {
     auto *b = widget<QAbstractButton>(name);
     if (!b) {
-        qWarning("button %s missing from the form", name);
+        qCWarning(lcUi, "button %s missing from the form", name);
         return;
     }
     auto guarded = [name](std::function<void()> fn) {
@@ -220,7 +222,7 @@ void JogPage::hold(const char *name, const std::function<void()> &pressed,
             try {
                 fn();
             } catch (const std::exception &e) {
-                qWarning("%s: %s", name, e.what());
+                qCWarning(lcUi, "%s: %s", name, e.what());
             }
         };
     };
@@ -234,7 +236,7 @@ void JogPage::JOG_init() {
     for (int i = 0; i < JogEngine::kAxes; ++i) {
         auto *b = widget<QAbstractButton>(kJogButtons[i]);
         if (!b) {
-            qWarning("jog button %s missing from the form", kJogButtons[i]);
+            qCWarning(lcUi, "jog button %s missing from the form", kJogButtons[i]);
             continue;
         }
         connect(b, &QAbstractButton::pressed, this, [this, e, i] {
@@ -250,7 +252,7 @@ void JogPage::JOG_init() {
             try {
                 e->Change_Jog_Speed(v);
             } catch (const std::exception &ex) {
-                qWarning("Change_Jog_Speed: %s", ex.what());
+                qCWarning(lcUi, "Change_Jog_Speed: %s", ex.what());
             }
         });
     }

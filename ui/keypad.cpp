@@ -1,7 +1,7 @@
 #include "ui/keypad.h"
 
-#include "ui/cc_form.h"
 #include "motion/jog_core.h"
+#include "ui/cc_form.h"
 #include "ui/forms.h"
 #include "ui/mainwindow.h"
 
@@ -108,7 +108,7 @@ QString targetText(const MainWindow *mw) {
 
 } // namespace keypad
 
-KeyPad::KeyPad(QWidget *main_ui_, MainWindow *mw_) : main_ui(main_ui_), mw(mw_) {
+KeyPad::KeyPad(MainWindow *mw_) : mw(mw_) {
     ui = ui::embedForm(this, QStringLiteral("keypad.ui"));
     if (!ui) return;
     q_lineEdit = ui->findChild<QLineEdit *>(QStringLiteral("q_lineEdit"));
@@ -162,7 +162,7 @@ void KeyPad::Enter() {
 
 void KeyPad::Cancel() { close(); }
 
-KeyPad_Posture::KeyPad_Posture(QWidget *main_ui_, MainWindow *mw_) : main_ui(main_ui_), mw(mw_) {
+KeyPad_Posture::KeyPad_Posture(MainWindow *mw_) : mw(mw_) {
     // Made anew for every opening and gone once closed.
     setAttribute(Qt::WA_DeleteOnClose);
     ui = ui::embedForm(this, QStringLiteral("setPosture.ui"));

@@ -36,7 +36,7 @@ class KeyPad : public QDialog {
     Q_OBJECT
 
 public:
-    KeyPad(QWidget *main_ui, MainWindow *mw);
+    explicit KeyPad(MainWindow *mw);
 
     // Fills the edit line with the target's text and shows the keypad at `topLeft`.
     void openAt(QPoint topLeft);
@@ -48,7 +48,6 @@ public:
     void Enter();
     void Cancel();
 
-    QWidget *main_ui;
     MainWindow *mw;
     QPointer<QWidget> ui;
     QPointer<QLineEdit> q_lineEdit;
@@ -62,12 +61,11 @@ class KeyPad_Posture : public QDialog {
     Q_OBJECT
 
 public:
-    KeyPad_Posture(QWidget *main_ui, MainWindow *mw);
+    explicit KeyPad_Posture(MainWindow *mw);
 
     // Writes the button's caption (the posture number) into the target and closes.
     void NumClicked(QAbstractButton *button);
 
-    QWidget *main_ui;
     MainWindow *mw;
     QPointer<QWidget> ui;
 };

@@ -7,6 +7,7 @@
 #include "app/history.h"
 #include "device/device.h"
 #include "motion/jog.h"
+#include "platform/log.h"
 #include "teach/teach_clock.h"
 #include "teach/teach_file_link.h"
 #include "teach/teach_uploads.h"
@@ -69,7 +70,7 @@ MainWindow::MainWindow(TeachLinkFactory makeTeachData, QWidget *parent)
     try {
         std::atomic_store(&td, std::make_shared<tempTeachData>("org"));
     } catch (const std::exception &e) {
-        qWarning().noquote() << "Error From mainwindow :" << e.what();
+        qCWarning(lcUi).noquote() << "Error From mainwindow :" << e.what();
     }
     try {
         loadMainForm();
@@ -106,10 +107,10 @@ MainWindow::MainWindow(TeachLinkFactory makeTeachData, QWidget *parent)
         ui::showPanel(this, QStringLiteral("pageList"), QStringLiteral("mainPage"));
         if (QAction *program = action(QStringLiteral("actionProgram"))) program->setVisible(false);
     } catch (const MainWindowError &e) {
-        qWarning().noquote() << "Error From mainwindow :" << e.what();
+        qCWarning(lcUi).noquote() << "Error From mainwindow :" << e.what();
         throw;
     } catch (const std::exception &e) {
-        qWarning().noquote() << "Error From mainwindow :" << e.what();
+        qCWarning(lcUi).noquote() << "Error From mainwindow :" << e.what();
     }
 }
 
@@ -217,8 +218,8 @@ void MainWindow::Teaching_init() {
 }
 
 void MainWindow::createInputWidgets() {
-    help = std::make_unique<Help>(this, this);
-    keypad = std::make_unique<KeyPad>(this, this);
+    help = std::make_unique<Help>(this);
+    keypad = std::make_unique<KeyPad>(this);
     keypad->move(420, 193);
     keyboard = std::make_unique<Keyboard>(this, this);
     keyboard->move(keyboard->place());
@@ -556,15 +557,15 @@ void MainWindow::Action_power() {
         if (answer == reboot) {
             exitstatus::setEnding(exitstatus::kReboot);
             if (rebootCommand.isEmpty()) {
-                qWarning() << "no reboot command set";
+                qCWarning(lcUi) << "no reboot command set";
             } else {
-                qInfo() << "reboot:" << rebootCommand;
+                qCInfo(lcUi) << "reboot:" << rebootCommand;
                 QProcess::startDetached(rebootCommand.first(), rebootCommand.mid(1));
             }
         } else {
             // The start-up unit powers the board off on this status.
             exitstatus::setEnding(exitstatus::kPowerOff);
-            qInfo() << "power off";
+            qCInfo(lcUi) << "power off";
         }
         close();
     }
@@ -577,7 +578,7 @@ void MainWindow::leaveTeachMode() {
     try {
         if (hooks.teachModeOff) hooks.teachModeOff();
     } catch (const std::exception &e) {
-        qWarning() << "teach mode off failed:" << e.what();
+        qCWarning(lcUi) << "teach mode off failed:" << e.what();
     }
 }
 

@@ -5,6 +5,7 @@
 #include "app/history.h"
 #include "app/settings.h"
 #include "device/device.h"
+#include "platform/log.h"
 #include "ui/setting_logic.h"
 #include "ui/style.h"
 #include "ui/touch_file_dialog.h"
@@ -77,7 +78,7 @@ void MainWindow::set_memoFile() {
     const setting::TextLines file = setting::readLines(QLatin1String(setting::kMemoFile));
     switch (file.state) {
     case setting::TextLines::Missing: setting::writeLines(QLatin1String(setting::kMemoFile), {}); break;
-    case setting::TextLines::Unreadable: qWarning("memo file status error!"); break;
+    case setting::TextLines::Unreadable: qCWarning(lcUi, "memo file status error!"); break;
     case setting::TextLines::Read:
         if (memo) memo->setPlainText(setting::memoText(file.lines));
         break;
@@ -88,7 +89,7 @@ void MainWindow::save_memoFile() {
     const auto *memo = findChild<QTextEdit *>(QStringLiteral("memoEdit"));
     if (!memo) return;
     if (!setting::writeLines(QLatin1String(setting::kMemoFile), setting::memoLines(memo->toPlainText())))
-        qWarning("memo file could not be written");
+        qCWarning(lcUi, "memo file could not be written");
 }
 
 void MainWindow::clear_memoFile() {
@@ -140,12 +141,12 @@ void MainWindow::set_asInfo() {
               : QStringLiteral("Do you want to set Info?");
     if (msgbox.Popup_MsgBox_Choice(QStringLiteral("A/S Info set"), question) != QMessageBox::Yes) return;
     if (!setting::writeLines(QLatin1String(setting::kCardFile), card)) {
-        qWarning("as Info could not be written");
+        qCWarning(lcUi, "as Info could not be written");
         return;
     }
     for (int i = 0; i < 4; ++i)
         setTextOf(this, kCardDisplays[i], card[i]);
-    qInfo("as Info set ok");
+    qCInfo(lcUi, "as Info set ok");
 }
 
 // --- Clock -----------------------------------------------------------------------
@@ -167,18 +168,18 @@ void MainWindow::set_asTime() {
         }
         if (!yes) return;
         const auto &v = check.values;
-        qInfo("year:%s,month:%s,day:%s,hour:%s,minute:%s,second:%s", qUtf8Printable(QString::number(v[0])),
-              qUtf8Printable(QString::number(v[1])), qUtf8Printable(QString::number(v[2])),
-              qUtf8Printable(QString::number(v[3])), qUtf8Printable(QString::number(v[4])),
-              qUtf8Printable(QString::number(v[5])));
+        qCInfo(lcUi, "year:%s,month:%s,day:%s,hour:%s,minute:%s,second:%s",
+               qUtf8Printable(QString::number(v[0])), qUtf8Printable(QString::number(v[1])),
+               qUtf8Printable(QString::number(v[2])), qUtf8Printable(QString::number(v[3])),
+               qUtf8Printable(QString::number(v[4])), qUtf8Printable(QString::number(v[5])));
         // Both clocks are set before success is reported, so a failing
         // controller is never announced as done.
         device::RTC1307_TimeWrite(v[0], v[1], v[2], v[3], v[4], v[5]);
         device::RobotRTC_Set();
-        qInfo("time ok");
+        qCInfo(lcUi, "time ok");
         msgbox.Popup_MsgBox(QStringLiteral("Time Set"), QStringLiteral("Time Setup Ok"));
     } catch (const std::exception &e) {
-        qWarning().noquote() << "time set failed:" << e.what();
+        qCWarning(lcUi).noquote() << "time set failed:" << e.what();
         msgbox.Popup_MsgBox(title, setting::clockErrorText(setting::ClockField::None));
     }
 }
@@ -230,10 +231,10 @@ void MainWindow::set_updateDirectory() {
 // The reboot the update offers, as the power dialog runs it.
 void MainWindow::runReboot() {
     if (rebootCommand.isEmpty()) {
-        qWarning() << "no reboot command set";
+        qCWarning(lcUi) << "no reboot command set";
         return;
     }
-    qInfo() << "reboot:" << rebootCommand;
+    qCInfo(lcUi) << "reboot:" << rebootCommand;
     QProcess::startDetached(rebootCommand.first(), rebootCommand.mid(1));
 }
 

@@ -1,6 +1,7 @@
 #include "ui/msgbox.h"
 
 #include "platform/clock.h"
+#include "platform/log.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -61,7 +62,7 @@ void pressAnswer(QMessageBox &box, const QString &answer) {
             return;
         }
     }
-    qWarning() << "prepared answer" << answer << "matches no button of" << box.text();
+    qCWarning(lcUi) << "prepared answer" << answer << "matches no button of" << box.text();
     pressEscape(box);
 }
 

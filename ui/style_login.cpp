@@ -5,6 +5,7 @@
 
 #include "app/history.h"
 #include "device/device.h"
+#include "platform/log.h"
 #include "ui/mainwindow.h"
 #include "ui/msgbox.h"
 
@@ -66,13 +67,13 @@ void Style_sheet::record(const QString &event, const QString &time) {
 void Style_sheet::Login_Open() {
     if (QAction *a = ow->findChild<QAction *>(QStringLiteral("actionLogin"))) a->setChecked(false);
     if (style::login_check.load() == 0) {
-        qInfo("Action_login");
+        qCInfo(lcUi, "Action_login");
         if (!login) return;
         login->setGeometry(417, 30, 446, 548);
         login->setWindowModality(Qt::ApplicationModal);
         login->show();
     } else {
-        qInfo("Action_logout");
+        qCInfo(lcUi, "Action_logout");
         check_logout();
     }
 }
@@ -103,8 +104,8 @@ void Style_sheet::Login_Check() {
     const login::LevelInfo &lv = login::info(login::Level(level));
     login->close();
     pwLine->clear();
-    if (level == login::USER) qInfo("Login_Check");
-    qInfo("%s", lv.logLine);
+    if (level == login::USER) qCInfo(lcUi, "Login_Check");
+    qCInfo(lcUi, "%s", lv.logLine);
     style::Authority = QLatin1String(lv.name);
     style::User_Name = account.id;
     record(History::loginText(style::Authority, style::User_Name), time);
@@ -139,6 +140,6 @@ void Style_sheet::teachMode(bool on) {
     try {
         if (hook) hook();
     } catch (const std::exception &e) {
-        qWarning("teach mode %s failed: %s", on ? "on" : "off", e.what());
+        qCWarning(lcUi, "teach mode %s failed: %s", on ? "on" : "off", e.what());
     }
 }

@@ -7,6 +7,7 @@
 #include "link/rblib3.h"
 #include "link/shared_client.h"
 #include "motion/jog_reply.h"
+#include "platform/log.h"
 #include "teach/teach_file_link.h"
 #include "teach/teach_page.h"
 #include "teach/temp_teach_data.h"
@@ -29,7 +30,7 @@ namespace {
 const char *const kToolFields[6] = {"TchToolX",  "TchToolY",  "TchToolZ",
                                     "TchToolRz", "TchToolRy", "TchToolRx"};
 
-void warn(const char *where, const std::exception &e) { qWarning().noquote() << where << e.what(); }
+void warn(const char *where, const std::exception &e) { qCWarning(lcUi).noquote() << where << e.what(); }
 
 } // namespace
 
@@ -104,7 +105,7 @@ void Style_sheet::Teach_Tool_Set_Load(int n) {
     if (!toolInRange(n) || !loadToolOffsets()) return;
     const pyjson::Value r = defineTool(n);
     if (!jogreply::accepted(r))
-        qWarning().noquote() << "settool" << n << "refused:" << QString::fromStdString(err::message(r));
+        qCWarning(lcUi).noquote() << "settool" << n << "refused:" << QString::fromStdString(err::message(r));
 }
 
 void Style_sheet::Teach_Tool_Set_Open(int n) {
@@ -157,9 +158,9 @@ void Style_sheet::saveToolOffsets() {
     if (!td || !td->get_dfTool()) return;
     std::shared_ptr<TeachTable> table = td->get_dfTool();
     const int last = tooloffsets::store(jogPage->toolOffsets(), *table);
-    qInfo().noquote() << QStringLiteral("row=%1,dfTool=%2")
-                             .arg(last)
-                             .arg(QString::fromStdString(pyjson::dumps(table->toRecords())));
+    qCInfo(lcUi).noquote() << QStringLiteral("row=%1,dfTool=%2")
+                                  .arg(last)
+                                  .arg(QString::fromStdString(pyjson::dumps(table->toRecords())));
     try {
         td->set_dfTool(table);
         td->ztf().writeDataFrame();

@@ -1,5 +1,6 @@
 #include "ui/teach_viewer.h"
 
+#include "platform/log.h"
 #include "teach/teach_file_link.h"
 #include "teach/temp_teach_data.h"
 #include "teach/viewer_edit.h"
@@ -104,7 +105,7 @@ void PosList::ViewerEditBtnClicked() {
     if (!table || !td) return;
     // Sorting moves the current cell without a change signal: take it afresh.
     ViewerCellClicked(table->currentRow(), table->currentColumn());
-    QTableWidgetItem *cell = table->currentItem();
+    QTableWidgetItem *cell = table->item(mw->Crow, mw->Ccolumn);
     const viewer::Editor kind = viewer::editorFor(mw->Ccolumn);
     if (!cell || kind == viewer::Editor::None) return;
     mw->changeJustOneTime = 1;
@@ -123,7 +124,7 @@ void PosList::ViewerEditBtnClicked() {
         }
         break;
     case viewer::Editor::Posture: {
-        auto *chooser = new KeyPad_Posture(mw, mw);
+        auto *chooser = new KeyPad_Posture(mw);
         ui::showInputWidget(chooser, QPoint(515, 314));
         runEditor(chooser);
         break;
@@ -168,7 +169,7 @@ void PosList::ViewerCellSaved(int, int column) {
     if (r.outcome != viewer::SaveResult::Saved) {
         const QString message = viewer::refusalText(r, text);
         if (!message.isEmpty()) {
-            qWarning().noquote() << QStringLiteral("Viewer: %1 of %2 not saved").arg(text, name);
+            qCWarning(lcUi).noquote() << QStringLiteral("Viewer: %1 of %2 not saved").arg(text, name);
             const bool fault = r.outcome == viewer::SaveResult::SaveFailed;
             mw->msgbox.Popup_MsgBox(fault ? QStringLiteral("ERR!") : QStringLiteral("Message"), message);
         }
@@ -179,7 +180,7 @@ void PosList::ViewerCellSaved(int, int column) {
         mw->teaching->sendSaved(viewer::uploadName(*td));
     else if (mw->TeachData)
         mw->TeachData->Json_Update(viewer::uploadName(*td));
-    qInfo().noquote() << QStringLiteral("%1 is saved at %2").arg(text, name);
+    qCInfo(lcUi).noquote() << QStringLiteral("%1 is saved at %2").arg(text, name);
 }
 
 void connectTeachViewer(MainWindow *mw) {

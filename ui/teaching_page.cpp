@@ -3,6 +3,7 @@
 #include "app/history.h"
 #include "app/status_record.h"
 #include "motion/jog.h"
+#include "platform/log.h"
 #include "teach/hrk_exception.h"
 #include "teach/teach_clock.h"
 #include "teach/teach_file_link.h"
@@ -181,14 +182,14 @@ void TeachingPage::Teaching_init() {
 
 void TeachingPage::Teach_file_select() {
     if (!mw->TeachData) {
-        qWarning() << "Teach_file_select: no teach file link";
+        qCWarning(lcUi) << "Teach_file_select: no teach file link";
         return;
     }
     QStringList lines;
     try {
         lines = mw->TeachData->listHome();
     } catch (const std::exception &e) {
-        qWarning().noquote() << "Teach_file_select:" << e.what();
+        qCWarning(lcUi).noquote() << "Teach_file_select:" << e.what();
         return;
     }
     count = 0;
@@ -209,8 +210,7 @@ void TeachingPage::Teach_file_select() {
 void TeachingPage::updateFile(const QStringList &lines) {
     if (!programs) return;
     programs->clear();
-    const QList<QStringList> rows = programListRows(lines);
-    count = rows.size();
+    const QList<QStringList> rows = programListRows(lines, count);
     for (const QStringList &row : rows)
         programs->addTopLevelItem(new QTreeWidgetItem(row));
     programs->sortItems(0, Qt::AscendingOrder);
@@ -393,7 +393,7 @@ void TeachingPage::Teach_PositionNameClicked(int row, int /*column*/) {
     try {
         td->setCurIndex(pos->text().toInt());
     } catch (const std::exception &e) {
-        qWarning().noquote() << "Teach_PositionNameClicked:" << e.what();
+        qCWarning(lcUi).noquote() << "Teach_PositionNameClicked:" << e.what();
         return;
     }
     Teach_disable_tchfile_pos();
@@ -470,7 +470,7 @@ void TeachingPage::Teach_Set_TargetPosition() {
     try {
         showTargetTexts(teachpage::targetTextsOfRow(*td, td->getCurIndex()), true, true);
     } catch (const std::exception &e) {
-        qWarning().noquote() << "Teach_Set_TargetPosition:" << e.what();
+        qCWarning(lcUi).noquote() << "Teach_Set_TargetPosition:" << e.what();
     }
 }
 
@@ -568,7 +568,7 @@ void TeachingPage::applyCoordinate(int option, bool first) {
     } else if (first && (option == 2 || option == 3)) {
         speedOnly();
     } else {
-        qInfo() << "Not Defined Option";
+        qCInfo(lcUi) << "Not Defined Option";
     }
     if (first && jogTabs && (jogTabs->currentIndex() == 2 || jogTabs->currentIndex() == 3)) speedOnly();
     if (jogPage) jogPage->Teach_dialradiobutton_clicked();
@@ -591,12 +591,12 @@ void TeachingPage::Replace_select() {
     auto *tool = w<QLineEdit>("Tch_Select_Tool");
     const QString strToolNo = tool ? tool->text() : QString();
     const int toolNo = teachpage::toolNumberOf(strToolNo);
-    qInfo().noquote() << QStringLiteral("strToolNo=%1,toolNo=%2").arg(strToolNo).arg(toolNo);
+    qCInfo(lcUi).noquote() << QStringLiteral("strToolNo=%1,toolNo=%2").arg(strToolNo).arg(toolNo);
     try {
         teachpage::replaceRecord(*td, pos->text().toInt(), toolNo);
     } catch (const std::exception &e) {
         // Nothing is uploaded: the controller keeps the file the pendant last saved.
-        qWarning().noquote() << "Teach Replace failed:" << e.what();
+        qCWarning(lcUi).noquote() << "Teach Replace failed:" << e.what();
         mw->msgbox.Popup_MsgBox(QStringLiteral("ERR!"), teachpage::saveFailedMessage(e.what()));
         return;
     }
@@ -604,7 +604,7 @@ void TeachingPage::Replace_select() {
     Teach_Set_TargetPosition();
     if (posName) setPositionTitle(teachpage::unmarkEdited(posName->text()));
     sendSaved(getfname);
-    qInfo().noquote()
+    qCInfo(lcUi).noquote()
         << QStringLiteral("Teach Replace: %1").arg(QString::fromStdString(td->getCurTD_PositionName()));
 }
 
@@ -622,7 +622,7 @@ void TeachingPage::sendSaved(const QString &name) {
     const QString error = mw->uploads->send(name);
     updatePendingMark();
     if (error.isEmpty()) return;
-    qWarning().noquote() << "Json_Update" << name << "failed:" << error;
+    qCWarning(lcUi).noquote() << "Json_Update" << name << "failed:" << error;
     mw->msgbox.Popup_MsgBox(QStringLiteral("ERR!"), teachpage::uploadFailedMessage(name, error));
     if (retryTimer) retryTimer->start(retryIntervalMs);
 }
@@ -639,7 +639,7 @@ void TeachingPage::retryPending() {
     QStringList sent;
     for (const TeachUploads::Retried &r : results) {
         if (r.outcome == TeachUploads::Outcome::Failed) {
-            qInfo().noquote() << "pending upload of" << r.name << "failed again:" << r.error;
+            qCInfo(lcUi).noquote() << "pending upload of" << r.name << "failed again:" << r.error;
             continue;
         }
         sent << r.name;
@@ -650,12 +650,12 @@ void TeachingPage::retryPending() {
                 adopt(std::make_shared<tempTeachData>(QFile::encodeName(r.name).toStdString()));
                 DispTchFileTblWgt();
             } catch (const std::exception &e) {
-                qWarning().noquote() << "reload of" << r.name << "failed:" << e.what();
+                qCWarning(lcUi).noquote() << "reload of" << r.name << "failed:" << e.what();
             }
         }
     }
     if (!sent.isEmpty()) {
-        qInfo().noquote() << teachpage::sentAgainMessage(sent);
+        qCInfo(lcUi).noquote() << teachpage::sentAgainMessage(sent);
         if (mw->statusLbl) mw->statusLbl->setText(teachpage::sentAgainMessage(sent));
     }
     updatePendingMark();
@@ -679,12 +679,12 @@ bool TeachingPage::restoreVersion(const TeachVersions::Version &v) {
     try {
         adopt(std::make_shared<tempTeachData>(QFile::encodeName(name).toStdString()));
     } catch (const std::exception &e) {
-        qWarning().noquote() << "reload of" << name << "failed:" << e.what();
+        qCWarning(lcUi).noquote() << "reload of" << name << "failed:" << e.what();
     }
     DispTchFileTblWgt();
     if (mw->hooks.buildViewerList) mw->hooks.buildViewerList();
     const QString log = QStringLiteral("Teach Restore: %1 %2").arg(name, time);
-    qInfo().noquote() << log;
+    qCInfo(lcUi).noquote() << log;
     if (mw->history) {
         const QString now = QString::fromStdString(teachclock::text());
         mw->history->set_historyFile(log, now);

@@ -1,5 +1,6 @@
 #include "update/self_update.h"
 
+#include "platform/log.h"
 #include "platform/ssh/ssh.h"
 
 #include <QDir>
@@ -63,15 +64,15 @@ SelfUpdate::Result SelfUpdate::install(const QString &path) const {
     Result result;
     const QString name = packageName(path);
     if (name != QLatin1String(kPackageName)) {
-        qWarning().noquote() << QStringLiteral("update: refused %1 (package: %2)")
-                                    .arg(convert_space_in_path(path),
-                                         name.isEmpty() ? QStringLiteral("not a Debian package") : name);
+        qCWarning(lcUpdate).noquote()
+            << QStringLiteral("update: refused %1 (package: %2)")
+                   .arg(convert_space_in_path(path),
+                        name.isEmpty() ? QStringLiteral("not a Debian package") : name);
         result.outcome = Outcome::PackageError;
         return result;
     }
-    qInfo().noquote() << "update: installing" << convert_space_in_path(path);
+    qCInfo(lcUpdate).noquote() << "update: installing" << convert_space_in_path(path);
     const Run r = runProgram(installCommand, {installerPath(path)});
-    result.installerRan = r.started;
     result.exitStatus = r.normalExit ? r.status : -1;
     result.message = QString::fromUtf8(r.err).trimmed();
     if (!r.started || !r.normalExit) {
@@ -88,8 +89,8 @@ SelfUpdate::Result SelfUpdate::install(const QString &path) const {
         if (result.message.isEmpty())
             result.message = QStringLiteral("the installer ended with status %1").arg(r.status);
     }
-    qInfo().noquote() << "update: installer exit status" << result.exitStatus;
+    qCInfo(lcUpdate).noquote() << "update: installer exit status" << result.exitStatus;
     if (result.outcome != Outcome::Installed && !result.message.isEmpty())
-        qWarning().noquote() << "update: installer said:" << result.message;
+        qCWarning(lcUpdate).noquote() << "update: installer said:" << result.message;
     return result;
 }

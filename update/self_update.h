@@ -28,7 +28,6 @@ public:
         Outcome outcome = Outcome::Failed;
         int exitStatus = -1;
         QString message; // the installer's error output (UTF-8), or why it did not run
-        bool installerRan = false;
     };
 
     // The package name recorded in `path`, or an empty text when it is not a

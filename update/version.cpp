@@ -1,5 +1,6 @@
 #include "version.h"
 
+#include "link/controller_paths.h"
 #include "platform/save_file.h"
 
 #include <QDir>
@@ -52,13 +53,13 @@ VersionUpdate::VersionUpdate(const ssh::SshSettings &root, Paths paths) : paths_
 VersionUpdate::~VersionUpdate() { session_.disconnect(); }
 
 VersionUpdate::Check VersionUpdate::version_check() {
-    const ssh::CommandResult ls = session_.run(std::string("ls ") + kRemoteVersion);
+    const ssh::CommandResult ls = session_.run("ls " + controller_paths::versionFile());
     if (!ls.err.empty()) {
         writeWhole(paths_.localCopy, "1.0.0.0");
-        session_.upload(QFile::encodeName(paths_.localCopy).toStdString(), kRemoteVersion);
+        session_.upload(QFile::encodeName(paths_.localCopy).toStdString(), controller_paths::versionFile());
     }
     try {
-        session_.download(kRemoteVersion, QFile::encodeName(paths_.localCopy).toStdString());
+        session_.download(controller_paths::versionFile(), QFile::encodeName(paths_.localCopy).toStdString());
     } catch (const ssh::SshError &e) {
         // The comparison then uses the previous local copy.
         std::printf("%s\n", e.what());
@@ -85,20 +86,22 @@ void VersionUpdate::version_update() {
     auto copy = [&](const QString &local, const QString &remote) {
         session_.upload(QFile::encodeName(local).toStdString(), remote.toStdString());
     };
-    copy(paths_.localCopy, kRemoteVersion);
-    copy(paths_.libDir + "libqx90shm.so", "/opt/qx90/lib/libqx90shm.so");
-    for (const char *f : {"preprocessor.py", "read_position.py", "socket_checker.py", "socket_checker.sh"})
-        copy(paths_.toolsDir + f, QString("/opt/qx90/tools/") + f);
-    for (const char *f : {"qx90sys.py", "tolvarteach.py"})
-        copy(paths_.siteDir + f, QString("/usr/lib/python2.7/site-packages/") + f);
-    for (const char *cmd :
-         {"chmod 755 /opt/qx90/tools/preprocessor.py", "chmod 755 /opt/qx90/tools/read_position.py",
-          "chmod 755 /opt/qx90/tools/socket_checker.py", "dos2unix /opt/qx90/tools/socket_checker.sh",
-          "chmod 755 /opt/qx90/tools/socket_checker.sh",
-          "chmod 755 /usr/lib/python2.7/site-packages/qx90sys.py",
-          "chmod 755 /usr/lib/python2.7/site-packages/tolvarteach.py",
-          "chmod 755 /opt/qx90/lib/libqx90shm.so"})
-        run(cmd);
+    namespace cp = controller_paths;
+    copy(paths_.localCopy, QString::fromStdString(cp::versionFile()));
+    copy(paths_.libDir + cp::kStatusLibrary, QString::fromStdString(cp::library()));
+    for (const char *f : cp::kToolScripts)
+        copy(paths_.toolsDir + f, QString::fromStdString(cp::tool(f)));
+    for (const char *f : cp::kSiteScripts)
+        copy(paths_.siteDir + f, QString(cp::kSiteDir) + f);
+    for (const char *f : cp::kToolScripts) {
+        // The shell runs the watcher script directly: it needs Unix line ends.
+        if (cp::tool(f) == cp::socketChecker())
+            run(QString::fromStdString("dos2unix " + cp::socketChecker()));
+        run(QString::fromStdString("chmod 755 " + cp::tool(f)));
+    }
+    for (const char *f : cp::kSiteScripts)
+        run(QString("chmod 755 ") + cp::kSiteDir + f);
+    run(QString::fromStdString("chmod 755 " + cp::library()));
 }
 
 bool VersionUpdate::disconnect() {

@@ -18,7 +18,7 @@ public:
     struct Paths {
         QString localCopy;
         QString libDir;   // libqx90shm.so
-        QString toolsDir; // the scripts for /opt/qx90/tools/
+        QString toolsDir; // the scripts for controller_paths::kToolsDir
         QString siteDir;  // the script packages for site-packages
         // The pendant hardware's fixed folders, and the same set relative to the
         // working directory on a development host.
@@ -41,8 +41,6 @@ public:
     // Copies the set and fixes its modes; throws on any failed copy or command.
     void version_update();
     bool disconnect();
-
-    static constexpr const char *kRemoteVersion = "/opt/qx90/tools/TP_version";
 
 private:
     void run(const QString &command);

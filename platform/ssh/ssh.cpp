@@ -1,5 +1,6 @@
 #include "platform/ssh/ssh.h"
 
+#include "platform/log.h"
 #include "platform/save_file.h"
 
 #include <QtGlobal>
@@ -191,7 +192,7 @@ void SshSession::connect(const SshSettings &settings) {
         }
         const std::string text = "ssh " + where + ": " + why + " in " + settings.knownHostsFile +
                                  "; server key fingerprint " + fp + "; connection refused";
-        qWarning("%s", text.c_str());
+        qCWarning(lcPlatform, "%s", text.c_str());
         disconnect();
         throw HostKeyError(text, fp);
     }
@@ -211,8 +212,8 @@ std::unique_ptr<SshCommand> SshSession::start(const std::string &commandLine) {
         // channel refused on a live session is the server's answer.
         if (!settings_.reopenClosed || !wanted_ || isConnected()) throw;
     }
-    qInfo("ssh %s@%s: the controller closed the session; connecting again", settings_.user.c_str(),
-          settings_.host.c_str());
+    qCInfo(lcPlatform, "ssh %s@%s: the controller closed the session; connecting again",
+           settings_.user.c_str(), settings_.host.c_str());
     ++reopenings_;
     const SshSettings settings = settings_;
     try {

@@ -96,10 +96,8 @@ RootFs::RootFs(std::string root, std::string home) : root_(std::move(root)), hom
         root_.pop_back();
 }
 
-const std::vector<std::string> &RootFs::mappedFolders() {
-    static const std::vector<std::string> folders = {"/opt/qx90", "/home/qx90usr", "/root", "/tmp",
-                                                     "/usr/lib/python2.7/site-packages"};
-    return folders;
+std::vector<std::string> RootFs::mappedFolders() const {
+    return {"/opt/qx90", home_, "/root", "/tmp", "/usr/lib/python2.7/site-packages"};
 }
 
 bool RootFs::isMappedFolder(const std::string &host) const {
@@ -135,7 +133,7 @@ std::optional<std::string> RootFs::resolve(const std::string &path) const {
     for (const auto &p : parts)
         norm += "/" + p;
     if (norm.empty()) norm = "/";
-    const auto &mapped = mappedFolders();
+    const auto mapped = mappedFolders();
     if (std::none_of(mapped.begin(), mapped.end(), [&](const std::string &m) { return within(norm, m); }))
         return std::nullopt;
 

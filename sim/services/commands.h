@@ -24,7 +24,7 @@ std::optional<std::vector<std::string>> shellSplit(const std::string &line);
 std::vector<std::string> operandsAfterOptions(const std::vector<std::string> &w, std::size_t from,
                                               std::string &options);
 
-// Controller paths ("/opt/qx90/...", "/home/qx90usr/...", "/tmp/...") as
+// Controller paths ("/opt/qx90/...", the account's home, "/tmp/...") as
 // files inside the controller root folder. Nothing outside the mapped folders
 // is reachable, whatever ".." or symbolic links a path holds.
 class RootFs {
@@ -38,7 +38,7 @@ public:
     // Host folder of the account's home.
     std::string hostHome() const { return root_ + home_; }
 
-    static const std::vector<std::string> &mappedFolders();
+    std::vector<std::string> mappedFolders() const;
     // True for a host path that is the root, a mapped folder or a folder on the
     // way to one (symbolic links followed): those keep the simulator's modes.
     bool isMappedFolder(const std::string &host) const;

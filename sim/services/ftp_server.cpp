@@ -2,6 +2,7 @@
 
 #include "sim/services/spawn.h"
 
+#include "platform/log.h"
 #include "platform/pyjson.h"
 
 #include <QtGlobal>
@@ -151,7 +152,7 @@ void FtpServer::start() {
     }
     if (out.rfind("READY ", 0) != 0) fail("unexpected answer from the server process: " + out);
     port_ = std::atoi(out.c_str() + 6);
-    qInfo("ftp: serving %s:%d", config_.bindAddress.c_str(), port_);
+    qCInfo(lcSim, "ftp: serving %s:%d", config_.bindAddress.c_str(), port_);
 }
 
 void FtpServer::stop() {

@@ -38,6 +38,7 @@ void loadServicesConfig(const std::string &file, ServicesConfig &config) {
             out = static_cast<int>(f->asInt());
         }
     };
+    text("user_name", config.userName);
     text("user_password", config.userPassword);
     text("root_password", config.rootPassword);
     text("shm_name", config.shmName);
@@ -59,10 +60,10 @@ void Services::start() {
     config_.root = fs::absolute(config_.root).lexically_normal().string();
     while (config_.root.size() > 1 && config_.root.back() == '/')
         config_.root.pop_back();
-    const std::string userHome = "/home/" + config_.userName;
-    for (const std::string &sub :
-         {std::string("/etc"), std::string("/opt/qx90/tools"), std::string("/opt/qx90/lib"), userHome,
-          std::string("/root"), std::string("/tmp"), std::string("/usr/lib/python2.7/site-packages")}) {
+    const std::string userHome = controller_paths::home(config_.userName);
+    for (const std::string &sub : {std::string("/etc"), std::string(controller_paths::kToolsDir),
+                                   std::string(controller_paths::kLibDir), userHome, std::string("/root"),
+                                   std::string("/tmp"), std::string(controller_paths::kSiteDir)}) {
         fs::create_directories(config_.root + sub, ec);
         if (ec) throw std::runtime_error("services: cannot make " + config_.root + sub + ": " + ec.message());
     }

@@ -1,9 +1,12 @@
 // The virtual controller's secure shell and FTP services, served on loopback
 // from a controller root folder of their own:
-//   ROOT/opt/qx90, ROOT/home/qx90usr, ROOT/root, ROOT/tmp and
+//   ROOT/opt/qx90, ROOT/home/<user>, ROOT/root, ROOT/tmp and
 //   ROOT/usr/lib/python2.7/site-packages stand for the controller's folders;
 //   ROOT/etc keeps the host key and the saved clock offset.
 #pragma once
+
+#include "link/controller_paths.h"
+#include "link/ports.h"
 
 #include <memory>
 #include <mutex>
@@ -18,19 +21,19 @@ class FtpServer;
 struct ServicesConfig {
     std::string root;                      // controller root folder (made when missing)
     std::string bindAddress = "127.0.0.1"; // loopback only
-    int sshPort = 2222;                    // 0: any free port (see Services::sshPort())
-    int ftpPort = 2121;                    // 0: any free port; -1: no FTP
-    std::string userName = "qx90usr";
-    std::string userPassword; // empty: the account cannot log in
-    std::string rootPassword; // empty: the account cannot log in
-    std::string shmName;      // status segment name handed to scripts (QX90_SHM)
-    int commandPort = 12345;  // command server port handed to scripts (QX90_CMD_PORT)
+    int sshPort = ports::kVirtualSsh;      // 0: any free port (see Services::sshPort())
+    int ftpPort = ports::kVirtualFtp;      // 0: any free port; -1: no FTP
+    std::string userName = controller_paths::kDefaultUser;
+    std::string userPassword;          // empty: the account cannot log in
+    std::string rootPassword;          // empty: the account cannot log in
+    std::string shmName;               // status segment name handed to scripts (QX90_SHM)
+    int commandPort = ports::kCommand; // command server port handed to scripts (QX90_CMD_PORT)
     std::string python = "/usr/bin/python3";
 };
 
 // Reads the settings file (JSON object) into `config`, keeping the fields it
 // does not name:
-//   {"user_password": "...", "root_password": "...", "shm_name": "/qx90shm",
+//   {"user_name": "qx90usr", "user_password": "...", "root_password": "...", "shm_name": "/qx90shm",
 //    "command_port": 12345, "ssh_port": 2222, "ftp_port": 2121, "root": "DIR"}
 // Throws std::runtime_error with the file name on a missing or bad file.
 void loadServicesConfig(const std::string &file, ServicesConfig &config);

@@ -1,5 +1,6 @@
 #include "sim/services/ssh_server.h"
 
+#include "platform/log.h"
 #include "platform/thread_name.h"
 #include "sim/services/commands.h"
 #include "sim/services/files.h"
@@ -69,7 +70,7 @@ ssh_key loadOrMakeHostKey(const std::string &file) {
         ssh_key_free(key);
         throw std::runtime_error("cannot write host key " + file);
     }
-    qInfo("ssh: new host key written to %s", file.c_str());
+    qCInfo(lcSim, "ssh: new host key written to %s", file.c_str());
     return key;
 }
 
@@ -161,7 +162,7 @@ void SshServer::start() {
         platform::nameThisThread("ssh-accept");
         acceptLoop();
     });
-    qInfo("ssh: serving %s:%d", config_.bindAddress.c_str(), port_);
+    qCInfo(lcSim, "ssh: serving %s:%d", config_.bindAddress.c_str(), port_);
 }
 
 void SshServer::stop() {
@@ -249,7 +250,7 @@ void SshServer::acceptLoop() {
         }
         if (openConnections() >= kMaxConnections) {
             // One thread per connection: a flood of them must not exhaust the host.
-            qWarning("ssh: connection refused: %d connections open", kMaxConnections);
+            qCWarning(lcSim, "ssh: connection refused: %d connections open", kMaxConnections);
             ssh_disconnect(s);
             ssh_free(s);
             continue;
@@ -323,9 +324,9 @@ const SshAccount *SshServer::login(ssh_session s) {
                     account = &a;
             if (account) {
                 ssh_message_auth_reply_success(msg, 0);
-                qInfo("ssh: %s logged in", account->name.c_str());
+                qCInfo(lcSim, "ssh: %s logged in", account->name.c_str());
             } else {
-                qInfo("ssh: password refused for user \"%s\"", user ? user : "");
+                qCInfo(lcSim, "ssh: password refused for user \"%s\"", user ? user : "");
                 ssh_message_auth_set_methods(msg, SSH_AUTH_METHOD_PASSWORD);
                 ssh_message_reply_default(msg);
                 ++failures;
@@ -393,7 +394,7 @@ void SshServer::serve(Connection &c) {
     ssh_session s = c.session;
     ssh_set_auth_methods(s, SSH_AUTH_METHOD_PASSWORD);
     if (ssh_handle_key_exchange(s) != SSH_OK) {
-        qInfo("ssh: key exchange failed: %s", ssh_get_error(s));
+        qCInfo(lcSim, "ssh: key exchange failed: %s", ssh_get_error(s));
         return;
     }
     if (const SshAccount *account = login(s)) serveCommands(s, *account, c.busy);

@@ -132,7 +132,7 @@ TEST_F(KeypadTest, ViewerCellTargetsAreReportedAsChanged) {
     EXPECT_EQ(changed, QList<QTableWidgetItem *>{cell});
 
     // The posture chooser writes its caption into the cell and goes away.
-    auto *posture = new KeyPad_Posture(w.get(), w.get());
+    auto *posture = new KeyPad_Posture(w.get());
     QPointer<KeyPad_Posture> alive(posture);
     posture->show();
     touchKeys(posture->ui, {"Sel_Posture_5"});

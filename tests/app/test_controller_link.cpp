@@ -4,6 +4,7 @@
 #include "app/startup.h"
 #include "app/vexo.h"
 #include "controller_env.h"
+#include "link/controller_paths.h"
 #include "link/shared_client.h"
 #include "platform/clock.h"
 #include "teach/teaching.h"
@@ -80,9 +81,9 @@ TEST(VersionCheck, ComparesAndUpdatesTheControllerSet) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.controllerFile.isNull() ? QString("(none)").toStdString()
                                                : c.controllerFile.toStdString());
-        const QString remote = env.path(VersionUpdate::kRemoteVersion);
+        const QString remote = env.path(controller_paths::versionFile());
         QFile::remove(remote);
-        QFile::remove(env.path("/opt/qx90/tools/read_position.py"));
+        QFile::remove(env.path(controller_paths::tool("read_position.py")));
         if (!c.controllerFile.isNull()) ControllerEnv::writeFile(remote, c.controllerFile.toUtf8());
         VersionUpdate vu(rootSession(env.settings), stagedPaths(env.dir.filePath("TP_version")));
         const VersionUpdate::Check check = vu.version_check();
@@ -92,10 +93,10 @@ TEST(VersionCheck, ComparesAndUpdatesTheControllerSet) {
         if (!check.same) {
             vu.version_update();
             EXPECT_EQ(ControllerEnv::readFile(remote), mine);
-            EXPECT_TRUE(QFileInfo(env.path("/opt/qx90/tools/read_position.py")).isExecutable());
-            EXPECT_TRUE(QFile::exists(env.path("/opt/qx90/lib/libqx90shm.so")));
+            EXPECT_TRUE(QFileInfo(env.path(controller_paths::tool("read_position.py"))).isExecutable());
+            EXPECT_TRUE(QFile::exists(env.path(controller_paths::library())));
         } else {
-            EXPECT_FALSE(QFile::exists(env.path("/opt/qx90/tools/read_position.py")));
+            EXPECT_FALSE(QFile::exists(env.path(controller_paths::tool("read_position.py"))));
         }
         EXPECT_TRUE(vu.disconnect());
     }
@@ -222,12 +223,7 @@ protected:
         ASSERT_TRUE(work.isValid());
         previous = QDir::currentPath();
         QDir::setCurrent(work.path());
-        platform::ftp::FtpSettings ftp;
-        ftp.host = "127.0.0.1";
-        ftp.port = env.settings.ftpPort;
-        ftp.user = "qx90usr";
-        ftp.password = "user-pw";
-        link = std::make_unique<Teaching_data>(userSession(env.settings), ftp);
+        link = std::make_unique<Teaching_data>(userSession(env.settings), userFtp(env.settings));
     }
     void TearDown() override {
         link.reset();
@@ -257,7 +253,7 @@ TEST_F(TeachLink, PreprocessorCodes) {
     const Case cases[] = {{"3001,ready and more", 3001}, {"3002\\t\\n", 3002}, {"", 0}, {"oops", 0}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.output);
-        ControllerEnv::writeFile(env.path("/opt/qx90/tools/preprocessor.py"),
+        ControllerEnv::writeFile(env.path(controller_paths::tool("preprocessor.py")),
                                  QByteArray("import sys\nsys.stdout.write(\"") + c.output + "\")\n");
         if (c.code)
             EXPECT_EQ(link->pre_processor("pick"), c.code);
@@ -288,6 +284,35 @@ TEST_F(TeachLink, DownloadUploadAndTeachMode) {
     EXPECT_FALSE(QFile::exists(marker));
     link->TeachMode_off(); // no marker: still quiet
     EXPECT_FALSE(QFile::exists(marker));
+}
+
+// Teach files live in the home folder of whichever user account the pendant
+// is configured with.
+TEST(TeachLinkHome, FollowsTheConfiguredUser) {
+    struct Case {
+        const char *user, *home;
+    };
+    const Case cases[] = {{"qx90usr", "/home/qx90usr"}, {"cell2", "/home/cell2"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.user);
+        ControllerEnv env({}, c.user);
+        QTemporaryDir work;
+        const QString previous = QDir::currentPath();
+        QDir::setCurrent(work.path());
+        {
+            RecordingClock clock;
+            ClockGuard guard{&clock};
+            Teaching_data link(userSession(env.settings), userFtp(env.settings));
+            EXPECT_EQ(link.home(), c.home);
+            ControllerEnv::writeFile(env.path(c.home + std::string("/pick")), R"({"version": "100"})");
+            EXPECT_EQ(link.Json_Store("pick").at("version").asString(), "100");
+            ControllerEnv::writeFile("pick", R"({"version": "101"})");
+            link.upload("pick");
+            EXPECT_EQ(ControllerEnv::readFile(env.path(c.home + std::string("/pick"))),
+                      R"({"version": "101"})");
+        }
+        QDir::setCurrent(previous);
+    }
 }
 
 TEST(StatusReader, ReadsTheVirtualControllersRecord) {

@@ -1,6 +1,7 @@
 // Diagnostic log and operation history against real files in temporary folders
 // and a real form loaded with QUiLoader.
 #include "app/history.h"
+#include "platform/log.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -62,13 +63,15 @@ protected:
     QString log() const { return dir.filePath("Infolog"); }
 };
 
+// The modules log through categories of their own: the record's form does
+// not show them.
 TEST_F(LogTest, RecordsHaveFourBracketedFieldsAndDebugIsDropped) {
     ASSERT_TRUE(installLogger(dir.path()));
     const int infoLine = __LINE__ + 1;
-    qInfo("robot permission released well.");
-    qDebug("not at INFO level");
+    qCInfo(lcLink, "robot permission released well.");
+    qCDebug(lcApp, "not at INFO level");
     const int warnLine = __LINE__ + 1;
-    qWarning() << "Error From mainwindow :" << 42;
+    qCWarning(lcUi) << "Error From mainwindow :" << 42;
 
     const QStringList lines = QString::fromUtf8(readAll(log())).split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 2) << lines.join('\n').toStdString();

@@ -2,6 +2,7 @@
 // clients log in with the passwords of its settings file, and the installed
 // status script reads the simulator's live status through the environment the
 // server gives it.
+#include "link/controller_paths.h"
 #include "platform/ftp/ftp.h"
 #include "platform/ssh/ssh.h"
 #include "sim/services/files.h"
@@ -43,10 +44,10 @@ TEST(SimServices, PendantClientsReachTheSimulatorsServices) {
 
     // The controller-side set, as the pendant's update would install it.
     const fs::path set = fs::path(PENDANT_SOURCE_DIR) / "update/controller";
-    copyInto(set / "opt_qx90_tools/read_position.py", root + "/opt/qx90/tools/read_position.py");
+    copyInto(set / "opt_qx90_tools/read_position.py", root + controller_paths::tool("read_position.py"));
     copyInto(set / "usr_lib_python2.7_sitepackage/qx90sys.py",
-             root + "/usr/lib/python2.7/site-packages/qx90sys.py");
-    copyInto(QX90SHM_LIBRARY, root + "/opt/qx90/lib/libqx90shm.so");
+             root + controller_paths::kSiteDir + "qx90sys.py");
+    copyInto(QX90SHM_LIBRARY, root + controller_paths::library());
 
     simtest::SimProcess sim({"--root", root, "--ssh-port", "0", "--ftp-port", "0", "--config", config});
     ASSERT_GT(sim.port("ssh"), 0);
@@ -66,7 +67,7 @@ TEST(SimServices, PendantClientsReachTheSimulatorsServices) {
     platform::ssh::SshSession ssh;
     ASSERT_NO_THROW(ssh.connect(s));
 
-    auto r = ssh.run("python /opt/qx90/tools/read_position.py");
+    auto r = ssh.run(controller_paths::statusCommand());
     ASSERT_EQ(r.exitStatus, 0) << (r.err.empty() ? "" : r.err.front());
     ASSERT_FALSE(r.out.empty());
     EXPECT_GE(std::count(r.out[0].begin(), r.out[0].end(), ','), 32) << r.out[0];

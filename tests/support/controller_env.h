@@ -10,6 +10,7 @@
 #pragma once
 
 #include "app/settings.h"
+#include "link/controller_paths.h"
 #include "sim_process.h"
 
 #include <QDir>
@@ -22,10 +23,15 @@ struct ControllerEnv {
     std::unique_ptr<simtest::SimProcess> sim;
     Settings settings;
 
-    explicit ControllerEnv(std::vector<std::string> extra = {}) {
+    // `user`: the controller user account's name.
+    explicit ControllerEnv(std::vector<std::string> extra = {},
+                           const QString &user = controller_paths::kDefaultUser) {
         if (!dir.isValid()) throw std::runtime_error("no temporary folder");
         QDir().mkpath(root());
-        writeFile(dir.filePath("sim.json"), R"({"user_password": "user-pw", "root_password": "root-pw"})");
+        writeFile(dir.filePath("sim.json"),
+                  QString(R"({"user_name": "%1", "user_password": "user-pw", "root_password": "root-pw"})")
+                      .arg(user)
+                      .toUtf8());
         QFile::setPermissions(dir.filePath("sim.json"), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         std::vector<std::string> args = {
             "--root", root().toStdString(), "--config", dir.filePath("sim.json").toStdString(), "--ssh-port",
@@ -37,6 +43,7 @@ struct ControllerEnv {
         settings.commandPort = sim->commandPort();
         settings.sshPort = sim->port("ssh");
         settings.ftpPort = sim->port("ftp");
+        settings.userName = user;
         settings.userPassword = "user-pw";
         settings.rootPassword = "root-pw";
         settings.pendantAddress = "127.0.0.1";
@@ -50,13 +57,17 @@ struct ControllerEnv {
     QString root() const { return dir.filePath("controller"); }
     // Host path of a controller path.
     QString path(const QString &controllerPath) const { return root() + controllerPath; }
+    QString path(const std::string &controllerPath) const {
+        return path(QString::fromStdString(controllerPath));
+    }
+    QString path(const char *controllerPath) const { return path(QString(controllerPath)); }
 
     // What a version update installs, copied straight from the staged set.
     void installControllerSet() const {
         const QString wd = PENDANT_STAGE_DIR "/wd/";
-        copyAll(wd + "opt_qx90_tools", path("/opt/qx90/tools"));
-        copyAll(wd + "usr_lib_python2.7_sitepackage", path("/usr/lib/python2.7/site-packages"));
-        copyAll(wd + "opt_qx90_lib", path("/opt/qx90/lib"));
+        copyAll(wd + "opt_qx90_tools", path(controller_paths::kToolsDir));
+        copyAll(wd + "usr_lib_python2.7_sitepackage", path(controller_paths::kSiteDir));
+        copyAll(wd + "opt_qx90_lib", path(controller_paths::kLibDir));
     }
 
     static void writeFile(const QString &file, const QByteArray &text) {

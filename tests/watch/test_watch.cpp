@@ -266,7 +266,7 @@ TEST_F(WatchTest, StalledControllerEndsTheProgramLikeALostLink) {
 }
 
 TEST_F(WatchTest, FailureToStartTheLinkWatcherEndsTheProgramToo) {
-    const std::string script = controller->root + "/opt/qx90/tools/socket_checker.sh";
+    const std::string script = controller->root + controller_paths::socketChecker();
     std::rename(script.c_str(), (script + ".away").c_str());
     Socket_Checker socket(controller->rootSettings(), "127.0.0.1", nullptr);
     std::atomic<int> terminated{0};
@@ -409,8 +409,8 @@ pid_t startControllerWatcher(const platform::ssh::SshSettings &root, const std::
     std::remove(pidFile.c_str());
     platform::ssh::SshSession session;
     session.connect(root);
-    EXPECT_EQ(session.run(Socket_Checker::kChmod).exitStatus, 0);
-    auto cmd = session.start(std::string(Socket_Checker::kScript) + "127.0.0.1");
+    EXPECT_EQ(session.run(Socket_Checker::chmodCommand()).exitStatus, 0);
+    auto cmd = session.start(Socket_Checker::scriptCommand("127.0.0.1"));
     std::string line;
     EXPECT_TRUE(cmd->readLine(line));
     pid_t watcher = 0;

@@ -11,7 +11,6 @@ import os
 import socket
 
 ROOT = os.environ.get("QX90_ROOT", "").rstrip("/")
-HOME = "/home/qx90usr"
 SHM_NAME = os.environ.get("QX90_SHM", "/qx90shm")
 CMD_PORT = int(os.environ.get("QX90_CMD_PORT", "12345"))
 ABORTM = 21
