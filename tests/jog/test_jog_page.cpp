@@ -157,7 +157,9 @@ TEST_F(JogTest, HoldButtonShowsItsArmingAfterATouch) {
         EXPECT_EQ(find(r.button)->isChecked(), r.yes);
         const jogcore::HoldButton &h = jogcore::holdButton(r.waitFlag);
         EXPECT_EQ(find(r.button)->text(), QLatin1String(r.yes ? h.armedText : h.idleText));
-        if (r.waitFlag == E::kCycle) EXPECT_EQ(find<QStackedWidget>("tchPosBox")->currentIndex(), 3);
+        if (r.waitFlag == E::kCycle) {
+            EXPECT_EQ(find<QStackedWidget>("tchPosBox")->currentIndex(), 3);
+        }
     }
 }
 
