@@ -80,6 +80,8 @@ public:
             }
         return out;
     }
+    // Every armedChanged as raised, repeats included.
+    std::vector<std::pair<int, bool>> armedRaised() const { return get(armed_); }
     std::vector<std::pair<bool, QStringList>> fields() const { return get(fields_); }
     int lastRow() const {
         std::lock_guard<std::mutex> lk(mu_);

@@ -743,6 +743,14 @@ TEST_F(PathTest, ArmedButtonLeftAloneFallsBackAndArmingAnotherDisarmsIt) {
     place({3, -4, 5, 0, 6, 0}); // off home, so that Home asks
     // Both armed on the real clock: far less than the Cycle's own timeout.
     armCycle();
+    // The ticker stands the other buttons down once it sees the Cycle armed;
+    // Home is armed after that, so that no stand-down meant for the idle Home
+    // is still waiting in the event loop.
+    const std::pair<int, bool> homeStoodDown{E::kHome, false};
+    ASSERT_TRUE(spinUntil([&] {
+        const auto raised = rec.armedRaised();
+        return std::find(raised.begin(), raised.end(), homeStoodDown) != raised.end();
+    }));
     rec.prepareAnswer(true);
     engine->Teach_MoveToHome_pressed();
     engine->Teach_MoveToHome_released();
