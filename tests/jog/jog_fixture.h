@@ -1,8 +1,9 @@
-// The jog engine in the real main window (forms loaded offscreen) against the
-// virtual controller, with a recording relay on the command link showing what
-// reached the controller and in which order.
+// The jog page on the real main window (forms loaded offscreen) with its
+// engine against the virtual controller, with a recording relay on the
+// command link showing what reached the controller and in which order.
 #pragma once
 
+#include "jog_wire.h"
 #include "wire_tap.h"
 
 #include "app/history.h"
@@ -13,6 +14,7 @@
 #include "motion/jog_state.h"
 #include "platform/clock.h"
 #include "sim_process.h"
+#include "ui/jog_page.h"
 #include "ui/mainwindow.h"
 
 #include <QAbstractButton>
@@ -31,9 +33,6 @@
 #include <memory>
 
 namespace jogtest {
-
-constexpr double kPi = 3.141592653589793;
-constexpr int CPMOVE = 7, JNTMOVE = 5, SYSSTS = 19, TRMOVE = 20, ABORTM = 21, SLSPEED = 23;
 
 // Pendant hardware that only counts the alert's parts.
 class AlertDevices : public device::Devices {
@@ -103,7 +102,9 @@ protected:
     void openWindow() {
         w = std::make_unique<MainWindow>();
         engine = w->jog_.get();
+        page = w->jogPage.get();
         ASSERT_NE(engine, nullptr);
+        ASSERT_NE(page, nullptr);
         tap->clear();
     }
 
@@ -147,9 +148,8 @@ protected:
     std::shared_ptr<rblib3::Robot> rb;
     AlertDevices *alerts = nullptr;
     std::unique_ptr<MainWindow> w;
-    jog *engine = nullptr;
+    JogEngine *engine = nullptr;
+    JogPage *page = nullptr;
 };
-
-inline double wireAngle(double degrees) { return degrees * kPi / 180; }
 
 } // namespace jogtest

@@ -32,6 +32,18 @@ TEST(JogCore, SpeedsAndPitchesFollowTheSlider) {
     }
 }
 
+TEST(JogRounding, HalfwayValuesGoToTheEvenDigitOfTheStoredValue) {
+    struct Row {
+        double in;
+        int digits;
+        double out;
+    };
+    for (const Row &r : {Row{2.675, 2, 2.67}, Row{0.125, 2, 0.12}, Row{0.375, 2, 0.38}, Row{1.005, 2, 1.0},
+                         Row{-2.675, 2, -2.67}, Row{-0.125, 2, -0.12}, Row{2.5, 0, 2.0}, Row{3.5, 0, 4.0},
+                         Row{0.30000000000000004, 2, 0.3}, Row{395.00000000001, 2, 395.0}})
+        EXPECT_EQ(roundTo(r.in, r.digits), r.out) << r.in;
+}
+
 TEST(JogCore, SegmentAndPitchTargets) {
     const Vec6 base{395, 0, 600, 180, 0, 180};
     EXPECT_EQ(segmentTarget(base, {2, 0, 0, 0, 0, 0}, 3), (Vec6{401, 0, 600, 180, 0, 180}));
