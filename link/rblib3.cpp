@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <thread>
 
 namespace rblib3 {
 
@@ -305,7 +306,16 @@ Value Robot::exchange(const Command &c, const std::string &text) {
     ++_waiting;
     // Counted before the lock is asked for: from here on no other exchange starts first.
     if (stop) ++_stops;
-    std::unique_lock<std::mutex> g(_lock);
+    std::unique_lock<std::mutex> g(_lock, std::defer_lock);
+    if (stop) {
+        // The exchange in flight is usually over within a round trip; a stop
+        // asleep on the lock would then still wait to be woken, often longer
+        // than that exchange took. So it keeps asking for a while first.
+        const auto until = std::chrono::steady_clock::now() + kStopSpin;
+        while (!g.try_lock() && std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+    }
+    if (!g.owns_lock()) g.lock();
     if (!stop) _stopsThrough.wait(g, [this] { return _stops.load() == 0; });
     --_waiting;
     // Destroyed before `g`: the stop is counted out while the lock is still held.

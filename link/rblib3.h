@@ -26,6 +26,7 @@
 #include "platform/tcp.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <initializer_list>
@@ -150,6 +151,8 @@ public:
     static constexpr std::size_t _N_RCVBUF = 1024;      // bytes asked for in one read
     static constexpr std::size_t kMaxReply = 64 * 1024; // a longer reply is refused
     static constexpr int kMaxResends = 3;               // jntrmove's resends after an empty reply
+    // How long a stop keeps trying for the lock before it sleeps on it.
+    static constexpr std::chrono::microseconds kStopSpin{500};
 
     // Stores the address; does not connect. receiveTimeout is in seconds;
     // 0 or less waits for ever.

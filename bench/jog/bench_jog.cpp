@@ -103,6 +103,7 @@ bool motionArrival(WireTap &tap, Clock::time_point since, double seconds) {
 struct ReleaseWire {
     double ms = 0;
     int inFlight = 0;
+    double answered = -1;    // ms from the release to the reply of the exchange in flight
     std::vector<int> before; // requests after the release, ahead of the abortm
 };
 
@@ -116,6 +117,8 @@ ReleaseWire releaseWire(const std::vector<WireTap::Frame> &fs, Clock::time_point
             continue;
         }
         if (f.at >= abort) break;
+        if (!f.request && r.inFlight && f.cmd == r.inFlight && r.answered < 0)
+            r.answered = ms(f.at - released);
         if (f.request) r.before.push_back(f.cmd);
     }
     return r;
@@ -532,7 +535,9 @@ int main(int argc, char **argv) {
                     "(%zu releases, %d while moving%s)\n",
                     k.name.c_str(), st.median, st.p99, st.median / floor, st.p99 / floor, t.size(), k.moving,
                     k.skipped ? (", " + std::to_string(k.skipped) + " presses moved nothing").c_str() : "");
-        std::map<std::string, int> slow;
+        // Grouped by what stood before the abortm; the in-flight exchange's
+        // answer time tells a slow controller from a release held up in the pendant.
+        std::map<std::string, std::vector<double>> slow;
         for (const auto &r : k.releases) {
             if (r.ms / floor <= 6) continue;
             std::string why =
@@ -540,10 +545,17 @@ int main(int argc, char **argv) {
             for (int c : r.before)
                 why += " " + std::to_string(c);
             if (r.before.empty()) why += " nothing";
-            ++slow[why];
+            slow[why].push_back(r.answered);
         }
-        for (const auto &[why, n] : slow)
-            std::printf("    past 6 round trips %3d x: %s before the abortm\n", n, why.c_str());
+        for (const auto &[why, answered] : slow) {
+            std::string when;
+            for (double a : answered)
+                when += a < 0 ? " -" : " " + std::to_string(a).substr(0, 5);
+            std::printf(
+                "    past 6 round trips %3zu x: %s before the abortm; in-flight reply at (ms after the "
+                "release):%s\n",
+                answered.size(), why.c_str(), when.c_str());
+        }
         char part[64];
         std::snprintf(part, sizeof part, "%s%.1f (%s)", figure.empty() ? "" : ", ", st.p99 / floor,
                       k.name.c_str());
