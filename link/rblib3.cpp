@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <thread>
 
 namespace rblib3 {
 
@@ -43,7 +44,7 @@ const std::vector<Command> kCommands = {
     {Robot::_R2J, "r2j", "mmmgggaa", "x y z rz ry rx posture rbcoord", Result::Joints, 0},
     {Robot::_SYSSTS, "syssts", "i", "typ", Result::None, 0},
     {Robot::_TRMOVE, "trmove", "[mmmggg]mrr", "dx dy dz drz dry drx speed acct dacct", Result::None, 0},
-    {Robot::_ABORTM, "abortm", "", "", Result::None, 0},
+    {Robot::_ABORTM, "abortm", "", "", Result::None, kGoesFirst},
     {Robot::_JOINM, "joinm", "", "", Result::None, 0},
     {Robot::_SLSPEED, "slspeed", "r", "spd", Result::None, 0},
     {Robot::_ACQ_PERMISSION, "acq_permission", "", "", Result::None, 0},
@@ -302,7 +303,29 @@ Value Robot::run(int id, std::initializer_list<Value> args) { return call(*findC
 
 Value Robot::exchange(const Command &c, const std::string &text) {
     if (c.flags & kPrintRequest) say(text);
-    std::lock_guard<std::mutex> g(_lock);
+    const bool stop = c.flags & kGoesFirst;
+    ++_waiting;
+    // Counted before the lock is asked for: from here on no other exchange starts first.
+    if (stop) ++_stops;
+    std::unique_lock<std::mutex> g(_lock, std::defer_lock);
+    if (stop) {
+        // The exchange in flight is usually over within a round trip; a stop
+        // asleep on the lock would then still wait to be woken, often longer
+        // than that exchange took. So it keeps asking for a while first.
+        const auto until = std::chrono::steady_clock::now() + kStopSpin;
+        while (!g.try_lock() && std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+    }
+    if (!g.owns_lock()) g.lock();
+    if (!stop) _stopsThrough.wait(g, [this] { return _stops.load() == 0; });
+    --_waiting;
+    // Destroyed before `g`: the stop is counted out while the lock is still held.
+    struct StopThrough {
+        Robot *rb;
+        ~StopThrough() {
+            if (rb && --rb->_stops == 0) rb->_stopsThrough.notify_all();
+        }
+    } through{stop ? this : nullptr};
     const double timeout = _timeout.load();
     auto deadline = [timeout] { return timeout > 0 ? now() + timeout : 0.0; };
     try {

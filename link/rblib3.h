@@ -26,6 +26,8 @@
 #include "platform/tcp.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <initializer_list>
 #include <mutex>
@@ -73,6 +75,9 @@ struct Command {
 };
 constexpr unsigned kPrintRequest = 1;  // the request text is also printed on standard output
 constexpr unsigned kResendOnEmpty = 2; // an empty reply makes the request be sent again
+// The stop: it goes out right after the exchange in flight, ahead of every
+// exchange still waiting for the connection.
+constexpr unsigned kGoesFirst = 4;
 
 // All 61 commands, in identifier order.
 const std::vector<Command> &commands();
@@ -146,6 +151,8 @@ public:
     static constexpr std::size_t _N_RCVBUF = 1024;      // bytes asked for in one read
     static constexpr std::size_t kMaxReply = 64 * 1024; // a longer reply is refused
     static constexpr int kMaxResends = 3;               // jntrmove's resends after an empty reply
+    // How long a stop keeps trying for the lock before it sleeps on it.
+    static constexpr std::chrono::microseconds kStopSpin{500};
 
     // Stores the address; does not connect. receiveTimeout is in seconds;
     // 0 or less waits for ever.
@@ -167,6 +174,9 @@ public:
     double receiveTimeout() const { return _timeout.load(); }
     void setReceiveTimeout(double seconds) { _timeout.store(seconds); }
     bool linearJointSupport() const { return _linear_joint_support.load(); }
+    // Exchanges called but not yet started: waiting for the one in flight,
+    // or for a stop to go first.
+    int waitingExchanges() const { return _waiting.load(); }
 
     // Checks reply `buff` for command `cmd`: an empty reply and two replies in a
     // row for another command give [false, 99, 1]; a first mismatch is followed
@@ -375,6 +385,12 @@ private:
     const std::string _host;
     const int _port;
     mutable std::mutex _lock;
+    // Stops (kGoesFirst) called and not yet through. Whoever gets _lock
+    // without being one of them hands it back on _stopsThrough until they are
+    // none, so the next request on the wire after the one in flight is a stop.
+    std::atomic<int> _stops{0};
+    std::condition_variable _stopsThrough; // with _lock
+    std::atomic<int> _waiting{0};
     platform::TcpStream _sock;
     std::atomic<bool> _linear_joint_support{false};
     std::atomic<double> _timeout;

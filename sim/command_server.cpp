@@ -121,7 +121,16 @@ void CommandServer::start() {
     acceptor_.start([this](platform::TcpStream &s) { serve(s); });
 }
 
-void CommandServer::stop() { acceptor_.stop(); }
+void CommandServer::stop() {
+    {
+        // A held reply must not keep its connection's thread from being joined.
+        std::lock_guard<std::mutex> lk(mu_);
+        stopping_ = true;
+        ++releases_;
+    }
+    released_.notify_all();
+    acceptor_.stop();
+}
 
 void CommandServer::addFault(const Fault &f) {
     std::lock_guard<std::mutex> lk(mu_);
@@ -131,6 +140,29 @@ void CommandServer::addFault(const Fault &f) {
 void CommandServer::clearFaults() {
     std::lock_guard<std::mutex> lk(mu_);
     faults_.clear();
+    ++releases_;
+    released_.notify_all();
+}
+
+int CommandServer::releaseHeld() {
+    std::lock_guard<std::mutex> lk(mu_);
+    ++releases_;
+    released_.notify_all();
+    return held_;
+}
+
+int CommandServer::heldCount() {
+    std::lock_guard<std::mutex> lk(mu_);
+    return held_;
+}
+
+// Waits for the next release; the request has been read and run meanwhile.
+void CommandServer::hold() {
+    std::unique_lock<std::mutex> lk(mu_);
+    const unsigned release = releases_;
+    ++held_;
+    released_.wait(lk, [&] { return releases_ != release || stopping_; });
+    --held_;
 }
 
 bool CommandServer::takeFault(int cmd, Fault *f) {
@@ -210,7 +242,8 @@ bool CommandServer::answer(Connection &c, const std::string &text) {
         else
             results = controller_.execute(c.session, cmd, req.params);
     }
-    if (!faulted || fault.kind == Fault::Refuse)
+    if (faulted && fault.kind == Fault::Hold) hold();
+    if (!faulted || fault.kind == Fault::Refuse || fault.kind == Fault::Hold)
         c.stream.writeAll(replyText(cmd, results));
     else
         sendFaulted(c.stream, fault, cmd, results);

@@ -5,6 +5,7 @@
 #include "platform/tcp_acceptor.h"
 #include "sim/controller.h"
 
+#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -21,6 +22,7 @@ struct Fault {
         Split,    // the reply sent in `a` pieces, `b` ms apart
         Delay,    // the reply sent after `a` ms
         Garbage,  // a reply that is not JSON
+        Hold,     // the reply kept back until the control channel releases it
     };
     Kind kind = Refuse;
     int a = 0, b = 0;
@@ -52,7 +54,12 @@ public:
     void stop();
 
     void addFault(const Fault &f);
+    // Drops pending faults and lets held replies go.
     void clearFaults();
+    // Lets every reply held now go; returns how many there were.
+    int releaseHeld();
+    // Replies held now.
+    int heldCount();
     // Closes every open command connection; returns how many there were.
     int closeAll();
     int connectionCount() const;
@@ -63,11 +70,16 @@ private:
     bool drain(Connection &c);
     bool answer(Connection &c, const std::string &text);
     bool takeFault(int cmd, Fault *f);
+    void hold();
 
     Controller &controller_;
     platform::TcpAcceptor acceptor_;
-    std::mutex mu_; // guards faults_
+    std::mutex mu_; // guards faults_ and the held replies' count and releases
     std::deque<Fault> faults_;
+    std::condition_variable released_;
+    int held_ = 0;
+    unsigned releases_ = 0; // a held reply goes when this moves on
+    bool stopping_ = false;
 };
 
 } // namespace sim

@@ -13,8 +13,8 @@ const char *kHelp =
     "commands: status | estop on|off | key teach|auto|0-3 | servo on|off | enable on|off | "
     "alarm singular|speed|angle on|off|auto | refuse GROUP CODE [cmd=N] [count=K] | "
     "fault wrongcmd [COUNT] [drop] [gap=MS] | fault empty | fault close | fault long [BYTES] | "
-    "fault split [PIECES] [GAP_MS] | fault delay MS | fault garbage (each fault [cmd=N]) | "
-    "faults clear | close | joints | place J1 .. J6 | io WORD [VALUE] | teachmode TEXT | "
+    "fault split [PIECES] [GAP_MS] | fault delay MS | fault garbage | fault hold (each fault [cmd=N]) | "
+    "held | release | faults clear | close | joints | place J1 .. J6 | io WORD [VALUE] | teachmode TEXT | "
     "set NAME VALUE | buffered | permission | connections | quit";
 
 bool toInt(const std::string &s, long long *v) {
@@ -132,6 +132,8 @@ std::string ControlChannel::handle(const std::string &text) {
         server_.clearFaults();
         return "ok";
     }
+    if (op == "release") return "ok " + std::to_string(server_.releaseHeld());
+    if (op == "held") return "ok " + std::to_string(server_.heldCount());
     if (op == "close") return "ok " + std::to_string(server_.closeAll());
     if (op == "buffered") return "ok " + std::to_string(controller_.bufferedMotions());
     if (op == "permission") return "ok " + std::to_string(controller_.permissionHolder());
@@ -222,6 +224,8 @@ std::string ControlChannel::faultOp(const Line &l) {
         f.a = static_cast<int>(a);
     } else if (kind == "garbage") {
         f.kind = Fault::Garbage;
+    } else if (kind == "hold") {
+        f.kind = Fault::Hold;
     } else {
         return err("unknown fault " + kind);
     }

@@ -1,16 +1,21 @@
 // Jog latency against the virtual controller on loopback, through a recording
 // relay that stamps each request as it reaches the controller's side.
 //
-//   (a) release -> abortm arriving, (b) press -> first motion segment arriving,
-//   each over many presses, as median and 99th percentile, and as a ratio to
-//   the median round trip of one nop exchange measured in the same run (the
-//   physical floor); presses both after an idle link and right after a status
-//   query has woken it, and the press path's gaps frame by frame;
+//   (a) release -> abortm arriving, for every hold-to-run button: jog, move-to,
+//   back, Home, Encoder Reset, Hand Alignment, Cycle and Step, each released
+//   while the robot still moves; as median and 99th percentile, and as a ratio
+//   to the median round trip of one nop exchange measured in the same run (the
+//   physical floor), with what went out on the wire between a release and its
+//   abortm (where a slow release waited);
+//   (b) press -> first motion segment arriving, after an idle link and right
+//   after a status query has woken it, and the press path's gaps frame by frame;
 //   (c) for a held joint jog, the longest time the controller's queue stood empty;
-//   (d) release of a held move-to and of a held Cycle -> abortm arriving, as (a);
-//   (e) for a held Cycle over 20 targets, the longest time the queue stood empty.
+//   (d) for a held Cycle over 20 targets, the longest time the queue stood empty.
 //
-// bench_jog [presses of each kind (default 200)] [held seconds (default 10)]
+// The pendant is driven only through the main window's widgets (by object
+// name), the wire tap and the virtual controller's control channel.
+//
+// bench_jog [presses of each kind (default 100)] [held seconds (default 5)]
 #include "../support/tapped_controller.h"
 
 #include "device/device.h"
@@ -27,6 +32,7 @@
 #include <QTableWidget>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -41,6 +47,13 @@
 
 namespace {
 
+// The encoder-reset posture comes with robot identification, which the
+// virtual controller's models do not carry; no widget sets it. The one place
+// the bench reaches into the jog engine.
+void setEncoderResetPosture(MainWindow &w, const std::array<double, 6> &joints) {
+    w.jog_->encreset_position = joints;
+}
+
 using Clock = std::chrono::steady_clock;
 
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
@@ -51,6 +64,7 @@ struct Stats {
 Stats stats(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     const std::size_t n = v.size();
+    if (n == 0) return {0, 0};
     const std::size_t k = static_cast<std::size_t>(std::ceil(0.99 * static_cast<double>(n))) - 1;
     return {v[n / 2], v[std::min(k, n - 1)]};
 }
@@ -69,15 +83,45 @@ bool arrival(WireTap &tap, int cmd, Clock::time_point since, Clock::time_point &
         10);
 }
 
-// Waits for a motion command (cpmove, jntmove, ptpmove_mt) stamped at or after `since`.
-bool motionArrival(WireTap &tap, Clock::time_point since) {
+bool isMotion(int cmd) { return cmd == 5 || cmd == 6 || cmd == 7 || cmd == 43; }
+
+// Waits up to `seconds` for a motion command (jntmove, ptpmove, cpmove,
+// ptpmove_mt) stamped at or after `since`.
+bool motionArrival(WireTap &tap, Clock::time_point since, double seconds) {
     return tap.waitFor(
         [&](const std::vector<WireTap::Frame> &fs) {
             for (const auto &f : fs)
-                if (f.request && (f.cmd == 5 || f.cmd == 7 || f.cmd == 43) && f.at >= since) return true;
+                if (f.request && isMotion(f.cmd) && f.at >= since) return true;
             return false;
         },
-        10);
+        seconds);
+}
+
+// What crossed the wire between one release and its abortm: the requests
+// that went out first, and the exchange in flight at the release (command,
+// or 0 when the link was idle).
+struct ReleaseWire {
+    double ms = 0;
+    int inFlight = 0;
+    double answered = -1;    // ms from the release to the reply of the exchange in flight
+    std::vector<int> before; // requests after the release, ahead of the abortm
+};
+
+ReleaseWire releaseWire(const std::vector<WireTap::Frame> &fs, Clock::time_point released,
+                        Clock::time_point abort) {
+    ReleaseWire r;
+    r.ms = ms(abort - released);
+    for (const auto &f : fs) {
+        if (f.at < released) {
+            r.inFlight = f.request ? f.cmd : 0;
+            continue;
+        }
+        if (f.at >= abort) break;
+        if (!f.request && r.inFlight && f.cmd == r.inFlight && r.answered < 0)
+            r.answered = ms(f.at - released);
+        if (f.request) r.before.push_back(f.cmd);
+    }
+    return r;
 }
 
 // Samples the controller's queue while `running` holds; the longest stretch it
@@ -149,8 +193,8 @@ Baseline measureBaseline(int port, rblib3::Robot &rb) {
 
 int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    const int presses = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
-    const double heldSeconds = argc > 2 ? std::atof(argv[2]) : 10.0;
+    const int presses = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100;
+    const double heldSeconds = argc > 2 ? std::atof(argv[2]) : 5.0;
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
 
@@ -167,13 +211,25 @@ int main(int argc, char **argv) {
     const double floor = stats(rtt).median;
 
     auto w = std::make_unique<MainWindow>();
-    jog *engine = w->jog_.get();
-    auto *high = w->findChild<QAbstractButton *>("tchXHighBtn");
-    auto *low = w->findChild<QAbstractButton *>("tchXLowBtn");
-    if (!engine || !high || !low) {
-        std::fprintf(stderr, "no jog engine or jog buttons\n");
-        return 1;
-    }
+    bool missing = false;
+    auto button = [&](const char *name) {
+        auto *b = w->findChild<QAbstractButton *>(name);
+        if (!b) {
+            std::fprintf(stderr, "no button %s\n", name);
+            missing = true;
+        }
+        return b;
+    };
+    QAbstractButton *high = button("tchXHighBtn"), *low = button("tchXLowBtn"), *j1 = button("tchJ1HighBtn");
+    QAbstractButton *moveTo = button("tchMoveToBtn"), *back = button("tchMoveBackToBtn");
+    QAbstractButton *home = button("tchMoveToHome"), *encReset = button("tchMoveToEncReset");
+    QAbstractButton *handAlign = button("tchMoveToHandAlign");
+    QAbstractButton *cycle = button("tchRunTarget_Cycle"), *step = button("tchRunTarget_Step");
+    QAbstractButton *addTarget = button("tchAddTarget"), *clearTargets = button("tchRecordClrBtn");
+    QAbstractButton *jointCoords = button("tchReplaceCurrentCoord_2"), *ptp = button("tchPTPBtn");
+    auto *table = w->findChild<QTableWidget *>("tchRecordTable");
+    if (missing || !table) return 1;
+    MsgBox::setDismissUnanswered(true);
 
     // Each press is measured twice over, alternately. As it comes: the link
     // has stood idle since the last release, so the relay's and the
@@ -181,7 +237,8 @@ int main(int argc, char **argv) {
     // pays for waking them. And woken: a status query through the pendant's
     // client just before the press, so that the press finds the link as the
     // baseline's back-to-back nops find it.
-    std::vector<double> toSegment, toSegmentWoken, toAbort;
+    std::vector<double> toSegment, toSegmentWoken;
+    std::vector<ReleaseWire> jogReleases;
     // The press path frame by frame up to the first segment (idle link): the
     // gap before each frame, named by its place and the frames on either side.
     std::vector<std::string> stepOrder;
@@ -237,14 +294,12 @@ int main(int argc, char **argv) {
             }
         }
         (woken ? toSegmentWoken : toSegment).push_back(ms(seg - pressed));
-        toAbort.push_back(ms(abort - released));
+        jogReleases.push_back(releaseWire(fs, released, abort));
         app.processEvents();
     }
-
-    const Stats a = stats(toAbort), p = stats(toSegment), pw = stats(toSegmentWoken);
+    const Stats p = stats(toSegment), pw = stats(toSegmentWoken);
 
     // A held joint jog: sample the controller's queue as fast as the control channel answers.
-    auto *j1 = w->findChild<QAbstractButton *>("tchJ1HighBtn");
     emit j1->pressed();
     const auto start = Clock::now();
     long samples = 0;
@@ -254,93 +309,188 @@ int main(int argc, char **argv) {
     emit j1->released();
     app.processEvents();
 
-    // Held move-to, released on the way: joint targets 60 degrees either side.
-    MsgBox::setDismissUnanswered(true);
-    engine->mode = jog::MODE_JNTMOVE;
-    engine->moveto_mode = jog::MOVETO_PTP;
-    auto *moveTo = w->findChild<QAbstractButton *>("tchMoveToBtn");
-    const char *const jointFields[6] = {"Tch_Target_J1", "Tch_Target_J2", "Tch_Target_J3",
-                                        "Tch_Target_J4", "Tch_Target_J5", "Tch_Target_J6"};
-    const double rest[6] = {0, 0, 90, 0, 90, 0};
-    // One held press released once the motion reached the controller: the
-    // time from the release to abortm arriving; negative when either never came.
-    auto holdAndRelease = [&](QAbstractButton *button, const char *what, int i) {
+    // --- Every hold-to-run button, released while the robot moves --------------------------
+
+    // Puts the arm at `q` (nothing may move meanwhile: a stop is sent first if need be).
+    auto place = [&](const std::array<double, 6> &q) {
+        char line[160];
+        std::snprintf(line, sizeof line, "place %g %g %g %g %g %g", q[0], q[1], q[2], q[3], q[4], q[5]);
+        for (int tries = 0; tries < 100; ++tries) {
+            if (sim.control(line).rfind("ok", 0) == 0) return true;
+            rb->abortm();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            app.processEvents();
+        }
+        std::fprintf(stderr, "cannot place the arm: %s\n", line);
+        return false;
+    };
+    auto setJointFields = [&](const std::array<double, 6> &q) {
+        const char *const names[6] = {"Tch_Target_J1", "Tch_Target_J2", "Tch_Target_J3",
+                                      "Tch_Target_J4", "Tch_Target_J5", "Tch_Target_J6"};
+        for (int k = 0; k < 6; ++k)
+            w->findChild<QLineEdit *>(names[k])->setText(jogcore::fieldText(q[static_cast<std::size_t>(k)]));
+    };
+    // Two-stage buttons ask YES / NO on the first press and stay armed (checked)
+    // for a while after each release; later presses run.
+    auto armed = [&](QAbstractButton *b) {
+        for (int tries = 0; !b->isChecked() && tries < 3; ++tries) {
+            MsgBox::prepareAnswer("YES");
+            emit b->pressed();
+            emit b->released();
+            app.processEvents();
+        }
+        MsgBox::clearPreparedAnswers();
+        if (!b->isChecked()) std::fprintf(stderr, "%s would not arm\n", qPrintable(b->objectName()));
+        return b->isChecked();
+    };
+
+    struct Kind {
+        std::string name;
+        std::vector<ReleaseWire> releases;
+        int moving = 0, skipped = 0;
+    };
+    std::vector<Kind> kinds;
+    kinds.reserve(8); // references to them are kept while more are added
+    auto kind = [&](const char *name) -> Kind & {
+        for (auto &k : kinds)
+            if (k.name == name) return k;
+        kinds.push_back({name, {}, 0, 0});
+        return kinds.back();
+    };
+    Kind &jogKind = kind("jog");
+    jogKind.releases = jogReleases;
+    jogKind.moving = static_cast<int>(jogReleases.size());
+
+    // One held press, released once its motion reached the controller and
+    // while the controller still runs it. False when nothing arrived to
+    // release (the press is then let go and not counted).
+    auto holdAndRelease = [&](QAbstractButton *b, Kind &k, double holdSeconds = 0) {
         tap.clear();
         const auto pressed = Clock::now();
-        emit button->pressed();
-        if (!motionArrival(tap, pressed)) {
-            std::fprintf(stderr, "%s %d: no motion arrived\n", what, i);
-            return -1.0;
+        emit b->pressed();
+        if (!motionArrival(tap, pressed, 3)) {
+            emit b->released();
+            app.processEvents();
+            ++k.skipped;
+            return false;
         }
+        for (const auto until = Clock::now() + std::chrono::duration<double>(holdSeconds);
+             Clock::now() < until;)
+            app.processEvents(QEventLoop::AllEvents, 5);
+        const bool moving = std::atoi(sim.controlOk("buffered").c_str()) > 0;
         const auto released = Clock::now();
-        emit button->released();
+        emit b->released();
         Clock::time_point abort;
         if (!arrival(tap, 21, released, abort)) {
-            std::fprintf(stderr, "%s %d: no abortm arrived\n", what, i);
-            return -1.0;
+            std::fprintf(stderr, "%s: no abortm arrived\n", k.name.c_str());
+            return false;
         }
+        k.releases.push_back(releaseWire(tap.frames(), released, abort));
+        k.moving += moving;
         app.processEvents();
-        return ms(abort - released);
+        return true;
     };
-    std::vector<double> moveToAbort;
-    for (int i = 0; i < presses; ++i) {
-        for (int k = 0; k < 6; ++k)
-            w->findChild<QLineEdit *>(jointFields[k])
-                ->setText(jogcore::fieldText(rest[k] + (k == 0 ? (i % 2 ? -60 : 60) : 0)));
-        const double t = holdAndRelease(moveTo, "move-to", i);
-        if (t < 0) return 1;
-        moveToAbort.push_back(t);
+    const std::array<double, 6> rest{0, 0, 90, 0, 90, 0};
+    auto shifted = [&](double j1Offset) {
+        std::array<double, 6> q = rest;
+        q[0] += j1Offset;
+        return q;
+    };
+    // Presses of a kind that found nothing to release are tried again, a few times over.
+    const int budget = 2 * presses;
+
+    // Hand alignment: the tool tilted a little off straight down is turned upright.
+    {
+        Kind &k = kind("Hand Alignment");
+        for (int i = 0, tries = 0; i < presses && tries < budget; ++tries) {
+            if (!place({0, 0, 90, 5, 80, 3}) || !armed(handAlign)) return 1;
+            i += holdAndRelease(handAlign, k);
+        }
     }
 
-    // Held Cycle, released on the way: a list of two targets far apart.
-    auto *table = w->findChild<QTableWidget *>("tchRecordTable");
-    auto *cycle = w->findChild<QAbstractButton *>("tchRunTarget_Cycle");
-    for (double j : {60.0, -60.0})
-        jog::appendTargetRow(table,
-                             jogcore::makeRow("T", true, false, {j, 0, 90, 0, 90, 0}, "0", "0x000000"));
-    MsgBox::prepareAnswer("YES");
-    emit cycle->pressed();
-    emit cycle->released();
-    std::vector<double> cycleAbort;
-    for (int i = 0; i < presses; ++i) {
-        // The path worker's pass after a release aborts and rewinds the list.
-        // A press before it races the worker's own bookkeeping of the row it
-        // sent (shared values, no lock): on a loaded machine the press could
-        // then find the list finished and nothing would move.
-        const auto rewound = Clock::now() + std::chrono::seconds(10);
-        while (engine->path_index != 0 && Clock::now() < rewound)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        const double t = holdAndRelease(cycle, "cycle", i);
-        if (t < 0) return 1;
-        cycleAbort.push_back(t);
+    // Move-to and back in joint coordinates (point to point): J1 60 degrees
+    // either side, held a while so that back, which returns towards where the
+    // move-to began, has some way to go.
+    jointCoords->click();
+    ptp->click();
+    app.processEvents();
+    {
+        Kind &to = kind("move-to"), &from = kind("back");
+        for (int i = 0, tries = 0; i < presses && tries < budget; ++tries) {
+            setJointFields(shifted(i % 2 ? -60 : 60));
+            if (!holdAndRelease(moveTo, to, 0.2)) continue;
+            holdAndRelease(back, from);
+            ++i;
+        }
     }
 
-    // A held Cycle over 20 targets two degrees apart.
-    engine->Teach_target_list_clear();
-    for (int k = 1; k <= 20; ++k)
-        jog::appendTargetRow(table,
-                             jogcore::makeRow("T", true, false, {2.0 * k, 0, 90, 0, 90, 0}, "0", "0x000000"));
-    engine->last_path_index = 0;
+    // Home and encoder reset from 20 degrees away.
+    {
+        Kind &k = kind("Home");
+        for (int i = 0, tries = 0; i < presses && tries < budget; ++tries) {
+            if (!place(shifted(i % 2 ? -20 : 20)) || !armed(home)) return 1;
+            i += holdAndRelease(home, k);
+        }
+    }
+    {
+        Kind &k = kind("Encoder Reset");
+        setEncoderResetPosture(*w, {0, 0, 145, 0, 0, 0});
+        for (int i = 0, tries = 0; i < presses && tries < budget; ++tries) {
+            if (!place(shifted(i % 2 ? -20 : 20)) || !armed(encReset)) return 1;
+            i += holdAndRelease(encReset, k);
+        }
+    }
+
+    // Cycle and Step over two joint targets far apart, added from the target
+    // fields (arming the path check shows the page that adds them).
+    place(rest);
+    clearTargets->click();
+    if (!armed(cycle)) return 1;
+    for (double j : {60.0, -60.0}) {
+        setJointFields(shifted(j));
+        emit addTarget->pressed();
+    }
+    if (table->rowCount() != 2) {
+        std::fprintf(stderr, "the target list has %d rows, not 2\n", table->rowCount());
+        return 1;
+    }
+    for (auto [b, name] : {std::pair<QAbstractButton *, const char *>{cycle, "Cycle"}, {step, "Step"}}) {
+        Kind &k = kind(name);
+        for (int i = 0, tries = 0; i < presses && tries < budget; ++tries) {
+            if (!armed(b)) return 1;
+            i += holdAndRelease(b, k);
+        }
+    }
+
+    // A held Cycle over 20 targets two degrees apart, from the first one.
+    place(shifted(2));
+    clearTargets->click();
+    for (int k = 1; k <= 20; ++k) {
+        setJointFields(shifted(2.0 * k));
+        emit addTarget->pressed();
+    }
+    if (!armed(cycle)) return 1;
     emit cycle->pressed();
     long cycleSamples = 0;
-    bool cycleStarted = false;
+    bool cycleStarted = false, finished = false;
     const auto cycleStart = Clock::now();
+    long polls = 0;
+    // Running until the arm stands still at the last target (or two minutes).
     const double cycleEmpty = longestEmptyWhile(
-        sim, [&] { return engine->thread_flag == 1 && ms(Clock::now() - cycleStart) < 120000; }, false,
-        &cycleSamples, &cycleStarted);
-    const bool finished = engine->thread_flag == -1;
+        sim,
+        [&] {
+            if (++polls % 50 == 0) {
+                const double at = std::atof(sim.controlOk("joints").c_str());
+                finished = std::fabs(at - 40) < 0.01 && sim.controlOk("buffered") == "0";
+            }
+            return !finished && ms(Clock::now() - cycleStart) < 120000;
+        },
+        false, &cycleSamples, &cycleStarted);
     emit cycle->released();
-    const Stats m = stats(moveToAbort), c = stats(cycleAbort);
+    app.processEvents();
 
     std::printf("nop round trip, median of %zu        : %8.3f ms (baseline)\n", rtt.size(), floor);
-    std::printf("nop through the pendant's client       : %8.3f ms; release p99 %.1f x, press p99 %.1f x\n",
-                stats(clientRtt).median, a.p99 / stats(clientRtt).median, p.p99 / stats(clientRtt).median);
-    auto releaseLine = [&](const char *what, std::size_t n, const Stats &st) {
-        std::printf("%-39s: median %8.3f ms  p99 %8.3f ms  = %5.1f / %5.1f round trips (target p99 <= 6)\n",
-                    (std::string(what) + " -> abortm, " + std::to_string(n) + " releases").c_str(), st.median,
-                    st.p99, st.median / floor, st.p99 / floor);
-    };
-    releaseLine("release", toAbort.size(), a);
+    std::printf("nop through the pendant's client       : %8.3f ms\n", stats(clientRtt).median);
     auto pressLine = [&](const char *link, std::size_t n, const Stats &st) {
         std::printf("%-39s: median %8.3f ms  p99 %8.3f ms  = %5.1f / %5.1f round trips (target p99 <= 12)\n",
                     ("press -> segment, " + std::string(link) + " link, " + std::to_string(n)).c_str(),
@@ -350,11 +500,11 @@ int main(int argc, char **argv) {
     pressLine("woken", toSegmentWoken.size(), pw);
     // The press path's own floor: its ten exchanges at the controller's median answer time each.
     double pathFloor = 0;
-    std::printf("controller answer time, median by command:");
-    for (int cmd : {44, 14, 24, 23, 25, 24, 10, 11, 19, 7}) {
-        const double m = exchange[cmd].empty() ? 0 : stats(exchange[cmd]).median;
-        pathFloor += m;
-        std::printf(" %d:%.3f", cmd, m);
+    std::printf("controller answer time by command, median / p99:");
+    for (int cmd : {44, 14, 24, 23, 25, 10, 11, 19, 7}) {
+        const Stats st = stats(exchange[cmd]);
+        pathFloor += st.median * (cmd == 24 ? 2 : 1);
+        std::printf(" %d:%.3f/%.3f", cmd, st.median, st.p99);
     }
     std::printf(" ms\n");
     std::printf("press path floor (10 exchanges)        : %8.3f ms; press -> first segment median %.2f x, "
@@ -365,25 +515,61 @@ int main(int argc, char **argv) {
         std::printf("press step %s: median %7.3f ms  p99 %7.3f ms (%zu)\n", k.c_str(), st.median, st.p99,
                     stepGaps[k].size());
     }
-    std::printf("held joint jog %.0f s                 : longest empty queue %.3f ms (%ld samples%s)\n",
+    std::printf("held joint jog %.0f s                  : longest empty queue %.3f ms (%ld samples%s)\n",
                 heldSeconds, longestEmpty, samples, started ? "" : ", queue never filled");
-    releaseLine("move-to release", moveToAbort.size(), m);
-    releaseLine("cycle release", cycleAbort.size(), c);
     std::printf("held cycle over 20 targets             : longest empty queue %.3f ms (%ld samples%s)\n",
                 cycleEmpty, cycleSamples, finished && cycleStarted ? "" : ", list not finished");
-    const double releaseTrips = a.p99 / floor, pressTrips = p.p99 / floor, wokenTrips = pw.p99 / floor;
-    const double moveToTrips = m.p99 / floor, cycleTrips = c.p99 / floor;
-    std::printf(
-        "figure:   release -> abortm p99 %.1f round trips (jog), %.1f (move-to), %.1f (Cycle); press -> "
-        "first segment p99 %.1f round trips (idle link), %.1f (woken link)\n",
-        releaseTrips, moveToTrips, cycleTrips, pressTrips, wokenTrips);
+
+    // Per kind: the figures, and for the releases past six round trips what
+    // stood between the release and its abortm on the wire.
+    bool releasesMet = true;
+    std::string figure;
+    for (const Kind &k : kinds) {
+        std::vector<double> t;
+        for (const auto &r : k.releases)
+            t.push_back(r.ms);
+        const Stats st = stats(t);
+        const bool met = !t.empty() && st.p99 / floor <= 6;
+        releasesMet = releasesMet && met;
+        std::printf("release -> abortm, %-15s: median %7.3f ms  p99 %7.3f ms = %5.1f / %5.1f round trips "
+                    "(%zu releases, %d while moving%s)\n",
+                    k.name.c_str(), st.median, st.p99, st.median / floor, st.p99 / floor, t.size(), k.moving,
+                    k.skipped ? (", " + std::to_string(k.skipped) + " presses moved nothing").c_str() : "");
+        // Grouped by what stood before the abortm; the in-flight exchange's
+        // answer time tells a slow controller from a release held up in the pendant.
+        std::map<std::string, std::vector<double>> slow;
+        for (const auto &r : k.releases) {
+            if (r.ms / floor <= 6) continue;
+            std::string why =
+                "in flight " + (r.inFlight ? std::to_string(r.inFlight) : std::string("none")) + ", then";
+            for (int c : r.before)
+                why += " " + std::to_string(c);
+            if (r.before.empty()) why += " nothing";
+            slow[why].push_back(r.answered);
+        }
+        for (const auto &[why, answered] : slow) {
+            std::string when;
+            for (double a : answered)
+                when += a < 0 ? " -" : " " + std::to_string(a).substr(0, 5);
+            std::printf(
+                "    past 6 round trips %3zu x: %s before the abortm; in-flight reply at (ms after the "
+                "release):%s\n",
+                answered.size(), why.c_str(), when.c_str());
+        }
+        char part[64];
+        std::snprintf(part, sizeof part, "%s%.1f (%s)", figure.empty() ? "" : ", ", st.p99 / floor,
+                      k.name.c_str());
+        figure += part;
+    }
+    std::printf("figure:   release -> abortm p99 in round trips: %s; press -> first segment p99 %.1f round "
+                "trips (idle link), %.1f (woken link)\n",
+                figure.c_str(), p.p99 / floor, pw.p99 / floor);
     std::printf("baseline: nop round trip to the same controller, median %.3f ms (this run)\n", floor);
-    const bool releasesMet = releaseTrips <= 6 && moveToTrips <= 6 && cycleTrips <= 6;
     std::printf(
         "target:   every release p99 <= 6 round trips (%s); press p99 <= 12 round trips (idle link %s, "
         "woken link %s)\n",
-        releasesMet ? "met" : "not met", pressTrips <= 12 ? "met" : "not met",
-        wokenTrips <= 12 ? "met" : "not met");
+        releasesMet ? "met" : "not met", p.p99 / floor <= 12 ? "met" : "not met",
+        pw.p99 / floor <= 12 ? "met" : "not met");
     w.reset();
     rblib3::set_rb(nullptr);
     return 0;

@@ -3,6 +3,11 @@
 // reply is kept with the time it reached the relay. Tests read what arrived
 // at the controller, in order; the benchmark reads when.
 //
+// That time is the kernel's receive stamp of the bytes, not the moment this
+// relay's thread got round to reading them: woken from a long sleep on an idle
+// core the thread may be late by milliseconds, which would be counted against
+// whichever side sent the frame.
+//
 //   simtest::SimProcess sim;
 //   WireTap tap(sim.commandPort());
 //   rblib3::Robot rb("127.0.0.1", tap.port());
@@ -25,6 +30,7 @@
 #include <stdexcept>
 #include <string>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -127,6 +133,31 @@ private:
     static void noDelay(int fd) {
         int one = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        ::setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPNS, &one, sizeof one);
+    }
+    // One read; `at` is when the kernel received the bytes (now when it does not say).
+    static ssize_t receive(int fd, std::vector<char> &buf, Clock::time_point &at) {
+        iovec io{buf.data(), buf.size()};
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec))];
+        msghdr m{};
+        m.msg_iov = &io;
+        m.msg_iovlen = 1;
+        m.msg_control = control;
+        m.msg_controllen = sizeof control;
+        const ssize_t n = ::recvmsg(fd, &m, 0);
+        at = Clock::now();
+        for (cmsghdr *c = CMSG_FIRSTHDR(&m); n > 0 && c; c = CMSG_NXTHDR(&m, c)) {
+            if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_TIMESTAMPNS) continue;
+            timespec stamp;
+            std::memcpy(&stamp, CMSG_DATA(c), sizeof stamp);
+            // The stamp is on the wall clock: its age, taken off the steady clock's now.
+            const auto wall = std::chrono::system_clock::now().time_since_epoch();
+            const auto age =
+                wall - (std::chrono::seconds(stamp.tv_sec) + std::chrono::nanoseconds(stamp.tv_nsec));
+            if (age > Clock::duration::zero() && age < std::chrono::seconds(1))
+                at -= std::chrono::duration_cast<Clock::duration>(age);
+        }
+        return n;
     }
     static bool sendAll(int fd, const char *p, std::size_t n) {
         while (n) {
@@ -206,9 +237,9 @@ private:
                     const pollfd &pf = p[2 + 2 * i + static_cast<std::size_t>(side)];
                     if (!(pf.revents & (POLLIN | POLLHUP | POLLERR))) continue;
                     const bool request = side == 0;
-                    ssize_t n = ::recv(request ? l.client : l.server, buf.data(), buf.size(), 0);
+                    Clock::time_point at;
+                    ssize_t n = receive(request ? l.client : l.server, buf, at);
                     if (n < 0 && errno == EINTR) continue;
-                    const auto at = Clock::now();
                     if (n <= 0 ||
                         !sendAll(request ? l.server : l.client, buf.data(), static_cast<std::size_t>(n))) {
                         closed = true;

@@ -4,9 +4,16 @@
 #include "link/rblib3.h"
 #include "platform/clock.h"
 #include "sim_process.h"
+#include "tests/jog/wire_tap.h"
 
+#include <algorithm>
+#include <array>
+#include <atomic>
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
+#include <thread>
+#include <vector>
 
 using pyjson::Value;
 using rblib3::Robot;
@@ -22,6 +29,15 @@ void waitStill(Robot &rb) {
         platform::sleep(0.01);
     }
     FAIL() << "the robot never stopped";
+}
+
+// Polls `done` until it holds; false after ten seconds (a hung client, not a slow one).
+bool eventually(const std::function<bool()> &done) {
+    for (int i = 0; i < 10000; ++i) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return done();
 }
 
 class Quiet {
@@ -111,4 +127,49 @@ TEST(LinkAgainstSim, RelativeJointMoveOnAMuteController) {
     Value r = rb.jntrmove(1, 0, 0, 0, 0, 0, 10, 0.4, 0.4);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "buffer is empty!!!!!\nchkRes buff is empty\n");
     EXPECT_EQ(pyjson::dumps(r), "[false, 99, 1]");
+}
+
+TEST(LinkAgainstSim, StopGoesOutRightAfterTheExchangeInFlight) {
+    // A position reading is held in flight by the controller while four
+    // threads queue up behind it; a stop called then must be the next request
+    // on the wire, ahead of all four, and none of them may be lost.
+    simtest::SimProcess sim;
+    WireTap tap(sim.commandPort());
+    Robot rb("127.0.0.1", tap.port(), 30.0);
+    ASSERT_TRUE(rb.open());
+    sim.controlOk("fault hold cmd=13");
+    std::thread inFlight([&] { EXPECT_TRUE(rb.mark()[0].truthy()); });
+    EXPECT_TRUE(eventually([&] { return sim.controlOk("held") == "1"; }));
+
+    std::atomic<bool> done{false};
+    std::vector<std::thread> others;
+    std::array<std::atomic<int>, 4> exchanges{};
+    for (int t = 0; t < 4; ++t)
+        others.emplace_back([&, t] {
+            for (int k = 0; k < 1000 && !done; ++k) {
+                const Value r = t % 2 ? rb.syssts(5) : rb.jmark();
+                EXPECT_TRUE(r[0].truthy()) << pyjson::dumps(r);
+                ++exchanges[static_cast<std::size_t>(t)];
+            }
+        });
+    EXPECT_TRUE(eventually([&] { return rb.waitingExchanges() == 4; }));
+    std::thread stopper([&] { EXPECT_TRUE(rb.abortm()[0].truthy()); });
+    EXPECT_TRUE(eventually([&] { return rb.waitingExchanges() == 5; }));
+    EXPECT_EQ(sim.controlOk("release"), "1");
+    stopper.join();
+    inFlight.join();
+    // The others go on after the stop.
+    const bool allWent = eventually(
+        [&] { return std::all_of(exchanges.begin(), exchanges.end(), [](const auto &n) { return n > 0; }); });
+    done = true;
+    for (auto &t : others)
+        t.join();
+    EXPECT_TRUE(allWent);
+
+    const auto requests = tap.requests();
+    std::size_t held = 0;
+    while (held < requests.size() && requests[held].cmd != 13)
+        ++held;
+    ASSERT_LT(held + 1, requests.size());
+    EXPECT_EQ(requests[held + 1].cmd, Robot::_ABORTM);
 }

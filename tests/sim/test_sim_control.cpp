@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <sstream>
 #include <thread>
 
@@ -109,6 +110,32 @@ TEST(SimControl, EmptyReplyAndClosedLink) {
     EXPECT_EQ(b.readOnce(), "");
     SimConnection again(sim.commandPort());
     EXPECT_EQ(again.call(1), arr({true})) << "new connections are still served";
+}
+
+TEST(SimControl, HeldReplyRunsAtOnceAndGoesOnlyWhenLetGo) {
+    SimProcess sim;
+    SimConnection rb(sim.commandPort());
+    auto heldBecomes = [&](const std::string &n) {
+        for (int i = 0; i < 10000 && sim.controlOk("held") != n; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return sim.controlOk("held") == n;
+    };
+    EXPECT_EQ(sim.controlOk("release"), "0") << "nothing held yet";
+    sim.controlOk("fault hold cmd=24");
+    EXPECT_EQ(rb.call(1), arr({true})) << "other commands pass";
+    rb.send(request(24));
+    ASSERT_TRUE(heldBecomes("1"));
+    EXPECT_NE(sim.controlOk("permission"), "0") << "the held request has run";
+    EXPECT_EQ(sim.controlOk("release"), "1");
+    EXPECT_EQ(pyjson::loads(rb.readReply()).at("results"), arr({true}));
+
+    // Clearing the faults lets a held reply go too.
+    sim.controlOk("fault hold");
+    rb.send(request(1));
+    ASSERT_TRUE(heldBecomes("1"));
+    sim.controlOk("faults clear");
+    EXPECT_EQ(pyjson::loads(rb.readReply()).at("results"), arr({true}));
+    EXPECT_EQ(sim.controlOk("held"), "0");
 }
 
 TEST(SimControl, StatusRecordCarriesSafetyStateAndFlags) {
