@@ -113,6 +113,9 @@ const std::vector<Command> kCommands = {
 
 Value linkFailure() { return Value::array({false, 99, 1}); }
 
+// The CancelIf of this thread, if any.
+thread_local const std::function<bool()> *tCancel = nullptr;
+
 // Diagnostics of the client go to standard output, one line each.
 void say(const std::string &text) {
     std::fputs(text.c_str(), stdout);
@@ -301,6 +304,12 @@ Value Robot::call(const std::string &name, const std::vector<Value> &args) {
 
 Value Robot::run(int id, std::initializer_list<Value> args) { return call(*findCommand(id), args); }
 
+CancelIf::CancelIf(std::function<bool()> cancelled) : cancelled_(std::move(cancelled)), outer_(tCancel) {
+    tCancel = &cancelled_;
+}
+
+CancelIf::~CancelIf() { tCancel = outer_; }
+
 Value Robot::exchange(const Command &c, const std::string &text) {
     if (c.flags & kPrintRequest) say(text);
     const bool stop = c.flags & kGoesFirst;
@@ -326,6 +335,8 @@ Value Robot::exchange(const Command &c, const std::string &text) {
             if (rb && --rb->_stops == 0) rb->_stopsThrough.notify_all();
         }
     } through{stop ? this : nullptr};
+    // Decided under the lock: a stop that was asked for meanwhile has gone out already.
+    if (!stop && tCancel && (*tCancel)()) return Value::array({false, 99, 2});
     const double timeout = _timeout.load();
     auto deadline = [timeout] { return timeout > 0 ? now() + timeout : 0.0; };
     try {

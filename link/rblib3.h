@@ -15,7 +15,8 @@
 // A reply that does not come within the receive time-out, and any failure the
 // operating system reports on the socket during an exchange (reset, broken
 // pipe, a reconnect refused), are not errors: the exchange ends with the
-// link-failure result [false, 99, 1] and a warning.
+// link-failure result [false, 99, 1] and a warning. An exchange a CancelIf of
+// its thread calls off is never sent and ends with [false, 99, 2].
 // After a time-out, a socket failure, two replies in a row for another command,
 // or a reply that cannot be read, the connection is dropped (what comes next on
 // it could be taken for a later command's reply) and the next command connects
@@ -29,6 +30,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <functional>
 #include <initializer_list>
 #include <mutex>
 #include <stdexcept>
@@ -78,6 +80,22 @@ constexpr unsigned kResendOnEmpty = 2; // an empty reply makes the request be se
 // The stop: it goes out right after the exchange in flight, ahead of every
 // exchange still waiting for the connection.
 constexpr unsigned kGoesFirst = 4;
+
+// While one lives, an exchange of its thread that gets the connection when
+// `cancelled` says so is not sent and returns [false, 99, 2]. A worker whose
+// motion is decided before its stop comes uses it, so that a motion that would
+// go out after a stop that overtook it is dropped instead. Not for stops.
+class CancelIf {
+public:
+    explicit CancelIf(std::function<bool()> cancelled);
+    ~CancelIf();
+    CancelIf(const CancelIf &) = delete;
+    CancelIf &operator=(const CancelIf &) = delete;
+
+private:
+    std::function<bool()> cancelled_;
+    const std::function<bool()> *outer_;
+};
 
 // All 61 commands, in identifier order.
 const std::vector<Command> &commands();

@@ -20,11 +20,11 @@
 //
 // Hold-to-run: every motion runs only between a press and its release. The
 // release's `abortm` comes before anything else it does; the client lets a
-// stop go ahead of any exchange not yet started, and a worker holds the
-// motion lock (`segmentMutex_`) across one exchange at most, so a stop waits
-// for the exchange in flight and no longer. No motion command can follow
-// it: the workers decide and send each motion under that lock, and a path
-// target that went out after the stop is stopped by a second one.
+// stop go ahead of any exchange not yet started, so a stop waits for the
+// exchange in flight and no longer. No motion command can follow it: a jog
+// segment decided before the release is dropped by the client when the stop
+// overtook it (rblib3::CancelIf), and a path target that went out after the
+// stop is stopped by a second one.
 //
 // Lifecycle: construct, then activate() takes the permission, sets the
 // controller up and starts the workers; deactivate() (and the destructor)
@@ -365,8 +365,8 @@ private:
     std::array<bool, 5> armed_{};
     std::optional<std::array<double, 6>> encreset_position;
 
-    // A worker decides and sends each motion under it; a jog release takes it
-    // for its abortm, so that nothing follows that abortm.
+    // A worker decides and sends each motion under it, so that a release can
+    // tell whether a path target went out after its abortm.
     mutable std::mutex segmentMutex_;
     JogPlan plan_; // guarded by segmentMutex_
     // The target list as the last Cycle or Step press saw it; guarded by segmentMutex_.

@@ -147,8 +147,12 @@ bool JogEngine::streamPass(rblib3::Robot &rb) {
     const int cnt = ++jog_cnt;
     const double f = jogcore::lowSpeedFactor(gates());
     const JogPlan &p = plan_;
+    const bool joint = p.kind == MODE_JNTMOVE;
     pyjson::Value r;
-    if (p.kind == MODE_JNTMOVE) {
+    // A release's abortm goes ahead of this segment unless the segment is on
+    // the wire already; then the segment is dropped, not sent after the stop.
+    rblib3::CancelIf released([this] { return STOP.load(); });
+    if (joint) {
         const auto j = jogcore::segmentTarget(p.baseJoints.joints, p.offset, cnt);
         r = rb.jntmove(j[0], j[1], j[2], j[3], j[4], j[5], jnt_spd * f, 0.0, 0.0);
     } else {
@@ -162,10 +166,11 @@ bool JogEngine::streamPass(rblib3::Robot &rb) {
             r = rb.trmove(o[0], o[1], o[2], o[3], o[4], o[5], s, 0.0, 0.0);
         }
     }
+    if (refusedWith(r, 99, 2)) return true; // dropped: the release has stopped the jog
     jog_state::flag_stsmsg = true;
     if (accepted(r)) {
         lock.unlock();
-        showAcceptedStatus(jogcore::Motion::Jog, p.kind == MODE_JNTMOVE);
+        showAcceptedStatus(jogcore::Motion::Jog, joint);
         return true;
     }
     rb.abortm();
@@ -178,9 +183,9 @@ bool JogEngine::streamPass(rblib3::Robot &rb) {
 }
 
 void JogEngine::stopContinuous(const std::shared_ptr<rblib3::Robot> &rb) {
+    // Set before the stop is asked for: a segment not yet on the wire is then
+    // dropped, and the stop waits only for the exchange in flight.
     STOP = true;
-    // A segment being sent finishes first, so that abortm is the last word.
-    std::lock_guard<std::mutex> lock(segmentMutex_);
     if (rb) rb->abortm();
 }
 

@@ -1,6 +1,7 @@
 #include "sim/command_server.h"
 
 #include "platform/clock.h"
+#include "platform/log.h"
 #include "sim/command_set.h"
 
 #include <QtGlobal>
@@ -106,7 +107,7 @@ struct CommandServer::Connection {
 CommandServer::CommandServer(Controller &controller)
     : controller_(controller), acceptor_("cmd-accept", "cmd-conn") {
     acceptor_.limit(kMaxConnections, [](platform::TcpStream &s) {
-        qWarning("command connection refused: %d connections open", kMaxConnections);
+        qCWarning(lcSim, "command connection refused: %d connections open", kMaxConnections);
         s.writeAll(replyText(0, Value::array({false, 2, 1})));
     });
 }
@@ -183,7 +184,7 @@ int CommandServer::connectionCount() const { return acceptor_.connectionCount();
 
 void CommandServer::serve(platform::TcpStream &stream) {
     Connection c{stream, controller_.openSession(), {}, false};
-    qInfo("command connection %d opened", c.session);
+    qCInfo(lcSim, "command connection %d opened", c.session);
     try {
         for (std::string data; !(data = stream.readSome(4096)).empty();) {
             c.pending += data;
@@ -193,7 +194,7 @@ void CommandServer::serve(platform::TcpStream &stream) {
         // the peer has gone
     }
     controller_.closeSession(c.session);
-    qInfo("command connection %d closed", c.session);
+    qCInfo(lcSim, "command connection %d closed", c.session);
 }
 
 // Answers every whole request text received so far; false when the
@@ -227,11 +228,11 @@ bool CommandServer::answer(Connection &c, const std::string &text) {
     Fault fault;
     const bool faulted = results.isNull() && takeFault(cmd, &fault);
     if (faulted && fault.kind == Fault::Close) {
-        qInfo("command connection %d: closed on request %d", c.session, cmd);
+        qCInfo(lcSim, "command connection %d: closed on request %d", c.session, cmd);
         return false;
     }
     if (faulted && fault.kind == Fault::Empty) {
-        qInfo("command connection %d: no reply to request %d", c.session, cmd);
+        qCInfo(lcSim, "command connection %d: no reply to request %d", c.session, cmd);
         c.stream.shutdownWrite();
         c.mute = true;
         return true;

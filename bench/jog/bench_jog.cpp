@@ -51,7 +51,7 @@ namespace {
 // virtual controller's models do not carry; no widget sets it. The one place
 // the bench reaches into the jog engine.
 void setEncoderResetPosture(MainWindow &w, const std::array<double, 6> &joints) {
-    w.jog_->encreset_position = joints;
+    w.jog_->setEncoderResetPosition(joints);
 }
 
 using Clock = std::chrono::steady_clock;

@@ -173,3 +173,50 @@ TEST(LinkAgainstSim, StopGoesOutRightAfterTheExchangeInFlight) {
     ASSERT_LT(held + 1, requests.size());
     EXPECT_EQ(requests[held + 1].cmd, Robot::_ABORTM);
 }
+
+TEST(LinkAgainstSim, AMotionDecidedBeforeAStopIsDroppedWhenTheStopOvertakesIt) {
+    // A worker has decided on a segment while the release's stop is on its
+    // way: queued behind the exchange in flight, the stop goes first and the
+    // segment, called off by its worker's flag, never reaches the controller.
+    // Once the flag is down again the worker's motions go out as before.
+    simtest::SimProcess sim;
+    WireTap tap(sim.commandPort());
+    Robot rb("127.0.0.1", tap.port(), 30.0);
+    ASSERT_TRUE(rb.open());
+    sim.controlOk("fault hold cmd=13");
+    std::thread inFlight([&] { EXPECT_TRUE(rb.mark()[0].truthy()); });
+    EXPECT_TRUE(eventually([&] { return sim.controlOk("held") == "1"; }));
+
+    std::atomic<bool> released{false};
+    Value segment, later;
+    std::thread worker([&] {
+        rblib3::CancelIf cancel([&] { return released.load(); });
+        segment = rb.jntmove(0, 0, 90, 0, 90, 0, 1, 0, 0);
+    });
+    EXPECT_TRUE(eventually([&] { return rb.waitingExchanges() == 1; }));
+    released = true;
+    std::thread stopper([&] { EXPECT_TRUE(rb.abortm()[0].truthy()); });
+    EXPECT_TRUE(eventually([&] { return rb.waitingExchanges() == 2; }));
+    EXPECT_EQ(sim.controlOk("release"), "1");
+    stopper.join();
+    worker.join();
+    inFlight.join();
+    EXPECT_EQ(pyjson::dumps(segment), "[false, 99, 2]");
+
+    released = false;
+    std::thread next([&] {
+        rblib3::CancelIf cancel([&] { return released.load(); });
+        later = rb.syssts(5);
+    });
+    next.join();
+    EXPECT_TRUE(later[0].truthy()) << pyjson::dumps(later);
+
+    std::vector<int> cmds;
+    for (const auto &f : tap.requests())
+        cmds.push_back(f.cmd);
+    EXPECT_EQ(std::count(cmds.begin(), cmds.end(), Robot::_JNTMOVE), 0) << "the dropped segment went out";
+    const auto held = std::find(cmds.begin(), cmds.end(), 13);
+    ASSERT_NE(held, cmds.end());
+    ASSERT_NE(held + 1, cmds.end());
+    EXPECT_EQ(*(held + 1), Robot::_ABORTM);
+}
