@@ -182,30 +182,25 @@ void JogPage::coordinateChanged(bool cartesian) {
     if (engine_->pitchMode()) showPitch(cartesian);
 }
 
-void JogPage::Teach_dialradiobutton_clicked() {
+void JogPage::followMoveKind(const char *lin, const char *ptp, const char *otherLin, const char *otherPtp) {
     if (!engine_) return;
-    auto *lin = widget<QAbstractButton>("tchLnrBtn");
-    auto *ptp = widget<QAbstractButton>("tchPTPBtn");
-    if (lin && lin->isChecked()) {
-        if (auto *b = widget<QAbstractButton>("tchLnrBtn_2")) b->setChecked(true);
+    auto *l = widget<QAbstractButton>(lin);
+    auto *p = widget<QAbstractButton>(ptp);
+    if (l && l->isChecked()) {
+        if (auto *b = widget<QAbstractButton>(otherLin)) b->setChecked(true);
         engine_->setMoveKind(JogEngine::MOVETO_LIN);
-    } else if (ptp && ptp->isChecked()) {
-        if (auto *b = widget<QAbstractButton>("tchPTPBtn_2")) b->setChecked(true);
+    } else if (p && p->isChecked()) {
+        if (auto *b = widget<QAbstractButton>(otherPtp)) b->setChecked(true);
         engine_->setMoveKind(JogEngine::MOVETO_PTP);
     }
 }
 
+void JogPage::Teach_dialradiobutton_clicked() {
+    followMoveKind("tchLnrBtn", "tchPTPBtn", "tchLnrBtn_2", "tchPTPBtn_2");
+}
+
 void JogPage::Teach_dialradiobutton_clicked_2() {
-    if (!engine_) return;
-    auto *lin = widget<QAbstractButton>("tchLnrBtn_2");
-    auto *ptp = widget<QAbstractButton>("tchPTPBtn_2");
-    if (lin && lin->isChecked()) {
-        if (auto *b = widget<QAbstractButton>("tchLnrBtn")) b->setChecked(true);
-        engine_->setMoveKind(JogEngine::MOVETO_LIN);
-    } else if (ptp && ptp->isChecked()) {
-        if (auto *b = widget<QAbstractButton>("tchPTPBtn")) b->setChecked(true);
-        engine_->setMoveKind(JogEngine::MOVETO_PTP);
-    }
+    followMoveKind("tchLnrBtn_2", "tchPTPBtn_2", "tchLnrBtn", "tchPTPBtn");
 }
 
 // --- Wiring ------------------------------------------------------------------------

@@ -94,6 +94,8 @@ private:
     void applyValueLabelLook(bool pitch);
     // Sets the slider to the pitch range and value of the motion kind.
     void showPitch(bool cartesian);
+    // The pair `lin`/`ptp` leads: the checked one's partner in the other pair follows.
+    void followMoveKind(const char *lin, const char *ptp, const char *otherLin, const char *otherPtp);
     void selectRow(int row);
     // A hold button's press and release, guarded so that a failure ends the
     // handler, never the program.

@@ -124,20 +124,7 @@ private:
 
 class EngineTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        sim = std::make_unique<simtest::SimProcess>(std::vector<std::string>{"--speedup", "5"});
-        tap = std::make_unique<WireTap>(sim->commandPort());
-        rb = std::make_shared<rblib3::Robot>("127.0.0.1", tap->port());
-        ASSERT_TRUE(rb->open());
-        rblib3::set_rb(rb);
-        rblib3::rb_opened = true;
-        for (auto *gate : {&jog_state::ret_singular, &jog_state::near_singular, &jog_state::ret_spdlimit,
-                           &jog_state::ret_anglimit})
-            *gate = true;
-        jog_state::ret_moving = false;
-        jog_state::ret_jnt_moving = false;
-        jog_state::flag_stsmsg = false;
-    }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(openTappedLink(sim, tap, rb)); }
 
     void TearDown() override {
         engine.reset();

@@ -1,5 +1,19 @@
-// Command numbers and units as the jog tests read them on the wire.
+// Command numbers and units as the jog tests read them on the wire, and the
+// virtual controller behind the wire tap that both jog fixtures drive.
 #pragma once
+
+#include "wire_tap.h"
+
+#include "link/rblib3.h"
+#include "link/shared_client.h"
+#include "motion/jog_state.h"
+#include "sim_process.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace jogtest {
 
@@ -12,6 +26,24 @@ inline double wireAngle(double degrees) { return degrees * kPi / 180; }
 
 inline bool isMotion(int cmd) {
     return cmd == CPMOVE || cmd == JNTMOVE || cmd == PTPMOVE_MT || cmd == TRMOVE;
+}
+
+// Starts the virtual controller (five times as fast) behind a wire tap, opens
+// the shared command client through the tap and raises every alarm gate.
+inline void openTappedLink(std::unique_ptr<simtest::SimProcess> &sim, std::unique_ptr<WireTap> &tap,
+                           std::shared_ptr<rblib3::Robot> &rb) {
+    sim = std::make_unique<simtest::SimProcess>(std::vector<std::string>{"--speedup", "5"});
+    tap = std::make_unique<WireTap>(sim->commandPort());
+    rb = std::make_shared<rblib3::Robot>("127.0.0.1", tap->port());
+    ASSERT_TRUE(rb->open());
+    rblib3::set_rb(rb);
+    rblib3::rb_opened = true;
+    for (auto *gate : {&jog_state::ret_singular, &jog_state::near_singular, &jog_state::ret_spdlimit,
+                       &jog_state::ret_anglimit})
+        *gate = true;
+    jog_state::ret_moving = false;
+    jog_state::ret_jnt_moving = false;
+    jog_state::flag_stsmsg = false;
 }
 
 } // namespace jogtest

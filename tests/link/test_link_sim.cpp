@@ -129,18 +129,51 @@ TEST(LinkAgainstSim, RelativeJointMoveOnAMuteController) {
     EXPECT_EQ(pyjson::dumps(r), "[false, 99, 1]");
 }
 
+// The virtual controller behind a wire tap, holding back the reply to a
+// position reading so that it stays the exchange in flight until released.
+class MarkInFlight {
+public:
+    MarkInFlight() {
+        EXPECT_TRUE(rb.open());
+        sim.controlOk("fault hold cmd=13");
+        inFlight_ = std::thread([this] { EXPECT_TRUE(rb.mark()[0].truthy()); });
+        EXPECT_TRUE(eventually([&] { return sim.controlOk("held") == "1"; }));
+    }
+    ~MarkInFlight() {
+        if (inFlight_.joinable()) inFlight_.join();
+    }
+    void release() {
+        EXPECT_EQ(sim.controlOk("release"), "1");
+        inFlight_.join();
+    }
+    // The request numbers in the order the controller received them.
+    std::vector<int> requests() {
+        std::vector<int> cmds;
+        for (const auto &f : tap.requests())
+            cmds.push_back(f.cmd);
+        return cmds;
+    }
+    // The request that followed the held reading; 0 when none did.
+    int afterHeld() {
+        const std::vector<int> cmds = requests();
+        const auto held = std::find(cmds.begin(), cmds.end(), 13);
+        return held == cmds.end() || held + 1 == cmds.end() ? 0 : *(held + 1);
+    }
+
+    simtest::SimProcess sim;
+    WireTap tap{sim.commandPort()};
+    Robot rb{"127.0.0.1", tap.port(), 30.0};
+
+private:
+    std::thread inFlight_;
+};
+
 TEST(LinkAgainstSim, StopGoesOutRightAfterTheExchangeInFlight) {
     // A position reading is held in flight by the controller while four
     // threads queue up behind it; a stop called then must be the next request
     // on the wire, ahead of all four, and none of them may be lost.
-    simtest::SimProcess sim;
-    WireTap tap(sim.commandPort());
-    Robot rb("127.0.0.1", tap.port(), 30.0);
-    ASSERT_TRUE(rb.open());
-    sim.controlOk("fault hold cmd=13");
-    std::thread inFlight([&] { EXPECT_TRUE(rb.mark()[0].truthy()); });
-    EXPECT_TRUE(eventually([&] { return sim.controlOk("held") == "1"; }));
-
+    MarkInFlight link;
+    Robot &rb = link.rb;
     std::atomic<bool> done{false};
     std::vector<std::thread> others;
     std::array<std::atomic<int>, 4> exchanges{};
@@ -155,9 +188,8 @@ TEST(LinkAgainstSim, StopGoesOutRightAfterTheExchangeInFlight) {
     EXPECT_TRUE(eventually([&] { return rb.waitingExchanges() == 4; }));
     std::thread stopper([&] { EXPECT_TRUE(rb.abortm()[0].truthy()); });
     EXPECT_TRUE(eventually([&] { return rb.waitingExchanges() == 5; }));
-    EXPECT_EQ(sim.controlOk("release"), "1");
+    link.release();
     stopper.join();
-    inFlight.join();
     // The others go on after the stop.
     const bool allWent = eventually(
         [&] { return std::all_of(exchanges.begin(), exchanges.end(), [](const auto &n) { return n > 0; }); });
@@ -165,28 +197,16 @@ TEST(LinkAgainstSim, StopGoesOutRightAfterTheExchangeInFlight) {
     for (auto &t : others)
         t.join();
     EXPECT_TRUE(allWent);
-
-    const auto requests = tap.requests();
-    std::size_t held = 0;
-    while (held < requests.size() && requests[held].cmd != 13)
-        ++held;
-    ASSERT_LT(held + 1, requests.size());
-    EXPECT_EQ(requests[held + 1].cmd, Robot::_ABORTM);
+    EXPECT_EQ(link.afterHeld(), Robot::_ABORTM);
 }
 
 TEST(LinkAgainstSim, AMotionDecidedBeforeAStopIsDroppedWhenTheStopOvertakesIt) {
     // A worker has decided on a segment while the release's stop is on its
     // way: queued behind the exchange in flight, the stop goes first and the
     // segment, called off by its worker's flag, never reaches the controller.
-    // Once the flag is down again the worker's motions go out as before.
-    simtest::SimProcess sim;
-    WireTap tap(sim.commandPort());
-    Robot rb("127.0.0.1", tap.port(), 30.0);
-    ASSERT_TRUE(rb.open());
-    sim.controlOk("fault hold cmd=13");
-    std::thread inFlight([&] { EXPECT_TRUE(rb.mark()[0].truthy()); });
-    EXPECT_TRUE(eventually([&] { return sim.controlOk("held") == "1"; }));
-
+    // Once the flag is down again the worker's exchanges go out as before.
+    MarkInFlight link;
+    Robot &rb = link.rb;
     std::atomic<bool> released{false};
     Value segment, later;
     std::thread worker([&] {
@@ -197,10 +217,9 @@ TEST(LinkAgainstSim, AMotionDecidedBeforeAStopIsDroppedWhenTheStopOvertakesIt) {
     released = true;
     std::thread stopper([&] { EXPECT_TRUE(rb.abortm()[0].truthy()); });
     EXPECT_TRUE(eventually([&] { return rb.waitingExchanges() == 2; }));
-    EXPECT_EQ(sim.controlOk("release"), "1");
+    link.release();
     stopper.join();
     worker.join();
-    inFlight.join();
     EXPECT_EQ(pyjson::dumps(segment), "[false, 99, 2]");
 
     released = false;
@@ -211,12 +230,7 @@ TEST(LinkAgainstSim, AMotionDecidedBeforeAStopIsDroppedWhenTheStopOvertakesIt) {
     next.join();
     EXPECT_TRUE(later[0].truthy()) << pyjson::dumps(later);
 
-    std::vector<int> cmds;
-    for (const auto &f : tap.requests())
-        cmds.push_back(f.cmd);
+    const std::vector<int> cmds = link.requests();
     EXPECT_EQ(std::count(cmds.begin(), cmds.end(), Robot::_JNTMOVE), 0) << "the dropped segment went out";
-    const auto held = std::find(cmds.begin(), cmds.end(), 13);
-    ASSERT_NE(held, cmds.end());
-    ASSERT_NE(held + 1, cmds.end());
-    EXPECT_EQ(*(held + 1), Robot::_ABORTM);
+    EXPECT_EQ(link.afterHeld(), Robot::_ABORTM);
 }

@@ -314,14 +314,16 @@ TEST_F(WatchTest, IoWatchWaitsForTheFirstRecordThenRefreshes) {
 // length every 0.1 s, as the pendant's alarm watch does.
 class PendantProcess {
 public:
-    explicit PendantProcess(int port) {
+    // `j1`: the joint-1 goal of its move, radians.
+    PendantProcess(int port, double j1) {
         auto request = [](int cmd, const std::string &params) {
             return "{\"cmd\": " + std::to_string(cmd) + ", \"params\": " + params + "}";
         };
         // Built before fork(): the child only sends, reads and sleeps.
         const std::vector<std::string> opening = {
             request(24, "[]"), request(10, "[1]"),
-            request(5, "[[1.5, 0.0, 1.5707963267948966, 0.0, 1.5707963267948966, 0.0], 5.0, 0.0, 0.0]")};
+            request(5, "[[" + std::to_string(j1) +
+                           ", 0.0, 1.5707963267948966, 0.0, 1.5707963267948966, 0.0], 5.0, 0.0, 0.0]")};
         const std::string poll = request(19, "[5]");
         const int fd = simtest::connectLoopback(port);
         sockaddr_in local{};
@@ -431,7 +433,9 @@ TEST_F(WatchTest, ControllerWatcherStopsTheArmWhenThePendantDiesOrFallsSilent) {
     for (const int sig : {SIGKILL, SIGSTOP, 0}) {
         const char *what = sig == SIGKILL ? "killed" : sig == SIGSTOP ? "stopped" : "cut off";
         SCOPED_TRACE(what);
-        PendantProcess pendant(sim().commandPort());
+        // Each round's goal lies the other way, so that a move the last round
+        // finished before its stop cannot leave this one nothing to do.
+        PendantProcess pendant(sim().commandPort(), sig == SIGSTOP ? -1.5 : 1.5);
         ASSERT_TRUE(simtest::waitFor(moving));
         const pid_t watcher = startControllerWatcher(controller->rootSettings(), pidFile);
         ASSERT_GT(watcher, 0);
