@@ -179,7 +179,6 @@ public:
     void resetPath();
     // Whether a path worker is selected (Cycle or Step running or waiting).
     bool pathRunning() const { return thread_flag == 1 || thread_flag == 2; }
-    int pathIndex() const { return path_index; }
 
     // Whether the two-stage button of `waitFlag` is armed. GUI thread.
     bool isArmed(int waitFlag) const;

@@ -129,11 +129,7 @@ protected:
     void TearDown() override {
         engine.reset();
         QCoreApplication::processEvents(); // calls the engine queued, now dropped
-        rblib3::set_rb(nullptr);
-        rblib3::rb_opened = false;
-        rb.reset();
-        tap.reset();
-        sim.reset();
+        closeTappedLink(sim, tap, rb);
         platform::setClock(nullptr);
     }
 

@@ -77,11 +77,7 @@ protected:
 
     void TearDown() override {
         w.reset();
-        rblib3::set_rb(nullptr);
-        rblib3::rb_opened = false;
-        rb.reset();
-        tap.reset();
-        sim.reset();
+        closeTappedLink(sim, tap, rb);
         device::setDevices(nullptr);
         platform::setClock(nullptr);
         MsgBox::setDismissUnanswered(false);

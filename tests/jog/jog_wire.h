@@ -46,4 +46,14 @@ inline void openTappedLink(std::unique_ptr<simtest::SimProcess> &sim, std::uniqu
     jog_state::flag_stsmsg = false;
 }
 
+// Undoes openTappedLink: the shared client cleared, then the link and the controller stopped.
+inline void closeTappedLink(std::unique_ptr<simtest::SimProcess> &sim, std::unique_ptr<WireTap> &tap,
+                            std::shared_ptr<rblib3::Robot> &rb) {
+    rblib3::set_rb(nullptr);
+    rblib3::rb_opened = false;
+    rb.reset();
+    tap.reset();
+    sim.reset();
+}
+
 } // namespace jogtest
