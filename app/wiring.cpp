@@ -71,7 +71,10 @@ void wireTeachingPage(MainWindow *mw) {
     mw->hooks.rollbackTeachTargetWidget = [page] { page->rollbackTeachTargetWidget(); };
     connectTeachViewer(mw);
     connectTeachVersions(mw);
-    if (mw->jog_) {
+    if (JogEngine *engine = mw->jog_.get()) {
+        page->setHoldRunning([engine] { return engine->holdRunning(); });
+        // Queued: the release's stop has gone out before held-back work begins.
+        QObject::connect(engine, &JogEngine::holdEnded, page, &TeachingPage::holdEnded, Qt::QueuedConnection);
         JogPage *jogPage = mw->jogPage.get();
         mw->hooks.selectPosture = [jogPage](int posture) { jogPage->Sel_Posture_clicked(posture); };
         mw->hooks.selectTool = [jogPage](int tool) { jogPage->Sel_Tool_clicked(tool); };

@@ -18,8 +18,12 @@
 // worker reach the page queued; the one YES/NO question goes through the
 // callback set with setQuestion.
 //
-// Hold-to-run: every motion runs only between a press and its release. The
-// release's `abortm` comes before anything else it does; the client lets a
+// Hold-to-run: every motion runs only between a press and its release, and
+// only while the screen keeps confirming that its button is held (confirmHold):
+// the hold guard's own thread stops a motion whose confirmations have gone
+// stale exactly as its release would, so a screen too busy to deliver the
+// release cannot leave the robot moving. The release's `abortm` comes before
+// anything else it does; the client lets a
 // stop go ahead of any exchange not yet started, so a stop waits for the
 // exchange in flight and no longer. No motion command can follow it: a jog
 // segment decided before the release is dropped by the client when the stop
@@ -32,6 +36,7 @@
 // never closes it.
 #pragma once
 
+#include "motion/hold_guard.h"
 #include "motion/jog_core.h"
 
 #include <QObject>
@@ -41,6 +46,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -180,6 +186,19 @@ public:
     // Whether a path worker is selected (Cycle or Step running or waiting).
     bool pathRunning() const { return thread_flag == 1 || thread_flag == 2; }
 
+    // --- Hold-to-run ------------------------------------------------------------------
+    // The status texts of a motion stopped without its release.
+    static const QString kStaleHoldText, kInterruptedHoldText;
+    // The button of the running hold is still held. Any thread; cheap.
+    void confirmHold() { guard_.confirm(); }
+    // Whether a hold-to-run motion runs now (pressed, not released, not stopped).
+    bool holdRunning() const { return guard_.running(); }
+    // Something takes the touch away from the held button (a modal box opens):
+    // a running hold stops now, on this thread, as a stale one would.
+    void interruptHold();
+    // Tests on loaded or emulated machines may allow more; the program keeps HoldGuard::kLimit.
+    void setHoldLimit(std::chrono::milliseconds limit) { guard_.setLimit(limit); }
+
     // Whether the two-stage button of `waitFlag` is armed. GUI thread.
     bool isArmed(int waitFlag) const;
 
@@ -211,6 +230,9 @@ signals:
     void targetFieldsComputed(bool joints, const QStringList &texts);
     // A target could not be converted: the fields go back to the record.
     void targetRollback();
+    // A hold-to-run button was released, or its motion stopped without the
+    // release: work held back during the hold may run now.
+    void holdEnded();
 
 private:
     // What the worker streams: fixed at the press.
@@ -266,14 +288,30 @@ private:
     // The move of `kind` to a pose (LIN, PTP) or joints (JNT), through sendMove.
     pyjson::Value sendMoveOf(int kind, const std::array<double, 6> &pose, long long posture,
                              long long multiturn, const std::array<double, 6> &joints, bool useCC);
-    // The release's abortm, first of all it does.
+    // The release's stop, first of all it does: a bare abortm, then one
+    // inside the permission for a controller that stops only so.
     void releaseStop();
+
+    // Hold-to-run. What a hold moves decides how the guard stops it.
+    enum class Hold { Jog, Single, Path };
+    // A motion is about to start: watched from here. `word` begins the history line of its release.
+    void beginHold(Hold kind, const char *word);
+    // The release: true when it is to stop the motion, false when the guard did already.
+    bool endHold() { return guard_.finish(); }
+    // The motion ended by itself (refused): not watched any more.
+    void settleHold() { guard_.settle(); }
+    void holdDone() { emit holdEnded(); }
+    // The guard's stop: the stop of the hold's release, its history line and why.
+    void guardStop(motion::HoldGuard::Reason why);
+    // The stop of a Cycle or Step release.
+    void pathStop();
 
     // Special positions and arming.
     bool check_arrived_home();
     bool check_arrived_encreset();
     bool check_arrived_handalign();
-    void hand_align();
+    // `word` begins the history line of the hold's release.
+    void hand_align(const char *word);
     void check_align_complete();
     bool armed(int waitFlag) const { return isArmed(waitFlag); }
     bool arm(int waitFlag, const QString &title, const QString &question);
@@ -387,4 +425,8 @@ private:
     bool active_ = false;
     std::atomic<bool> quit_{false};
     std::thread jogThread_, pathThread_, buttonThread_;
+    std::atomic<Hold> holdKind_{Hold::Jog};
+    std::atomic<const char *> holdWord_{"jog"};
+    // Last, so that its thread has ended before anything it stops is destroyed.
+    motion::HoldGuard guard_{[this](motion::HoldGuard::Reason why) { guardStop(why); }};
 };

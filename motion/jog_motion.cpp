@@ -76,6 +76,8 @@ void JogEngine::startContinuous(const std::array<double, 6> &offset, int kind) {
     {
         std::lock_guard<std::mutex> lock(segmentMutex_);
         setPlan(offset, kind);
+        // Watched once streaming may start: a guard stop from here on ends it.
+        beginHold(Hold::Jog, "jog");
         // A parked worker would first have to be woken (on an idle core that
         // alone can cost more than the whole press): this thread, awake and
         // just done with the link, makes the first pass, and the worker
@@ -176,6 +178,7 @@ bool JogEngine::streamPass(rblib3::Robot &rb) {
     rb.abortm();
     // Nothing more until the operator presses again, even with the button still held.
     STOP = true;
+    settleHold();
     lock.unlock();
     if (refusedWith(r, 3, 12)) emit alert();
     showStatus(QString::fromStdString(err::message(r)));
@@ -190,23 +193,30 @@ void JogEngine::stopContinuous(const std::shared_ptr<rblib3::Robot> &rb) {
 }
 
 void JogEngine::Teach_jog_released() {
+    // False when the guard has stopped this hold already: nothing goes out twice.
+    const bool stop = endHold();
     auto rb = rblib3::rb();
     // A jog that is streaming stops whatever mode the slider shows now.
     const bool streaming = !pitch_mode || flag_jog == JOG_MID;
-    try {
-        if (streaming) stopContinuous(rb);
-        Change_Jog_Speed(slider_);
-    } catch (const std::exception &e) {
-        qCWarning(lcMotion, "jog release: %s", e.what());
+    if (stop) {
+        try {
+            if (streaming) stopContinuous(rb);
+            Change_Jog_Speed(slider_);
+        } catch (const std::exception &e) {
+            qCWarning(lcMotion, "jog release: %s", e.what());
+        }
     }
     if (streaming) {
         mode = last_mode;
         jog_cnt = 0;
         flag_jog = JOG_FIRST;
     }
-    platform::sleep(0.05);
-    jog_state::flag_stsmsg = false;
-    set_jog_History(QStringLiteral("jog"), QStringLiteral("Button"), QStringLiteral("Released"));
+    if (stop) {
+        platform::sleep(0.05);
+        jog_state::flag_stsmsg = false;
+        set_jog_History(QStringLiteral("jog"), QStringLiteral("Button"), QStringLiteral("Released"));
+    }
+    holdDone();
 }
 
 void JogEngine::pitchMove(const std::array<double, 6> &offset, int kind) {
@@ -214,25 +224,35 @@ void JogEngine::pitchMove(const std::array<double, 6> &offset, int kind) {
     if (!rb) return;
     rb->acq_permission();
     pyjson::Value r;
-    if (kind == MODE_JNTMOVE) {
-        const auto j = jogcore::jointPitchTarget(curjnt.joints, offset, pitch_jnt);
-        r = rb->jntmove(j[0], j[1], j[2], j[3], j[4], j[5], pitch_jnt_spd, 0.2, 0.2);
-        jog_state::flag_stsmsg = true;
-        if (accepted(r)) showAcceptedStatus(jogcore::Motion::JointPitch, true);
-    } else {
-        const auto step = jogcore::cartesianPitchStep(offset, pitch_cp);
-        double speed = jogcore::hasRotation(step) ? pitch_cp_spd_rot : pitch_cp_spd;
-        if (!jog_state::near_singular) speed *= 0.4;
-        if (!toolFrame_) {
-            const auto x = jogcore::cartesianPitchTarget(curpos.pose, step);
-            r = rb->cpmove(x[0], x[1], x[2], x[3], x[4], x[5], curpos.posture, -1, speed, 0.2, 0.2);
+    beginHold(Hold::Single, "jog");
+    {
+        // A hold the guard has stopped meanwhile sends no motion after its stop.
+        rblib3::CancelIf stopped([this] { return guard_.stopped(); });
+        if (kind == MODE_JNTMOVE) {
+            const auto j = jogcore::jointPitchTarget(curjnt.joints, offset, pitch_jnt);
+            r = rb->jntmove(j[0], j[1], j[2], j[3], j[4], j[5], pitch_jnt_spd, 0.2, 0.2);
+            jog_state::flag_stsmsg = true;
+            if (accepted(r)) showAcceptedStatus(jogcore::Motion::JointPitch, true);
         } else {
-            r = rb->trmove(step[0], step[1], step[2], step[3], step[4], step[5], speed, 0.2, 0.2);
+            const auto step = jogcore::cartesianPitchStep(offset, pitch_cp);
+            double speed = jogcore::hasRotation(step) ? pitch_cp_spd_rot : pitch_cp_spd;
+            if (!jog_state::near_singular) speed *= 0.4;
+            if (!toolFrame_) {
+                const auto x = jogcore::cartesianPitchTarget(curpos.pose, step);
+                r = rb->cpmove(x[0], x[1], x[2], x[3], x[4], x[5], curpos.posture, -1, speed, 0.2, 0.2);
+            } else {
+                r = rb->trmove(step[0], step[1], step[2], step[3], step[4], step[5], speed, 0.2, 0.2);
+            }
+            jog_state::flag_stsmsg = true;
+            if (accepted(r)) showAcceptedStatus(jogcore::Motion::Move, false);
         }
-        jog_state::flag_stsmsg = true;
-        if (accepted(r)) showAcceptedStatus(jogcore::Motion::Move, false);
+    }
+    if (refusedWith(r, 99, 2)) {
+        rb->rel_permission();
+        return;
     }
     if (!accepted(r)) {
+        settleHold();
         rb->abortm();
         message(QStringLiteral("ERR!"), QString::fromStdString(err::message(r)));
     }

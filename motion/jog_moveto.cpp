@@ -13,6 +13,7 @@
 #include <stdexcept>
 
 using jogreply::accepted;
+using jogreply::refusedWith;
 
 namespace {
 
@@ -100,20 +101,22 @@ pyjson::Value JogEngine::sendMove(const std::function<pyjson::Value(rblib3::Robo
     auto rb = rblib3::rb();
     if (!rb) return pyjson::Value::array({false, 99, 1});
     rb->acq_permission();
-    pyjson::Value r = move(*rb);
+    pyjson::Value r;
+    {
+        // A hold the guard has stopped meanwhile sends no motion after its stop.
+        rblib3::CancelIf stopped([this] { return guard_.stopped(); });
+        r = move(*rb);
+    }
     rb->rel_permission();
+    if (refusedWith(r, 99, 2)) return r;
     jog_state::flag_stsmsg = true;
     if (!accepted(r)) {
+        // Nothing moves: the box that follows is no reason to stop again.
+        settleHold();
         rb->abortm();
         message(QStringLiteral("ERR!"), QString::fromStdString(err::message(r)));
     }
     return r;
-}
-
-void JogEngine::releaseStop() {
-    // Stopping needs no permission (as at the jog's release), so nothing
-    // stands before it on the wire.
-    if (auto rb = rblib3::rb()) rb->abortm();
 }
 
 // --- Move to ------------------------------------------------------------------------
@@ -151,10 +154,11 @@ void JogEngine::Teach_movetobutton_pressed(const TargetInput &in) {
         if (!cal_target(shown)) {
             ret_moveto = false;
         } else if (kind == MOVETO_HND) {
-            hand_align();
+            hand_align("moveto target");
             ret_moveto = true;
         } else if (format_target(shown)) {
             record();
+            beginHold(Hold::Single, "moveto target");
             const pyjson::Value r =
                 sendMoveOf(kind, target_pos, target_posture, target_multiturn, target_jnt, shown.useCC);
             if (!accepted(r)) return;
@@ -181,6 +185,8 @@ void JogEngine::Teach_movetobutton_pressed(const TargetInput &in) {
 }
 
 void JogEngine::Teach_movetobutton_released(const TargetInput &in) {
+    // Stopped by the guard already: nothing twice.
+    if (!endHold()) return holdDone();
     // The stop goes out before anything else the release does.
     releaseStop();
     history("moveto target", "Button", "Released");
@@ -192,6 +198,7 @@ void JogEngine::Teach_movetobutton_released(const TargetInput &in) {
     }
     platform::sleep(0.05);
     jog_state::flag_stsmsg = false;
+    holdDone();
 }
 
 // --- Back ---------------------------------------------------------------------------------
@@ -203,6 +210,7 @@ void JogEngine::Teach_movebacktobutton_pressed(bool useCC) {
     const BackEntry top = before.back();
     // Hand alignment comes back along a line.
     const int kind = effectiveMoveKind() == MOVETO_HND ? MOVETO_LIN : effectiveMoveKind();
+    beginHold(Hold::Single, "back");
     const pyjson::Value r =
         sendMoveOf(kind, top.pos.pose, top.pos.posture, top.pos.multiturn.value_or(0), top.joints, useCC);
     if (!accepted(r)) return;
@@ -211,11 +219,13 @@ void JogEngine::Teach_movebacktobutton_pressed(bool useCC) {
 }
 
 void JogEngine::Teach_movebacktobutton_released(bool useCC) {
+    if (!endHold()) return holdDone();
     releaseStop();
     history("back", "Button", "Released");
     if (ret_moveto.value_or(false)) check_arrived_back(useCC);
     platform::sleep(0.05);
     jog_state::flag_stsmsg = false;
+    holdDone();
 }
 
 // --- Arrival --------------------------------------------------------------------------------

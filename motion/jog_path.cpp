@@ -52,6 +52,7 @@ void JogEngine::pathPressed(bool cycle, const QVector<QStringList> &rows, int cu
     }
     std::lock_guard<std::mutex> lock(segmentMutex_);
     pathRows_ = rows;
+    beginHold(Hold::Path, cycle ? "cycle path check" : "step path check");
     if (cycle) {
         path_index = last_path_index.load();
         step_flag = false;
@@ -66,36 +67,26 @@ void JogEngine::pathPressed(bool cycle, const QVector<QStringList> &rows, int cu
 }
 
 void JogEngine::pathReleased(bool cycle, int rowCount) {
+    // False when the guard has stopped this hold already: no second stop,
+    // no arrival to tell.
+    const bool stop = endHold();
     const int k = cycle ? kCycle : kStep;
     if (!armed(k)) return;
-    // The worker checks the flag under the motion lock before each target, so
-    // nothing new starts once it is down. abortm goes out at once, whatever
-    // the worker is doing; a target it had already decided on and sent after
-    // that abortm is stopped by a second one, so an abortm is the last word.
-    path_flag = false;
-    step_flag = false;
-    const unsigned sentBefore = pathSends_;
-    if (auto rb = rblib3::rb()) {
-        rb->abortm();
-        {
-            // Counted under the lock the worker waits with, so its wake-up cannot be missed.
-            std::lock_guard<std::mutex> lock(segmentMutex_);
-            ++pathStops_;
-            if (pathSends_ != sentBefore) rb->abortm();
-        }
-        pathStopped_.notify_all();
+    if (stop) {
+        pathStop();
+        history(cycle ? "cycle path check" : "step path check", "Button", "Released");
     }
-    history(cycle ? "cycle path check" : "step path check", "Button", "Released");
     holdReleased(k);
     if (rowCount > 0) {
         thread_flag = cycle ? 1 : 2;
         jog_state::flag_stsmsg = false;
-        if (ret_path_check != 0 && start_cnt > 0) check_arrived_path(cycle ? 1 : 2);
+        if (stop && ret_path_check != 0 && start_cnt > 0) check_arrived_path(cycle ? 1 : 2);
     }
     if (errcheck) {
         disarm(k);
         errcheck = false;
     }
+    holdDone();
 }
 
 void JogEngine::Teach_run_target_Cycle_pressed(const QVector<QStringList> &rows) {
@@ -163,6 +154,7 @@ void JogEngine::pathPass(bool step) {
     case jogcore::PathAction::Finish:
         if (jogreply::queued(rb->syssts(5)) < 1) {
             path_flag = false;
+            settleHold(); // the list is done: nothing left for the guard to stop
             // The button stays armed for the next run.
             const int k = step ? kStep : kCycle;
             QMetaObject::invokeMethod(
@@ -191,6 +183,7 @@ bool JogEngine::sendRow(int row, bool step, bool *sent) {
     if (!t) {
         // Nothing moves; the operator sees which row to mend.
         showStatus(QStringLiteral("Target %1 cannot be read").arg(row + 1));
+        settleHold();
         errcheck = true;
         return false;
     }
@@ -238,6 +231,7 @@ bool JogEngine::sendRow(int row, bool step, bool *sent) {
         }
         return true;
     }
+    settleHold();
     if (refusedWith(r, 3, 12)) emit alert();
     showStatus(QString::fromStdString(err::message(r)));
     errcheck = true;

@@ -90,6 +90,7 @@ void JogEngine::specialPressed(int k) {
     history(s.history, "Button", "Pressed");
     wait_flag = 0;
     const std::array<double, 6> g = k == kHome ? std::array<double, 6>{} : *encreset_position;
+    beginHold(Hold::Single, s.history);
     const pyjson::Value r = sendMove(
         [&](rblib3::Robot &rb) { return rb.jntmove(g[0], g[1], g[2], g[3], g[4], g[5], jnt_spd, 0.4, 0.4); });
     if (!accepted(r)) return;
@@ -98,8 +99,14 @@ void JogEngine::specialPressed(int k) {
 }
 
 void JogEngine::specialReleased(int k) {
+    const bool stop = endHold();
     if (k == kEncReset && !encreset_position) return;
     if (!armed(k)) return;
+    if (!stop) {
+        // Stopped by the guard already: the arming timeout starts again, nothing else.
+        holdReleased(k);
+        return holdDone();
+    }
     releaseStop();
     const Special &s = kSpecials[k - 1];
     history(s.history, "Button", "Released");
@@ -110,6 +117,7 @@ void JogEngine::specialReleased(int k) {
     }
     platform::sleep(0.05);
     jog_state::flag_stsmsg = false;
+    holdDone();
 }
 
 void JogEngine::Teach_MoveToHome_pressed() { specialPressed(kHome); }
@@ -119,11 +127,12 @@ void JogEngine::Teach_MoveToEncReset_released() { specialReleased(kEncReset); }
 
 // --- Hand alignment -------------------------------------------------------------------------
 
-void JogEngine::hand_align() {
+void JogEngine::hand_align(const char *word) {
     if (!get_position()) return;
     const auto &p = curpos.pose;
     const long long posture = curpos.posture;
     const double ry = jogcore::align_val(p[4]), rx = jogcore::align_val(p[5]);
+    beginHold(Hold::Single, word);
     const pyjson::Value r = sendMove([&](rblib3::Robot &rb) {
         return rb.cpmove(p[0], p[1], p[2], p[3], ry, rx, posture, -1, move_cp_spd / 100000, 0.4, 0.4);
     });
@@ -152,11 +161,16 @@ void JogEngine::Teach_MoveToHandAlign_pressed() {
     }
     history("hand alignment", "Button", "Pressed");
     wait_flag = 0;
-    hand_align();
+    hand_align("hand alignment");
 }
 
 void JogEngine::Teach_MoveToHandAlign_released() {
+    const bool stop = endHold();
     if (!armed(kHandAlign)) return;
+    if (!stop) {
+        holdReleased(kHandAlign);
+        return holdDone();
+    }
     releaseStop();
     history("hand alignment", "Button", "Released");
     holdReleased(kHandAlign);
@@ -167,4 +181,5 @@ void JogEngine::Teach_MoveToHandAlign_released() {
     }
     platform::sleep(0.05);
     jog_state::flag_stsmsg = false;
+    holdDone();
 }

@@ -217,7 +217,7 @@ struct Running {
 
 // Control lines for the secure shell's and FTP's faults:
 //   ftp refuse store|retrieve on|off, ftp drop, ftp stop, ftp start,
-//   ssh drop [all].
+//   ftp hang on|off, ssh drop [all], ssh hang on|off.
 void addServiceFaults(sim::ControlChannel &control, sim::services::Services &services) {
     control.addServiceOp("ftp", [&services](const std::vector<std::string> &w) -> std::string {
         const std::string op = w.size() > 1 ? w[1] : "";
@@ -227,13 +227,19 @@ void addServiceFaults(sim::ControlChannel &control, sim::services::Services &ser
             why = services.ftpFault("refuse-" + w[2], w[3] == "on");
         else if ((op == "drop" || op == "stop" || op == "start") && w.size() == 2)
             why = services.ftpFault(op);
+        else if (op == "hang" && w.size() == 3 && (w[2] == "on" || w[2] == "off"))
+            why = services.ftpFault(op, w[2] == "on");
         else
-            return "error ftp takes refuse store|retrieve on|off, drop, stop or start";
+            return "error ftp takes refuse store|retrieve on|off, drop, stop, start or hang on|off";
         return why.empty() ? "ok" : "error " + why;
     });
     control.addServiceOp("ssh", [&services](const std::vector<std::string> &w) -> std::string {
+        if (w.size() == 3 && w[1] == "hang" && (w[2] == "on" || w[2] == "off")) {
+            services.hangSsh(w[2] == "on");
+            return "ok";
+        }
         if (w.size() < 2 || w[1] != "drop" || w.size() > 3 || (w.size() == 3 && w[2] != "all"))
-            return "error ssh takes drop [all]";
+            return "error ssh takes drop [all] or hang on|off";
         return "ok " + std::to_string(services.dropSshSessions(w.size() == 3));
     });
 }

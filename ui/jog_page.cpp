@@ -8,7 +8,9 @@
 #include "ui/style.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDebug>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSlider>
@@ -39,7 +41,40 @@ QAbstractButton *dialogUseCC(QWidget *form) {
 } // namespace
 
 JogPage::JogPage(MainWindow *mw, JogEngine *engine) : mw_(mw), engine_(engine) {
-    if (engine_) connectEngine();
+    alertPool_.setMaxThreadCount(1);
+    confirmTimer_.setInterval(static_cast<int>(motion::HoldGuard::kConfirmPeriod.count()));
+    if (!engine_) return;
+    connectEngine();
+    connect(&confirmTimer_, &QTimer::timeout, this, [this] { engine_->confirmHold(); });
+}
+
+JogPage::~JogPage() { alertPool_.waitForDone(); }
+
+void JogPage::startConfirming() { confirmTimer_.start(); }
+
+void JogPage::stopConfirming() { confirmTimer_.stop(); }
+
+bool JogPage::eventFilter(QObject *watched, QEvent *event) {
+    // A modal window keeps the held button's release from arriving: the motion stops before it shows.
+    if (event->type() == QEvent::Show && engine_ && engine_->holdRunning() && watched->isWidgetType()) {
+        auto *w = static_cast<QWidget *>(watched);
+        if (w->isWindow() && w->isModal()) {
+            stopConfirming();
+            engine_->interruptHold();
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void JogPage::connectHold(QAbstractButton *b, std::function<void()> pressed, std::function<void()> released) {
+    connect(b, &QAbstractButton::pressed, this, [this, pressed] {
+        startConfirming();
+        pressed();
+    });
+    connect(b, &QAbstractButton::released, this, [this, released] {
+        stopConfirming();
+        released();
+    });
 }
 
 template <class T> T *JogPage::widget(const char *name) const {
@@ -59,10 +94,10 @@ void JogPage::connectEngine() {
     connect(e, &JogEngine::historyEvent, this, &JogPage::record);
     connect(e, &JogEngine::messageRequested, this,
             [this](const QString &title, const QString &text) { mw_->msgbox.Popup_MsgBox(title, text); });
-    // On the thread that found the target unreachable: the alert's pauses
-    // must not hold the screen.
+    // The alert's pauses must hold neither the screen nor the worker that found the target unreachable.
     connect(
-        e, &JogEngine::alert, this, [] { device::Device_Toggle(); }, Qt::DirectConnection);
+        e, &JogEngine::alert, this, [this] { alertPool_.start([] { device::Device_Toggle(); }); },
+        Qt::DirectConnection);
     connect(e, &JogEngine::armedChanged, this, &JogPage::showArmed);
     connect(e, &JogEngine::rowSelected, this, &JogPage::selectRow, Qt::QueuedConnection);
     connect(e, &JogEngine::targetFieldsComputed, this, &JogPage::showTargetFields);
@@ -221,24 +256,26 @@ void JogPage::hold(const char *name, const std::function<void()> &pressed,
             }
         };
     };
-    connect(b, &QAbstractButton::pressed, this, guarded(pressed));
-    connect(b, &QAbstractButton::released, this, guarded(released));
+    connectHold(b, guarded(pressed), guarded(released));
 }
 
 void JogPage::JOG_init() {
     JogEngine *e = engine_;
     if (!e) return;
+    qApp->installEventFilter(this);
     for (int i = 0; i < JogEngine::kAxes; ++i) {
         auto *b = widget<QAbstractButton>(kJogButtons[i]);
         if (!b) {
             qCWarning(lcUi, "jog button %s missing from the form", kJogButtons[i]);
             continue;
         }
-        connect(b, &QAbstractButton::pressed, this, [this, e, i] {
-            e->setToolFrame(toolSelected());
-            e->pressAxis(i);
-        });
-        connect(b, &QAbstractButton::released, e, &JogEngine::Teach_jog_released);
+        connectHold(
+            b,
+            [this, e, i] {
+                e->setToolFrame(toolSelected());
+                e->pressAxis(i);
+            },
+            [e] { e->Teach_jog_released(); });
     }
     if (auto *slider = widget<QSlider>("tchPosSpd")) {
         slider->setRange(1, 100);

@@ -6,7 +6,10 @@
 //
 // The page reads the widgets, hands the engine plain values and shows what
 // the engine signals: status texts, history lines, boxes, the armed state of
-// the hold buttons, the selected row. GUI thread only.
+// the hold buttons, the selected row. While a hold-to-run button is down it
+// confirms the hold to the engine at a short period, and a modal window that
+// opens meanwhile stops the motion first (it takes the touch away from the
+// button). GUI thread only.
 #pragma once
 
 #include "motion/jog.h"
@@ -15,6 +18,8 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QThreadPool>
+#include <QTimer>
 #include <QVector>
 
 #include <array>
@@ -22,6 +27,7 @@
 #include <string>
 
 class MainWindow;
+class QAbstractButton;
 class QTableWidget;
 class QWidget;
 
@@ -34,6 +40,7 @@ public:
 
     // `engine` may be null (no controller): the page then only keeps the tool offsets.
     JogPage(MainWindow *mw, JogEngine *engine);
+    ~JogPage() override;
 
     JogEngine *engine() const { return engine_; }
     // Wires the page's widgets to the engine.
@@ -80,7 +87,15 @@ public:
     // The target fields and the crossover-counter switch as they stand.
     JogEngine::TargetInput targetInput() const;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    // The confirmations of a hold, from its press to its release.
+    void startConfirming();
+    void stopConfirming();
+    // Press and release of a hold-to-run button, with the hold confirmed between them.
+    void connectHold(QAbstractButton *b, std::function<void()> pressed, std::function<void()> released);
     // A widget of the form by name, found once (the form is large and a
     // press must not walk it).
     template <class T> T *widget(const char *name) const;
@@ -103,6 +118,9 @@ private:
 
     MainWindow *mw_;
     JogEngine *engine_;
+    QTimer confirmTimer_;
+    // The vibration and buzzer alert pauses between its steps: sounded here, off the screen's thread.
+    QThreadPool alertPool_;
     ToolOffsets tool_offset{};
     mutable std::map<std::string, QPointer<QObject>> widgets_;
 };

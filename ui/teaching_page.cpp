@@ -161,12 +161,12 @@ void TeachingPage::Teaching_init() {
     retryTimer = new QTimer(this);
     retryTimer->setObjectName(QStringLiteral("tchRetryTimer"));
     connect(retryTimer, &QTimer::timeout, this, [this] {
-        retryPending();
+        retryUnlessHeld();
         if (!mw->uploads || mw->uploads->pending().isEmpty()) retryTimer->stop();
     });
     // Files left pending by the last run are sent once the window is up.
     QTimer::singleShot(0, this, [this] {
-        retryPending();
+        retryUnlessHeld();
         updatePendingMark();
     });
 
@@ -625,6 +625,20 @@ void TeachingPage::sendSaved(const QString &name) {
     qCWarning(lcUi).noquote() << "Json_Update" << name << "failed:" << error;
     mw->msgbox.Popup_MsgBox(QStringLiteral("ERR!"), teachpage::uploadFailedMessage(name, error));
     if (retryTimer) retryTimer->start(retryIntervalMs);
+}
+
+void TeachingPage::retryUnlessHeld() {
+    if (holdRunning_ && holdRunning_()) {
+        retryHeldBack_ = true;
+        return;
+    }
+    retryPending();
+}
+
+void TeachingPage::holdEnded() {
+    if (!retryHeldBack_) return;
+    retryHeldBack_ = false;
+    retryUnlessHeld();
 }
 
 void TeachingPage::retryPending() {

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class MainWindow;
@@ -73,6 +74,12 @@ public:
     // (its upload may still be pending).
     bool restoreVersion(const TeachVersions::Version &v);
     int retryIntervalMs = 15000;
+    // Whether a hold-to-run motion runs: the retries that come by themselves
+    // (at start, by the timer) wait for it to end, since a transfer holds the
+    // screen. None set: nothing is held back.
+    void setHoldRunning(std::function<bool()> running) { holdRunning_ = std::move(running); }
+    // A hold ended: the retry it held back runs now.
+    void holdEnded();
 
 public slots:
     void Teach_file_select();
@@ -121,4 +128,10 @@ private:
     QLabel *pendingMark = nullptr;
     QTimer *retryTimer = nullptr;
     bool retrying = false;
+
+private:
+    // A retry that came by itself, unless a hold runs (then it is held back until holdEnded).
+    void retryUnlessHeld();
+    std::function<bool()> holdRunning_;
+    bool retryHeldBack_ = false;
 };

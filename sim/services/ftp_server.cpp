@@ -156,6 +156,12 @@ void FtpServer::start() {
 }
 
 void FtpServer::stop() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        // A frozen process acts on no signal but SIGKILL until it runs again.
+        if (hung_ && pid_ > 0) ::kill(pid_, SIGCONT);
+        hung_ = false;
+    }
     if (stdin_ >= 0) {
         ::close(stdin_);
         stdin_ = -1;
@@ -174,6 +180,7 @@ void FtpServer::stop() {
 void FtpServer::tell(const std::string &line) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (stdin_ < 0 || stdout_ < 0) throw std::runtime_error("ftp service is stopped");
+    if (hung_) throw std::runtime_error("ftp service hangs (ftp hang off first)");
     const std::string text = line + "\n";
     if (::write(stdin_, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
         throw std::runtime_error("ftp service does not take faults");
@@ -196,5 +203,14 @@ void FtpServer::refuse(const std::string &command, bool on) {
 }
 
 void FtpServer::dropSessions() { tell("drop"); }
+
+void FtpServer::hang(bool on) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (pid_ <= 0) throw std::runtime_error("ftp service is stopped");
+    if (on == hung_) return;
+    // The whole server stops where it stands, with every connection it holds.
+    if (::kill(pid_, on ? SIGSTOP : SIGCONT) != 0) throw std::runtime_error(std::strerror(errno));
+    hung_ = on;
+}
 
 } // namespace sim::services

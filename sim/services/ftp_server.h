@@ -38,6 +38,10 @@ public:
     void refuse(const std::string &command, bool on);
     // Closes every client's control connection, as an idle limit would.
     void dropSessions();
+    // While on, the service is frozen: connections are taken (by the
+    // system's listen queue) and nothing is answered on any of them, the
+    // greeting included, as with a wedged controller. Other faults wait for off.
+    void hang(bool on);
 
 private:
     // One fault line to the server process and its "OK"; throws when the
@@ -50,6 +54,7 @@ private:
     int stdin_ = -1;
     int stdout_ = -1;
     int port_ = 0;
+    bool hung_ = false; // guarded by mutex_
 };
 
 } // namespace sim::services

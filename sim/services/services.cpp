@@ -147,6 +147,8 @@ std::string Services::ftpFault(const std::string &what, bool on) {
             ftp_->stop();
         else if (what == "start")
             ftp_->start();
+        else if (what == "hang")
+            ftp_->hang(on);
         else
             return "unknown ftp fault " + what;
     } catch (const std::exception &e) {
@@ -156,5 +158,9 @@ std::string Services::ftpFault(const std::string &what, bool on) {
 }
 
 int Services::dropSshSessions(bool all) { return ssh_ ? ssh_->dropSessions(all) : 0; }
+
+void Services::hangSsh(bool on) {
+    if (ssh_) ssh_->hang(on);
+}
 
 } // namespace sim::services

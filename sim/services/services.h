@@ -58,11 +58,14 @@ public:
     ControllerClock &clock();
 
     // Faults for tests and demonstrations; each returns "" or what went wrong.
-    // `what`: "refuse-store", "refuse-retrieve" (with `on`), "drop", "stop", "start".
+    // `what`: "refuse-store", "refuse-retrieve", "hang" (with `on`), "drop", "stop", "start".
     std::string ftpFault(const std::string &what, bool on = true);
     // Ends the secure-shell sessions running no command (`all`: every one);
     // the number ended.
     int dropSshSessions(bool all);
+    // While on, the secure shell accepts connections and answers nothing on
+    // any of them, as a wedged service does.
+    void hangSsh(bool on);
     const ServicesConfig &config() const { return config_; }
 
 private:

@@ -310,6 +310,10 @@ const SshAccount *SshServer::login(ssh_session s) {
     while (!account && !stopping_) {
         ssh_message msg = ssh_message_get(s);
         if (!msg) return nullptr;
+        if (!waitWhileHung()) {
+            ssh_message_free(msg);
+            return nullptr;
+        }
         if (ssh_message_type(msg) == SSH_REQUEST_AUTH &&
             ssh_message_subtype(msg) == SSH_AUTH_METHOD_PASSWORD) {
             const char *user = ssh_message_auth_user(msg);
@@ -360,6 +364,10 @@ void SshServer::serveCommands(ssh_session s, const SshAccount &account, std::ato
     while (!stopping_) {
         ssh_message msg = ssh_message_get(s);
         if (!msg) return;
+        if (!waitWhileHung()) {
+            ssh_message_free(msg);
+            return;
+        }
         const int type = ssh_message_type(msg);
         const int sub = ssh_message_subtype(msg);
         if (type == SSH_REQUEST_CHANNEL_OPEN && sub == SSH_CHANNEL_SESSION) {
@@ -390,8 +398,16 @@ void SshServer::serveCommands(ssh_session s, const SshAccount &account, std::ato
     }
 }
 
+bool SshServer::waitWhileHung() {
+    while (hung_ && !stopping_)
+        ::poll(nullptr, 0, 20);
+    return !stopping_;
+}
+
 void SshServer::serve(Connection &c) {
     ssh_session s = c.session;
+    // The greeting is part of the key exchange: a hanging service sends none.
+    if (!waitWhileHung()) return;
     ssh_set_auth_methods(s, SSH_AUTH_METHOD_PASSWORD);
     if (ssh_handle_key_exchange(s) != SSH_OK) {
         qCInfo(lcSim, "ssh: key exchange failed: %s", ssh_get_error(s));

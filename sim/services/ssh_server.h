@@ -48,6 +48,10 @@ public:
     // logins are served as before. Without `all` only sessions running no
     // command go, as under an idle limit. Returns how many were ended.
     int dropSessions(bool all);
+    // While on, connections are accepted and nothing is answered on any of
+    // them (no greeting to a new one, no reply on an open one), as a wedged
+    // service does; off, each goes on where it stood.
+    void hang(bool on) { hung_ = on; }
     // "ssh-ed25519 AAAA..." of the host key.
     const std::string &publicKey() const { return publicKey_; }
 
@@ -59,12 +63,15 @@ private:
     void serveCommands(ssh_session_struct *s, const SshAccount &account, std::atomic<bool> &busy);
     void reapFinished(bool all);
     int openConnections();
+    // Returns once the service is not hanging; false when it is stopping.
+    bool waitWhileHung();
 
     SshServerConfig config_;
     void *bind_ = nullptr;
     int port_ = 0;
     std::string publicKey_;
     std::atomic<bool> stopping_{false};
+    std::atomic<bool> hung_{false};
     std::thread acceptThread_;
     std::mutex connMutex_;
     std::list<std::unique_ptr<Connection>> connections_;

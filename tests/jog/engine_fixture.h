@@ -20,9 +20,12 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -127,6 +130,7 @@ protected:
     void SetUp() override { ASSERT_NO_FATAL_FAILURE(openTappedLink(sim, tap, rb)); }
 
     void TearDown() override {
+        stopConfirming();
         engine.reset();
         QCoreApplication::processEvents(); // calls the engine queued, now dropped
         closeTappedLink(sim, tap, rb);
@@ -134,9 +138,21 @@ protected:
     }
 
     // An engine with its signals recorded; activated and the wire cleared.
+    // Its holds are confirmed as a screen would, until stopConfirming().
     void makeEngine(bool activate = true) {
+        stopConfirming();
         engine = std::make_unique<JogEngine>();
+        // A busy test machine may starve the confirming thread; the cases of
+        // the guard itself set the program's limit.
+        engine->setHoldLimit(std::chrono::seconds(3));
         rec.connect(engine.get());
+        confirming_ = true;
+        confirmer_ = std::thread([this, e = engine.get()] {
+            while (confirming_) {
+                e->confirmHold();
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        });
         if (!activate) return;
         engine->activate();
         tap->clear();
@@ -230,12 +246,20 @@ protected:
             EXPECT_FALSE(isMotion(reqs[i].cmd)) << "motion " << reqs[i].cmd << " after abortm";
     }
 
+    // The screen stops confirming, as when it is stalled.
+    void stopConfirming() {
+        confirming_ = false;
+        if (confirmer_.joinable()) confirmer_.join();
+    }
+
     platform::ScaledClock fastClock{0.01}; // installed by tests that want it; outlives the engine
     std::unique_ptr<simtest::SimProcess> sim;
     std::unique_ptr<WireTap> tap;
     std::shared_ptr<rblib3::Robot> rb;
     Recorder rec;
     std::unique_ptr<JogEngine> engine;
+    std::atomic<bool> confirming_{false};
+    std::thread confirmer_;
 };
 
 } // namespace jogtest

@@ -764,6 +764,214 @@ TEST_F(PathTest, ArmedButtonLeftAloneFallsBackAndArmingAnotherDisarmsIt) {
     EXPECT_EQ(rec.armed(), order);
 }
 
+// --- Hold-to-run when the screen stops confirming ------------------------------------
+
+TEST_F(MovesTest, MoveToReleaseStopsBareThenInsideThePermission) {
+    moveKind(E::MOVETO_PTP, E::MODE_JNTMOVE);
+    jogcore::Vec6 far = joints();
+    far[0] += 120;
+    auto in = targetAt(far);
+    engine->Teach_movetobutton_pressed(in);
+    ASSERT_TRUE(waitRequests(JNTMOVE, 1));
+    tap->clear();
+    engine->Teach_movetobutton_released(in);
+    std::vector<int> sent;
+    for (const auto &f : tap->requests())
+        sent.push_back(f.cmd);
+    ASSERT_GE(sent.size(), 4u);
+    EXPECT_EQ(std::vector<int>(sent.begin(), sent.begin() + 4),
+              (std::vector<int>{ABORTM, ACQ_PERMISSION, ABORTM, REL_PERMISSION}));
+    EXPECT_EQ(sim->controlOk("buffered"), "0");
+}
+
+enum class Held { Jog, Pitch, MoveTo, Back, Home, EncReset, HandAlign, Cycle, Step };
+
+struct GuardCase {
+    const char *name;
+    Held held;
+    int cmd;          // the motion the press sends
+    const char *word; // begins the history line of the release
+};
+
+class HoldGuardStop : public PathTest, public ::testing::WithParamInterface<GuardCase> {
+protected:
+    // Arms a two-stage button: the first press asks, YES arms it.
+    template <class P, class R> void arm(P pressed, R released) {
+        rec.prepareAnswer(true);
+        pressed();
+        released();
+    }
+    void prepare(Held h) {
+        switch (h) {
+        case Held::Jog: break;
+        case Held::Pitch:
+            engine->setPitchMode(true, true);
+            engine->Change_Jog_Speed(4); // the longest joint pitch
+            break;
+        case Held::MoveTo: moveKind(E::MOVETO_PTP, E::MODE_JNTMOVE); break;
+        case Held::Back: {
+            moveKind(E::MOVETO_PTP, E::MODE_JNTMOVE);
+            jogcore::Vec6 j = joints();
+            j[0] += 10;
+            auto in = targetAt(j);
+            moveToHeld(in);
+            ASSERT_EQ(engine->backDepth(), 1);
+            break;
+        }
+        case Held::Home:
+            place({30, -20, 40, 0, 30, 0});
+            arm([&] { engine->Teach_MoveToHome_pressed(); }, [&] { engine->Teach_MoveToHome_released(); });
+            break;
+        case Held::EncReset:
+            engine->setEncoderResetPosition(std::array<double, 6>{0, 0, 180, 0, 0, 0});
+            place({0, 0, 150, 0, 0, 0});
+            arm([&] { engine->Teach_MoveToEncReset_pressed(); },
+                [&] { engine->Teach_MoveToEncReset_released(); });
+            break;
+        case Held::HandAlign:
+            place({0, 0, 90, 5, 80, 3});
+            arm([&] { engine->Teach_MoveToHandAlign_pressed(); },
+                [&] { engine->Teach_MoveToHandAlign_released(); });
+            break;
+        case Held::Cycle:
+            threeRows(30);
+            armCycle();
+            break;
+        case Held::Step:
+            threeRows(30);
+            engine->resetPath();
+            armStep();
+            break;
+        }
+    }
+    void press(Held h) {
+        switch (h) {
+        case Held::Jog:
+        case Held::Pitch: engine->pressAxis(kPlusJ1); break;
+        case Held::MoveTo: {
+            jogcore::Vec6 far = joints();
+            far[0] += 120;
+            target = targetAt(far);
+            engine->Teach_movetobutton_pressed(target);
+            break;
+        }
+        case Held::Back: engine->Teach_movebacktobutton_pressed(false); break;
+        case Held::Home: engine->Teach_MoveToHome_pressed(); break;
+        case Held::EncReset: engine->Teach_MoveToEncReset_pressed(); break;
+        case Held::HandAlign: engine->Teach_MoveToHandAlign_pressed(); break;
+        case Held::Cycle: engine->Teach_run_target_Cycle_pressed(rows); break;
+        case Held::Step: engine->Teach_run_target_Step_pressed(rows, rec.lastRow()); break;
+        }
+    }
+    void release(Held h) {
+        switch (h) {
+        case Held::Jog:
+        case Held::Pitch: engine->Teach_jog_released(); break;
+        case Held::MoveTo: engine->Teach_movetobutton_released(target); break;
+        case Held::Back: engine->Teach_movebacktobutton_released(false); break;
+        case Held::Home: engine->Teach_MoveToHome_released(); break;
+        case Held::EncReset: engine->Teach_MoveToEncReset_released(); break;
+        case Held::HandAlign: engine->Teach_MoveToHandAlign_released(); break;
+        case Held::Cycle: engine->Teach_run_target_Cycle_released(rows.size()); break;
+        case Held::Step: engine->Teach_run_target_Step_released(rows.size()); break;
+        }
+    }
+    int count(const std::vector<WireTap::Frame> &fs, int cmd) {
+        return static_cast<int>(
+            std::count_if(fs.begin(), fs.end(), [cmd](const auto &f) { return f.cmd == cmd; }));
+    }
+
+    E::TargetInput target;
+};
+
+TEST_P(HoldGuardStop, StaleConfirmationsStopTheMotionOnceAsItsReleaseWould) {
+    const GuardCase c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(prepare(c.held));
+    engine->setHoldLimit(motion::HoldGuard::kLimit);
+    tap->clear();
+    rec.clear();
+    press(c.held);
+    ASSERT_TRUE(waitRequests(c.cmd, 1));
+    const QString released = QStringLiteral("%1 Button Released").arg(QLatin1String(c.word));
+    // Confirmed, the hold runs on past the limit.
+    spinUntil([] { return false; }, 3 * static_cast<int>(motion::HoldGuard::kLimit.count()));
+    EXPECT_FALSE(rec.history().contains(released)) << "stopped although confirmed";
+    EXPECT_TRUE(engine->holdRunning());
+
+    const std::size_t confirmed = tap->requests().size();
+    stopConfirming();
+    ASSERT_TRUE(spinUntil([&] { return rec.history().count(released) == 1; }))
+        << "no stop after the confirmations ended: " << rec.history().join(" | ").toStdString();
+    {
+        const auto all = tap->requests();
+        EXPECT_TRUE(std::any_of(all.begin() + static_cast<std::ptrdiff_t>(confirmed), all.end(),
+                                [](const auto &f) { return f.cmd == ABORTM; }));
+    }
+    ASSERT_TRUE(waitPermissionBack()) << [&] {
+        std::string t;
+        for (const auto &f : tap->requests())
+            t += std::to_string(f.cmd) + " ";
+        return t;
+    }();
+    EXPECT_TRUE(spinUntil([&] { return sim->controlOk("buffered") == "0"; })) << "still moving";
+    expectNothingAfterLastAbort();
+    EXPECT_TRUE(waitStatus(E::kStaleHoldText));
+
+    // The release comes late: nothing twice.
+    const std::size_t before = tap->requests().size();
+    release(c.held);
+    spinUntil([] { return false; }, 100);
+    const auto all = tap->requests();
+    const std::vector<WireTap::Frame> after(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
+    EXPECT_EQ(count(after, ABORTM), 0) << "stopped twice";
+    EXPECT_EQ(count(after, ACQ_PERMISSION), 0);
+    for (const auto &f : after)
+        EXPECT_FALSE(isMotion(f.cmd)) << "motion " << f.cmd << " after the late release";
+    EXPECT_EQ(rec.history().count(released), 1) << rec.history().join(" | ").toStdString();
+
+    // A new press moves again.
+    if (c.held == Held::Jog) {
+        tap->clear();
+        engine->pressAxis(kPlusJ1);
+        EXPECT_TRUE(waitRequests(c.cmd, 1));
+        engine->Teach_jog_released();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, HoldGuardStop,
+    ::testing::Values(GuardCase{"jog", Held::Jog, JNTMOVE, "jog"},
+                      GuardCase{"pitch", Held::Pitch, JNTMOVE, "jog"},
+                      GuardCase{"moveto", Held::MoveTo, JNTMOVE, "moveto target"},
+                      GuardCase{"back", Held::Back, JNTMOVE, "back"},
+                      GuardCase{"home", Held::Home, JNTMOVE, "home position"},
+                      GuardCase{"encreset", Held::EncReset, JNTMOVE, "encoder reset position"},
+                      GuardCase{"handalign", Held::HandAlign, CPMOVE, "hand alignment"},
+                      GuardCase{"cycle", Held::Cycle, JNTMOVE, "cycle path check"},
+                      GuardCase{"step", Held::Step, JNTMOVE, "step path check"}),
+    [](const ::testing::TestParamInfo<GuardCase> &i) { return std::string(i.param.name); });
+
+TEST_F(MovesTest, AnInterruptedHoldStopsAtOnceAndItsReleaseSendsNothing) {
+    moveKind(E::MOVETO_PTP, E::MODE_JNTMOVE);
+    jogcore::Vec6 far = joints();
+    far[0] += 120;
+    auto in = targetAt(far);
+    engine->Teach_movetobutton_pressed(in);
+    ASSERT_TRUE(waitRequests(JNTMOVE, 1));
+    EXPECT_TRUE(engine->holdRunning());
+    tap->clear();
+    engine->interruptHold();
+    EXPECT_FALSE(engine->holdRunning());
+    std::vector<int> sent;
+    for (const auto &f : tap->requests())
+        sent.push_back(f.cmd);
+    EXPECT_EQ(sent, (std::vector<int>{ABORTM, ACQ_PERMISSION, ABORTM, REL_PERMISSION}));
+    EXPECT_TRUE(waitStatus(E::kInterruptedHoldText));
+    engine->interruptHold(); // nothing runs: nothing more
+    engine->Teach_movetobutton_released(in);
+    EXPECT_EQ(tap->requests().size(), sent.size());
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
