@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QSlider>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -38,10 +39,14 @@ namespace jogtest {
 class AlertDevices : public device::Devices {
 public:
     std::atomic<int> vibrations{0};
+    std::atomic<int> onScreenThread{0}; // parts of the alert run on the GUI thread
     bool pendantHardware() const override { return true; }
     void setUp() override {}
     void servo(bool) override {}
-    void vibration(bool on) override { vibrations += on ? 1 : 0; }
+    void vibration(bool on) override {
+        vibrations += on ? 1 : 0;
+        onScreenThread += QThread::currentThread() == qApp->thread() ? 1 : 0;
+    }
     void playMusic(const QString &) override {}
     void buzzer() override {}
     void rtcWrite(const platform::hw::RtcTime &) override {}
@@ -108,13 +113,9 @@ protected:
             QApplication::processEvents(QEventLoop::AllEvents, 5);
         return done();
     }
+    // The screen keeps running meanwhile, so that it goes on confirming a held button.
     bool waitRequests(int cmd, std::size_t n) {
-        return tap->waitFor([&](const std::vector<WireTap::Frame> &fs) {
-            std::size_t k = 0;
-            for (auto &f : fs)
-                k += f.request && f.cmd == cmd;
-            return k >= n;
-        });
+        return spinUntil([&] { return tap->requests(cmd).size() >= n; });
     }
     bool waitIdle() {
         return spinUntil([&] { return sim->controlOk("buffered") == "0"; });

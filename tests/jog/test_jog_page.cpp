@@ -6,6 +6,7 @@
 
 #include <QStackedWidget>
 #include <QTableWidget>
+#include <QTimer>
 
 namespace {
 
@@ -40,6 +41,42 @@ TEST_F(JogTest, JogButtonsDriveTheEngineAndStampTheHistory) {
     EXPECT_TRUE(h.contains("2026-12-15 08:00:00 \tjog +X Button Pressed\n")) << h.toStdString();
     EXPECT_TRUE(h.contains("2026-12-15 08:00:00 \tjog +Z Button Pressed\n")) << h.toStdString();
     EXPECT_EQ(h.count("2026-12-15 08:00:00 \tjog Button Released\n"), 2) << h.toStdString();
+}
+
+// A modal box that opens during a hold (a timer's error) takes the touch from
+// the held button, so its release would never come: the jog stops first, and
+// the late release sends nothing.
+TEST_F(JogTest, AModalBoxDuringAHoldStopsTheMotionFirst) {
+    openWindow();
+    press("tchJ1HighBtn");
+    ASSERT_TRUE(waitRequests(JNTMOVE, 2));
+    std::size_t abortsWhileShown = 0;
+    QTimer::singleShot(0, w.get(), [&] {
+        MsgBox::prepareAnswer("OK");
+        QTimer::singleShot(0, w.get(), [&] { abortsWhileShown = tap->requests(ABORTM).size(); });
+        w->msgbox.Popup_MsgBox("ERR!", "controller file error");
+    });
+    ASSERT_TRUE(spinUntil([&] { return !MsgBox::records().isEmpty(); }));
+    EXPECT_GE(abortsWhileShown, 1u) << "the box came up with the jog still going";
+    EXPECT_TRUE(spinUntil([&] { return label() == JogEngine::kInterruptedHoldText; }))
+        << label().toStdString();
+    ASSERT_TRUE(spinUntil([&] { return sim->controlOk("permission") == "0"; }));
+    const std::size_t sent = tap->requests().size();
+    release("tchJ1HighBtn");
+    spinUntil([] { return false; }, 100);
+    EXPECT_EQ(tap->requests().size(), sent) << "the late release sent again";
+    EXPECT_EQ(historyFile().count("jog Button Released"), 1) << historyFile().toStdString();
+}
+
+// A target out of reach at the press sounds the alert, whose pauses never
+// hold the screen: it plays on a thread of its own.
+TEST_F(JogTest, TheUnreachableAlertPlaysOffTheScreensThread) {
+    openWindow();
+    sim->controlOk("refuse 3 12 cmd=5");
+    press("tchJ1HighBtn");
+    ASSERT_TRUE(spinUntil([&] { return alerts->vibrations == 1; })) << "no alert";
+    EXPECT_EQ(alerts->onScreenThread, 0);
+    release("tchJ1HighBtn");
 }
 
 // --- Speed and pitch modes -------------------------------------------------------------

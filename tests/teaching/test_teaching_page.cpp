@@ -5,6 +5,7 @@
 #include "app/wiring.h"
 #include "controller_env.h"
 #include "gui_wait.h"
+#include "motion/jog.h"
 #include "pendant_workdir.h"
 #include "screen_shot.h"
 #include "teach/teach_file_link.h"
@@ -19,6 +20,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -30,7 +32,12 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -563,4 +570,69 @@ TEST(TeachingPageLink, AWindowWithoutItsTeachFileLinkIsNotBuilt) {
         EXPECT_THROW(MainWindow([&] { return openTeachLink(c.settings); }), MainWindowError);
     }
     MsgBox::setDismissUnanswered(false);
+}
+
+// Hold-to-run against a controller whose FTP service hangs (it takes the
+// connection and never greets): the pending change's retry waits for a held
+// jog to end and runs after it; a retry that stalls the screen anyway (an
+// upload's own retry) cannot keep the jog going, the guard stops it.
+TEST_F(TeachingPageTest, AHungFtpServiceNeverKeepsAHeldJogMoving) {
+    program("pick", kPick);
+    ASSERT_TRUE(loadProgram("pick"));
+    ASSERT_TRUE(openRecord("approach"));
+    env->sim->controlOk("ftp refuse store on");
+    MsgBox::prepareAnswer("YES");
+    find<QAbstractButton>("tchPosReplaceBtn")->click();
+    env->sim->controlOk("ftp refuse store off");
+    const QByteArray changed = ControllerEnv::readFile("pick");
+    ASSERT_TRUE(mw->uploads->isPending("pick"));
+    env->sim->controlOk("ftp hang on");
+
+    JogEngine *engine = mw->jog_.get();
+    ASSERT_NE(engine, nullptr);
+    auto j1 = [] { return std::stod(env->sim->controlOk("joints")); };
+    auto *plusJ1 = find<QAbstractButton>("tchJ1HighBtn");
+    const double start = j1();
+    emit plusJ1->pressed();
+    ASSERT_TRUE(waitFor([&] { return j1() > start + 0.5; }, 20)) << "the jog did not start";
+
+    // The timer's retry comes during the hold: held back, the screen stays free.
+    auto *timer = mw->findChild<QTimer *>("tchRetryTimer");
+    ASSERT_NE(timer, nullptr);
+    timer->start(1);
+    QElapsedTimer spin;
+    spin.start();
+    waitFor([] { return false; }, 0.5);
+    EXPECT_LT(spin.elapsed(), 5000) << "a retry held the screen during the hold";
+    EXPECT_TRUE(engine->holdRunning());
+    EXPECT_TRUE(mw->uploads->isPending("pick"));
+    const double during = j1();
+    EXPECT_TRUE(waitFor([&] { return j1() > during + 0.5; }, 20)) << "the held jog stopped";
+
+    // A retry that stalls the screen anyway: the jog stops within a second of its start.
+    std::vector<std::pair<double, double>> samples; // seconds since the stall began, J1
+    std::atomic<bool> sampling{true};
+    QElapsedTimer stall;
+    stall.start();
+    std::thread watcher([&] {
+        while (sampling) {
+            samples.emplace_back(stall.elapsed() / 1000.0, j1());
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (stall.elapsed() > 2500) env->sim->controlOk("ftp hang off");
+        }
+    });
+    page->retryPending();
+    sampling = false;
+    watcher.join();
+    ASSERT_GT(stall.elapsed(), 2000) << "the retry did not wait for the hung service";
+    double atOne = NAN, last = NAN;
+    for (const auto &s : samples) {
+        if (s.first <= 1.0) atOne = s.second;
+        last = s.second;
+    }
+    EXPECT_NEAR(last, atOne, 0.01) << "J1 still moved more than a second into the stall";
+    EXPECT_FALSE(engine->holdRunning());
+    emit plusJ1->released();
+    EXPECT_FALSE(mw->uploads->isPending("pick"));
+    EXPECT_EQ(controllerFile("pick"), changed);
 }
