@@ -10,7 +10,9 @@
 //   (b) press -> first motion segment arriving, after an idle link and right
 //   after a status query has woken it, and the press path's gaps frame by frame;
 //   (c) for a held joint jog, the longest time the controller's queue stood empty;
-//   (d) for a held Cycle over 20 targets, the longest time the queue stood empty.
+//   (d) for a held Cycle over 20 targets, the longest time the queue stood empty;
+//   (e) stall -> abortm arriving: the screen's thread blocked for 2 s during a
+//   held jog and a held move-to, against the hold guard's limit.
 //
 // The pendant is driven only through the main window's widgets (by object
 // name), the wire tap and the virtual controller's control channel.
@@ -21,6 +23,7 @@
 #include "device/device.h"
 #include "link/rblib3.h"
 #include "link/shared_client.h"
+#include "motion/hold_guard.h"
 #include "motion/jog.h"
 #include "motion/jog_core.h"
 #include "ui/mainwindow.h"
@@ -424,6 +427,41 @@ int main(int argc, char **argv) {
         }
     }
 
+    // A stall of the screen's thread while a jog or a move-to is held: the
+    // release cannot come, the hold guard stops the motion.
+    std::vector<double> jogStall, moveStall;
+    {
+        const int stalls = std::max(5, presses / 10);
+        for (int i = 0; i < 2 * stalls; ++i) {
+            const bool jog = i % 2 == 0;
+            if (!place(rest)) return 1;
+            if (!jog) setJointFields(shifted(i % 4 == 1 ? 60 : -60));
+            QAbstractButton *b = jog ? j1 : moveTo;
+            tap.clear();
+            const auto pressed = Clock::now();
+            emit b->pressed();
+            if (!motionArrival(tap, pressed, 3)) {
+                emit b->released();
+                app.processEvents();
+                continue;
+            }
+            // The screen confirms the hold for a while, then stalls.
+            for (const auto until = Clock::now() + std::chrono::milliseconds(100); Clock::now() < until;)
+                app.processEvents(QEventLoop::AllEvents, 5);
+            const auto stalled = Clock::now();
+            std::this_thread::sleep_for(std::chrono::seconds(2));
+            Clock::time_point abort;
+            const bool stopped = arrival(tap, 21, stalled, abort);
+            emit b->released();
+            app.processEvents();
+            if (!stopped) {
+                std::fprintf(stderr, "stall %d: no abortm arrived\n", i);
+                return 1;
+            }
+            (jog ? jogStall : moveStall).push_back(ms(abort - stalled));
+        }
+    }
+
     // Home and encoder reset from 20 degrees away.
     {
         Kind &k = kind("Home");
@@ -561,6 +599,20 @@ int main(int argc, char **argv) {
                       k.name.c_str());
         figure += part;
     }
+    const double limit = static_cast<double>(motion::HoldGuard::kLimit.count());
+    bool stallsMet = true;
+    for (auto [name, v] :
+         {std::pair<const char *, const std::vector<double> *>{"jog", &jogStall}, {"move-to", &moveStall}}) {
+        const Stats st = stats(*v);
+        const bool met = !v->empty() && st.p99 <= limit + 2 * floor;
+        stallsMet = stallsMet && met;
+        // The stall begins up to one confirmation period after the last confirmation, so below the limit is
+        // usual.
+        std::printf("stall -> abortm, held %-8s        : median %7.3f ms  p99 %7.3f ms; p99 - limit %+7.3f "
+                    "ms = %+5.1f "
+                    "round trips (%zu stalls of 2 s; limit %.0f ms)\n",
+                    name, st.median, st.p99, st.p99 - limit, (st.p99 - limit) / floor, v->size(), limit);
+    }
     std::printf("figure:   release -> abortm p99 in round trips: %s; press -> first segment p99 %.1f round "
                 "trips (idle link), %.1f (woken link)\n",
                 figure.c_str(), p.p99 / floor, pw.p99 / floor);
@@ -570,6 +622,8 @@ int main(int argc, char **argv) {
         "woken link %s)\n",
         releasesMet ? "met" : "not met", p.p99 / floor <= 12 ? "met" : "not met",
         pw.p99 / floor <= 12 ? "met" : "not met");
+    std::printf("target:   stall -> abortm p99 <= limit + 2 round trips (%s)\n",
+                stallsMet ? "met" : "not met");
     w.reset();
     rblib3::set_rb(nullptr);
     return 0;
