@@ -5,7 +5,13 @@
 # sets in scripts/packages-ARCH too, after adding ARCH to dpkg's architectures.
 #   ensure_packages SETS WHY [ARCH]
 ensure_packages() {
-  local sets=$1 why=$2 arch=${3:-} lists names wanted installed missing=() p
+  local sets=$1 why=${2:-} arch=${3:-} lists names wanted installed missing=() p
+  for p in $sets; do
+    case $p in run | test | package | fuzz) ;; *)
+      echo "ensure_packages: '$p' is no package set (run, test, package, fuzz)" >&2
+      return 2 ;;
+    esac
+  done
   lists=("$(dirname "${BASH_SOURCE[0]}")/packages")
   [ -n "$arch" ] && lists+=("$(dirname "${BASH_SOURCE[0]}")/packages-$arch")
   names=$(package_set "$sets" "${lists[@]}") || return 1

@@ -162,6 +162,12 @@ printf 'cmake run # ok\nninja-build\nlintian packaging # typo\n' > "$T/bad.list"
 err=$(bash -c '. "$0/scripts/deps.sh"; package_set run "$1"' "$SRC" "$T/bad.list" 2>&1 >/dev/null) &&
   fail "a line without a set: exit 0"
 for n in 2 3; do grep -q "bad.list:$n:" <<<"$err" || fail "line $n without a known set not named: $err"; done
+# So is a call that names no known set (the reason where the sets go).
+rm -f "$T/calls"
+FAKE=$T FAKE_UID=0 PATH=$T/bin:$PATH bash -c '. "$0/scripts/deps.sh"; ensure_packages "(testing)"' "$SRC" >"$T/out" 2>&1 &&
+  fail "no known set: exit 0"
+[ ! -s "$T/calls" ] || fail "no known set: package tools called: $(cat "$T/calls")"
+grep -q "is no package set" "$T/out" || fail "no known set: not said: $(cat "$T/out")"
 
 # The scripts' --arch: the build machine's own architecture is a native build;
 # another needs its package list and toolchain file; other arguments pass on.
