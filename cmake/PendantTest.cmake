@@ -1,7 +1,9 @@
 # pendant_add_test(NAME SOURCES a.cpp b.cpp LIBS x y [QT])
 # One GoogleTest executable registered with CTest. QT gives it a QApplication
 # main and runs it on the offscreen platform.
-find_package(GTest REQUIRED)
+# Without GoogleTest (scripts/run installs only what running needs) the tests
+# are left out; scripts/test installs it.
+find_package(GTest QUIET)
 
 function(pendant_add_test name)
   cmake_parse_arguments(T "QT" "TIMEOUT" "SOURCES;LIBS" ${ARGN})

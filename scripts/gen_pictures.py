@@ -548,14 +548,14 @@ def brand():
     lic += text(40, 46, "License", 30, WHITE, anchor="start")
     lines = ["Pendant software: QX90 teach pendant, version %s." % project_version(),
              "",
-             "Qt 5 (widgets, UI tools, SVG) is used under the GNU Lesser General",
+             "Qt 5 (core, GUI, widgets, UI tools) is used under the GNU Lesser General",
              "Public License version 3; its source is available from the Qt Project.",
              "",
              "The text face is Noto Sans, Copyright 2012 Google Inc.,",
              "licensed under the SIL Open Font License, Version 1.1.",
              "",
-             "libssh (LGPL 2.1), libcurl (curl license), RapidJSON (MIT),",
-             "SDL2 and SDL2_mixer (zlib license), libgpiod (LGPL 2.1)."]
+             "libssh (LGPL 2.1), libcurl (curl license), libgpiod (LGPL 2.1),",
+             "SDL2 and SDL2_mixer (zlib license)."]
     for i, s in enumerate(lines):
         lic += text(40, 130 + i * 40, s, 20, "#1A1A1A", anchor="start")
     put("Help/license.svg", svg(890, 620, lic))

@@ -81,9 +81,29 @@ check_loopback_only() {
 permission_released() { grep -q 'robot permission released well' "$T/run/pendant/wd/Infolog"; }
 gone() { ! kill -0 "$1" 2>/dev/null; }
 
+# The run's word on how to log in: each login ID with its password as the
+# owner-only secrets file and the pendant's settings have them, a password
+# quick to tap (lower-case letters and digits, at least 12).
+check_login_words() {
+  wait_for 30 grep -q '^== the pendant is up' "$T/run.out" || { fail "the run command did not say the pendant is up"; return; }
+  [ "$(stat -c %a "$T/run/secrets")" = 600 ] || fail "secrets not owner-only: $(stat -c %a "$T/run/secrets")"
+  grep -q 'vncviewer 127.0.0.1::'"$VNC" "$T/run.out" || fail "no viewer command for port $VNC"
+  local level id pw
+  for level in USER ENGINEER EXPERT; do
+    id=$(sed -n "s/^LOGIN_${level}_ID=//p" "$T/run/secrets")
+    pw=$(sed -n "s/^LOGIN_${level}_PW=//p" "$T/run/secrets")
+    [ "$id" = "${level,,}" ] || fail "$level: login ID '$id' in secrets"
+    [[ "$pw" =~ ^[a-z0-9]{12,}$ ]] || fail "$level: password '$pw' not 12+ lower-case letters and digits"
+    grep -qE "^ +$level +login ID $id +password $pw\$" "$T/run.out" || fail "$level: login not shown as in secrets"
+    grep -qxF "id=$id" "$T/run/pendant/wd/pendant.conf" && grep -qxF "password=$pw" "$T/run/pendant/wd/pendant.conf" ||
+      fail "$level: the pendant's settings do not hold that login"
+  done
+}
+
 # 1. scripts/stop from another terminal, with a decoy named like the pendant.
 start_run || exit 1
 check_loopback_only
+check_login_words
 SIM=$(recorded sim); PENDANT=$(recorded pendant); XVNC=$(recorded vnc)
 mkdir -p "$T/decoy/bin" "$T/decoy/stage/wd"
 cp "$(command -v sleep)" "$T/decoy/bin/pendant"

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# The package check the run, test and package scripts start with, against
-# recording stand-ins for dpkg-query, apt-get, sudo and id: nothing missing
-# means no call at all; a missing package means one install naming just it,
-# through sudo when not root.
+# The package check the scripts start with, against recording stand-ins for
+# dpkg-query, apt-get, sudo and id: nothing missing means no call at all; a
+# missing package means one install naming just it, through sudo when not
+# root; each script asks for the sets of packages it needs and no more.
 #   test_deps.sh SOURCE_DIR
 set -uo pipefail
 SRC=$1
@@ -38,13 +38,18 @@ case $1 in
   --add-architecture) echo "$2" >> "$FAKE/foreign.txt" ;;
 esac
 SH
-# apt-get: a simulated install prints the lines of simulate.txt.
+# apt-get: a simulated install prints the lines of simulate.txt; with
+# FAKE_INSTALL_FAILS a real install fails, which stops the calling script.
 cat > "$T/bin/apt-get" <<'SH'
 #!/bin/bash
 echo "apt-get $*" >> "$FAKE/calls"
-case " $* " in *" -s "*) cat "$FAKE/simulate.txt" ;; esac
+case " $* " in *" -s "*) cat "$FAKE/simulate.txt" ;; *" install -y "*) [ -z "${FAKE_INSTALL_FAILS:-}" ] || exit 100 ;; esac
 exit 0
 SH
+# The build tools: a script that goes on past a failed install is a fault.
+for tool in cmake ctest cpack; do
+  printf '#!/bin/bash\necho "%s $*" >> "$FAKE/calls"\nexit 1\n' "$tool" > "$T/bin/$tool"
+done
 cat > "$T/bin/sudo" <<'SH'
 #!/bin/bash
 echo "sudo" >> "$FAKE/calls"
@@ -55,9 +60,11 @@ cat > "$T/bin/id" <<'SH'
 echo "$FAKE_UID"
 SH
 chmod +x "$T/bin/"*
-list() { sed -e 's/#.*//' -e 's/[[:space:]]//g' -e '/^$/d' "$@"; }
-all=$(list "$SRC/scripts/packages")
-armhf=$(list "$SRC/scripts/packages-armhf")
+# list SETS FILE...: the names of those sets, in the lists' order.
+list() { awk -v s=" $1 " '{ sub(/#.*/, "") } NF && index(s, " " $2 " ") { print $1 }' "${@:2}"; }
+every="run test package fuzz"
+all=$(list "$every" "$SRC/scripts/packages")
+armhf=$(list "$every" "$SRC/scripts/packages-armhf")
 
 # check UID INSTALLED_LIST [PATH [ARCH]]: runs the check as the scripts do
 # (errexit, pipefail), leaves output in $T/out and calls in $T/calls.
@@ -66,7 +73,7 @@ check() {
   rm -f "$T/calls"
   touch "$T/calls" "$T/foreign.txt" "$T/simulate.txt"
   FAKE=$T FAKE_UID=$1 PATH=${3:-$T/bin:$PATH} bash -c \
-    'set -euo pipefail; . "$0/scripts/deps.sh"; ensure_packages "(testing)" $1' "$SRC" "${4:-}" > "$T/out" 2>&1
+    'set -euo pipefail; . "$0/scripts/deps.sh"; ensure_packages "$1" "(testing)" $2' "$SRC" "$every" "${4:-}" > "$T/out" 2>&1
 }
 
 check 0 "$all" || fail "all installed: non-zero exit"
@@ -111,11 +118,56 @@ grep -q 'libfoo-dev' "$T/out" || fail "removal: the package it would remove is n
 
 # Not root and no sudo: a clear error, nothing installed.
 mkdir -p "$T/nosudo"
-for tool in dpkg-query apt-get id; do ln -s "$T/bin/$tool" "$T/nosudo/$tool"; done
+for tool in dpkg-query dpkg apt-get id; do ln -s "$T/bin/$tool" "$T/nosudo/$tool"; done
 for tool in bash sed grep awk dirname; do ln -s "$(command -v $tool)" "$T/nosudo/$tool"; done
-check 1000 "" "$T/nosudo" && fail "no sudo: exit 0"
+check 1000 "$(grep -vx cmake <<<"$all")" "$T/nosudo" && fail "no sudo: exit 0"
 [ ! -s "$T/calls" ] || fail "no sudo: package tools called"
-grep -q 'as root run: apt-get install' "$T/out" || fail "no sudo: no advice: $(cat "$T/out")"
+grep -qxF '  apt-get update && apt-get install --no-install-recommends cmake' "$T/out" ||
+  fail "no sudo: not the exact command for root: $(cat "$T/out")"
+check 1000 "$all
+$(grep -vxF 'qemu-user-static' <<<"$armhf")" "$T/nosudo" armhf
+grep -qxF '  dpkg --add-architecture armhf && apt-get update && apt-get install --no-install-recommends qemu-user-static' "$T/out" ||
+  fail "no sudo, armhf: not the exact command for root: $(cat "$T/out")"
+
+# Each script asks for its sets: SCRIPT [ARGS] | SETS | some it asks for | some it must not.
+# Nothing is installed and the install fails, which ends the script there.
+while IFS='|' read -r cmd sets has lacks; do
+  read -ra cmd <<<"$cmd"
+  printf '' > "$T/installed.txt"
+  rm -f "$T/calls"
+  touch "$T/calls" "$T/foreign.txt" "$T/simulate.txt"
+  FAKE=$T FAKE_UID=0 FAKE_INSTALL_FAILS=1 PATH=$T/bin:$PATH bash "$SRC/scripts/${cmd[0]}" "${cmd[@]:1}" >"$T/out" 2>&1 &&
+    fail "${cmd[*]}: went on after a failed install"
+  grep -v '^\(apt-get\|dpkg\) ' "$T/calls" | grep . && fail "${cmd[*]}: ran more than the package tools"
+  asked=$(sed -n 's/^apt-get install -y -q --no-install-recommends //p' "$T/calls" | tr ' ' '\n')
+  want=$(list "$sets" "$SRC/scripts/packages")
+  [[ " ${cmd[*]} " == *" --arch armhf "* ]] && want+=$'\n'$(list "$sets" "$SRC/scripts/packages-armhf")
+  [ "$asked" = "$want" ] || fail "${cmd[*]}: asked for $(echo $asked), want the sets '$sets'"
+  for p in $has; do grep -qxF "$p" <<<"$asked" || fail "${cmd[*]}: does not ask for $p"; done
+  for p in $lacks; do ! grep -qxF "$p" <<<"$asked" || fail "${cmd[*]}: asks for $p"; done
+done <<'TABLE'
+run|run|cmake qtbase5-dev python3-pyftpdlib tigervnc-standalone-server|libgtest-dev lintian clang-14 nftables
+run --arch armhf|run|qemu-user-static qtbase5-dev:armhf tigervnc-standalone-server|libgtest-dev:armhf libgtest-dev lintian
+build|run test|cmake libgtest-dev|lintian clang-14
+test|run test|libgtest-dev nftables systemd openssh-client|lintian clang-14
+test --arch armhf|run test|libgtest-dev:armhf file|lintian
+bench|run test|rapidjson-dev|lintian clang-14
+package|run test package|lintian libgtest-dev|clang-14
+fuzz|run fuzz|clang-14 libclang-rt-14-dev|libgtest-dev lintian
+install-deps|run test package fuzz|lintian clang-14 tigervnc-standalone-server|
+TABLE
+
+# A list line without a known set is an error that names it, not a package left out.
+printf 'cmake run # ok\nninja-build\nlintian packaging # typo\n' > "$T/bad.list"
+err=$(bash -c '. "$0/scripts/deps.sh"; package_set run "$1"' "$SRC" "$T/bad.list" 2>&1 >/dev/null) &&
+  fail "a line without a set: exit 0"
+for n in 2 3; do grep -q "bad.list:$n:" <<<"$err" || fail "line $n without a known set not named: $err"; done
+# So is a call that names no known set (the reason where the sets go).
+rm -f "$T/calls"
+FAKE=$T FAKE_UID=0 PATH=$T/bin:$PATH bash -c '. "$0/scripts/deps.sh"; ensure_packages "(testing)"' "$SRC" >"$T/out" 2>&1 &&
+  fail "no known set: exit 0"
+[ ! -s "$T/calls" ] || fail "no known set: package tools called: $(cat "$T/calls")"
+grep -q "is no package set" "$T/out" || fail "no known set: not said: $(cat "$T/out")"
 
 # The scripts' --arch: the build machine's own architecture is a native build;
 # another needs its package list and toolchain file; other arguments pass on.

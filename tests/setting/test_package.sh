@@ -65,9 +65,13 @@ echo "== install, upgrade, removal"
 R=$T/root
 mkdir -p "$R/var/lib/dpkg/updates" "$R/var/lib/dpkg/info"
 touch "$R/var/lib/dpkg/status"
+# What an ordinary user's install into a scratch root needs: dpkg's helpers
+# (ldconfig, start-stop-daemon) from the sbin folders, which that user's PATH
+# lacks on Debian; and no flush of each unpacked file, which dpkg does by
+# opening it for writing again and a read-only one (the sudoers file) refuses.
 dpkg_root() {
-  dpkg --root="$R" --admindir="$R/var/lib/dpkg" --force-not-root --force-script-chrootless \
-    --force-depends --log=/dev/null "$@" >"$T/dpkg.log" 2>&1 || { cat "$T/dpkg.log"; fail "dpkg $*"; }
+  PATH=$PATH:/usr/sbin:/sbin dpkg --root="$R" --admindir="$R/var/lib/dpkg" --force-not-root --force-script-chrootless \
+    --force-unsafe-io --force-depends --log=/dev/null "$@" >"$T/dpkg.log" 2>&1 || { cat "$T/dpkg.log"; fail "dpkg $*"; }
 }
 dpkg_root -i "$pendant" "$sim"
 WD=$R/var/lib/qx90-pendant/wd

@@ -68,15 +68,21 @@ protected:
     }
     void TearDown() override { w.reset(); }
     QStringList dpkgInto(const QString &adminDir) const {
-        return {"dpkg",
-                "--root=" + root,
-                "--admindir=" + adminDir,
-                "--force-not-root",
-                "--force-script-chrootless",
-                "--force-depends", // the scratch database has none of the pendant's libraries
-                "--log=/dev/null",
-                "--force-overwrite",
-                "-i"};
+        return dpkg() +
+               QStringList{"--root=" + root,
+                           "--admindir=" + adminDir,
+                           "--force-not-root",
+                           "--force-unsafe-io", // no flush by reopening each file: read-only ones refuse it
+                           "--force-script-chrootless",
+                           "--force-depends", // the scratch database has none of the pendant's libraries
+                           "--log=/dev/null",
+                           "--force-overwrite",
+                           "-i"};
+    }
+    // dpkg runs ldconfig and start-stop-daemon from the sbin folders, which
+    // an ordinary user's PATH lacks on Debian.
+    static QStringList dpkg() {
+        return {"env", "PATH=" + qEnvironmentVariable("PATH") + ":/usr/sbin:/sbin", "dpkg"};
     }
     void choose(const QString &path) {
         w->chooseUpdateFile = [path] { return path; };
@@ -156,11 +162,10 @@ TEST_F(SelfUpdateTest, FailuresEndWithTheirMessageAndAFailEvent) {
          "File error!|Please check your update file version!",
          ""},
         // The database folder lies under a plain file.
-        {"a database dpkg cannot use gives status 2 and its message",
-         pendant,
-         {"dpkg", "--root=" + tmp.filePath("nowhere"), "--admindir=" + tmp.filePath("junk.deb/db"), "-i"},
-         "Error!|",
-         "qx90-pendant"},
+        {"a database dpkg cannot use gives status 2 and its message", pendant,
+         dpkg() + QStringList{"--root=" + tmp.filePath("nowhere"),
+                              "--admindir=" + tmp.filePath("junk.deb/db"), "--force-not-root", "-i"},
+         "Error!|", "qx90-pendant"},
         {"an installer that cannot start",
          pendant,
          {tmp.filePath("no-installer")},
