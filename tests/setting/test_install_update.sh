@@ -74,14 +74,17 @@ grep -qx "not signed by a trusted key" "$T/err" || fail "unknown key: $(cat "$T/
 cp "$R/keys/other/signing/qx90-pendant.gpg" "$R/etc/qx90-pendant/update-keys/site.gpg"
 helper 0 "$site"
 [ "$(installed)" = 3.0 ] || fail "site's key not trusted"
-older=$(pkg older.deb 2.5)
+printf 'vendor_keys=no\n' >"$R/etc/qx90-pendant/update.conf"
+helper 1 "$(pkg vendor.deb 3.1)"
+helper 0 "$(pkg replaced.deb 3.1 other)"
+older=$(pkg older.deb 2.5 other)
 helper 1 "$older"
-grep -qx "version 2.5 is older than the installed 3.0" "$T/err" || fail "older: $(cat "$T/err")"
-printf 'allow_older=yes\n' >"$R/etc/qx90-pendant/update.conf"
+grep -qx "version 2.5 is older than the installed 3.1" "$T/err" || fail "older: $(cat "$T/err")"
+printf 'allow_older=yes\nvendor_keys=no\n' >"$R/etc/qx90-pendant/update.conf"
 helper 0 "$older"
 [ "$(installed)" = 2.5 ] || fail "older version not installed where the site allows it"
 kept=$(cd "$R/var/lib/qx90-pendant/update/kept" && ls)
-[ "$kept" = "$(printf 'qx90-pendant_2.5_%s.deb\nqx90-pendant_3.0_%s.deb' "$arch" "$arch")" ] ||
+[ "$kept" = "$(printf 'qx90-pendant_2.5_%s.deb\nqx90-pendant_3.1_%s.deb' "$arch" "$arch")" ] ||
   fail "kept packages: $kept"
 
 echo "== the first update after a fresh install"
