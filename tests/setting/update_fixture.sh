@@ -3,7 +3,8 @@
 #   update_fixture.sh root R
 #     R gets a package database, the pendant's folders, two signing keys
 #     (R/keys/trusted, whose public part the "installed pendant" trusts, and
-#     R/keys/other) and R/install-update: the helper itself, pointed at R.
+#     R/keys/other) and R/install-update: the helper itself, pointed at R
+#     (scripts/update-root).
 #   update_fixture.sh package R OUT NAME VERSION ARCH [trusted|other|none]
 #     Builds OUT, a package NAME that installs /opt/qx90-test/version holding
 #     VERSION, and signs it (OUT.sig) with that key (default trusted).
@@ -13,19 +14,10 @@ step=$1
 R=$2
 case $step in
 root)
-  mkdir -p "$R/var/lib/dpkg/updates" "$R/var/lib/dpkg/info" "$R/var/lib/qx90-pendant/wd" \
-    "$R/usr/share/qx90-pendant/update-keys" "$R/etc/qx90-pendant/update-keys" "$R/bin"
-  touch "$R/var/lib/dpkg/status"
   for key in trusted other; do
     bash "$SRC/scripts/sign-package" key "$R/keys/$key"
   done
-  cp "$R/keys/trusted/signing/qx90-pendant.gpg" "$R/usr/share/qx90-pendant/update-keys/"
-  # Only where the helper works differs: the scratch root, and R/bin first on
-  # its PATH for the stand-ins a test puts there.
-  sed -e "s|^root=\$|root='$R'|" -e "s|^PATH=|PATH='$R/bin':|" "$SRC/packaging/install-update" >"$R/install-update"
-  [ "$(diff "$SRC/packaging/install-update" "$R/install-update" | grep -c '^>')" = 2 ] ||
-    { echo "update_fixture: the helper's root or PATH line moved" >&2; exit 1; }
-  chmod 755 "$R/install-update"
+  bash "$SRC/scripts/update-root" "$R" "$R/keys/trusted/signing/qx90-pendant.gpg"
   ;;
 package)
   out=$3 name=$4 version=$5 arch=$6 signer=${7:-trusted}
