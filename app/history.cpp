@@ -330,7 +330,8 @@ QString History::versionMcsText(const QString &tpVersion, const QString &mcsVers
            QStringLiteral(" doesn't support ") + mcsVersion + QStringLiteral(" MCS version");
 }
 
-QString History::updateText(const QString &packagePath, bool success) {
+QString History::updateText(const QString &packagePath, bool success, const QString &why) {
     return QStringLiteral("update [") + packagePath +
-           (success ? QStringLiteral("] Success") : QStringLiteral("] Fail"));
+           (success ? QStringLiteral("] Success") : QStringLiteral("] Fail")) +
+           (success || why.isEmpty() ? QString() : QStringLiteral(": ") + why);
 }

@@ -65,8 +65,9 @@ public:
     static QString versionModelText(const QString &tpVersion, const QString &model);
     // "version check Fail, TP version 1.0.3.7 doesn't support 2.1 MCS version"
     static QString versionMcsText(const QString &tpVersion, const QString &mcsVersion);
-    // "update [/media/usb/pkg.deb] Success" or "... Fail"
-    static QString updateText(const QString &packagePath, bool success);
+    // "update [/media/usb/pkg.deb] Success" or "... Fail", or with why it
+    // failed: "... Fail: not signed by a trusted key"
+    static QString updateText(const QString &packagePath, bool success, const QString &why = {});
 
 private:
     QString path(const QString &name) const;

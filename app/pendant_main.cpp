@@ -20,8 +20,11 @@
 #include "ui/mainwindow.h"
 #include "ui/msgbox.h"
 
+#include <pendant_version.h>
+
 #include <QApplication>
 #include <QDebug>
+#include <QDir>
 #include <QFile>
 #include <QIcon>
 #include <QPixmapCache>
@@ -135,6 +138,8 @@ int runPendant(int argc, char *argv[], const std::function<void(Pendant &)> &run
         pendant->show();
         pendant->startThreads();
         qCInfo(lcApp) << "pendant running";
+        SelfUpdate::markRunning(QDir::currentPath(), QStringLiteral(PENDANT_VERSION_TEXT));
+        QTimer::singleShot(0, window, [window] { window->reportRestoredUpdate(); });
         if (running) running(*pendant);
         // Start-up allocated and freed far more than the running program keeps.
         QTimer::singleShot(0, [] { platform::releaseFreeHeap(); });

@@ -73,6 +73,8 @@ bool Settings::load(const QString &path, QString *error) {
         a.password = ini.value(QStringLiteral("%1/password").arg(l.group), a.password).toString();
     }
     if (ini.contains("service/card")) serviceCard = ini.value("service/card").toStringList();
+    if (ini.contains("pendant/update_command"))
+        updateCommand = ini.value("pendant/update_command").toStringList();
     return true;
 }
 
@@ -93,6 +95,7 @@ bool Settings::save(const QString &path, QString *error) const {
             ini.setValue(QStringLiteral("%1/password").arg(l.group), (this->*l.account).password);
         }
         ini.setValue("service/card", serviceCard);
+        if (!updateCommand.isEmpty()) ini.setValue("pendant/update_command", updateCommand);
         ini.sync();
         if (ini.status() != QSettings::NoError) {
             if (error) *error = QStringLiteral("cannot write %1").arg(scratch);

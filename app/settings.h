@@ -31,6 +31,10 @@ struct Settings {
     // Service-contact card used when "asInfo.txt" does not exist yet.
     QStringList serviceCard = {"QX90 Robotics Service", "service@qx90.example", "+00 0000 0000",
                                "www.qx90.example"};
+    // The program (and leading arguments) that installs a chosen update
+    // package; empty: the update helper through sudo. The demo points it at
+    // a scratch system of its own.
+    QStringList updateCommand;
 
     static constexpr const char *kFileName = "pendant.conf";
     // The installed pendant's file, set up by the integrator.

@@ -95,6 +95,7 @@ std::unique_ptr<TeachFileLink> openTeachLink(const Settings &settings) {
 Pendant::Pendant(const Settings &settings)
     : settings_(settings), watches_(std::make_unique<PendantWatches>()) {
     window_ = std::make_unique<MainWindow>([this] { return openTeachLink(settings_); });
+    if (!settings_.updateCommand.isEmpty()) window_->selfUpdate.installCommand = settings_.updateCommand;
     connectOperatorAccess(*window_, settings_.user, settings_.engineer, settings_.expert);
     wireTeachingPage(window_.get());
     MainWindow *mw = window_.get();

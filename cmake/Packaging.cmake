@@ -66,6 +66,18 @@ if(TARGET pendant)
           PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
   install(FILES ${pkg_dir}/sudoers DESTINATION /etc/sudoers.d RENAME qx90-pendant COMPONENT pendant
           PERMISSIONS OWNER_READ GROUP_READ)
+  # Updates install only when signed: the root-owned helper the sudoers rule
+  # names, the public key of this build's signing key, the site's folder for
+  # further keys and its setting.
+  install(PROGRAMS ${pkg_dir}/install-update DESTINATION lib/qx90-pendant COMPONENT pendant)
+  set(PENDANT_SIGNING_KEY "" CACHE FILEPATH
+      "The vendor's secret signing key (exported); empty: a development key made once in the build folder")
+  execute_process(COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/sign-package key ${CMAKE_BINARY_DIR} ${PENDANT_SIGNING_KEY}
+                  COMMAND_ERROR_IS_FATAL ANY)
+  install(FILES ${CMAKE_BINARY_DIR}/signing/qx90-pendant.gpg DESTINATION share/qx90-pendant/update-keys
+          COMPONENT pendant)
+  install(DIRECTORY ${pkg_build}/empty/ DESTINATION /etc/qx90-pendant/update-keys COMPONENT pendant)
+  install(FILES ${pkg_dir}/update.conf DESTINATION /etc/qx90-pendant COMPONENT pendant)
   package_docs(qx90-pendant pendant ${pkg_dir}/copyright)
 endif()
 
@@ -108,7 +120,7 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 set(CPACK_DEBIAN_PENDANT_PACKAGE_NAME qx90-pendant)
 # libcurl and SDL2_mixer are opened on first use, so shlibdeps cannot see them.
-set(CPACK_DEBIAN_PENDANT_PACKAGE_DEPENDS "fonts-noto-core, sudo, adduser, libcurl4, libsdl2-mixer-2.0-0")
+set(CPACK_DEBIAN_PENDANT_PACKAGE_DEPENDS "fonts-noto-core, sudo, adduser, gpgv, libcurl4, libsdl2-mixer-2.0-0")
 set(CPACK_DEBIAN_PENDANT_PACKAGE_CONTROL_EXTRA
     ${pkg_dir}/postinst;${pkg_dir}/prerm;${pkg_dir}/postrm;${pkg_dir}/conffiles)
 set(CPACK_COMPONENT_PENDANT_DESCRIPTION "QX90 robot teach pendant

@@ -185,6 +185,9 @@ public:
     // Software update
     void set_updateDirectory();
     void clicked_startUpdate_Btn();
+    // At start: an update that did not start and was rolled back, in a box
+    // and the history.
+    void reportRestoredUpdate();
     void check_toolbar();
     // I/O page and the jog/teaching page's output group.
     void IO_init();
@@ -244,4 +247,5 @@ private:
     void setTestButton(const char *name, bool on, const QString &status);
     void closeLoading();
     void updateFailed(const QString &title, const QString &message);
+    void recordHistory(const QString &event, const QString &time);
 };

@@ -11,6 +11,7 @@
 #include "ui/touch_file_dialog.h"
 
 #include <QAbstractButton>
+#include <QDir>
 #include <QLabel>
 #include <QMovie>
 #include <QProcess>
@@ -249,6 +250,20 @@ void MainWindow::updateFailed(const QString &title, const QString &message) {
     msgbox.Popup_MsgBox(title, message);
 }
 
+void MainWindow::recordHistory(const QString &event, const QString &time) {
+    if (!history) return;
+    history->set_historyFile(event, time);
+    history->save_historyFile(event, time);
+}
+
+void MainWindow::reportRestoredUpdate() {
+    const std::optional<QString> note = SelfUpdate::takeRestoredNote(QDir::currentPath());
+    if (!note) return;
+    qCWarning(lcUi).noquote() << *note;
+    recordHistory(*note, device::stampText());
+    msgbox.Popup_MsgBox(QStringLiteral("Update Failed!"), *note);
+}
+
 void MainWindow::clicked_startUpdate_Btn() {
     if (style && style->Loading) {
         style->Loading->setGeometry(550, 310, 180, 180);
@@ -272,10 +287,10 @@ void MainWindow::clicked_startUpdate_Btn() {
     const QString path = *updatePath;
     const SelfUpdate::Result result = selfUpdate.install(path);
     const bool success = result.outcome == SelfUpdate::Outcome::Installed;
-    if (history) {
-        history->set_historyFile(History::updateText(path, success), time);
-        history->save_historyFile(History::updateText(path, success), time);
-    }
+    const QString why = result.outcome == SelfUpdate::Outcome::InstallerError
+                            ? QStringLiteral("the package manager failed")
+                            : result.message.section(QLatin1Char('\n'), 0, 0);
+    recordHistory(History::updateText(path, success, why), time);
     switch (result.outcome) {
     case SelfUpdate::Outcome::Installed:
         if (statusLbl) statusLbl->setText(QStringLiteral("Update Success!"));

@@ -3,7 +3,10 @@
 #include "platform/log.h"
 #include "platform/ssh/ssh.h"
 
+#include "platform/save_file.h"
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QtDebug>
@@ -53,28 +56,14 @@ QString SelfUpdate::convert_space_in_path(const QString &path) {
     return QString::fromStdString(platform::ssh::shellQuote(path.toStdString()));
 }
 
-QString SelfUpdate::packageName(const QString &path) const {
-    if (path.isEmpty()) return {};
-    const Run r = runProgram(inspectCommand, {installerPath(path), QStringLiteral("Package")});
-    if (!r.started || !r.normalExit || r.status != 0) return {};
-    return QString::fromUtf8(r.out).trimmed();
-}
-
 SelfUpdate::Result SelfUpdate::install(const QString &path) const {
     Result result;
-    const QString name = packageName(path);
-    if (name != QLatin1String(kPackageName)) {
-        qCWarning(lcUpdate).noquote()
-            << QStringLiteral("update: refused %1 (package: %2)")
-                   .arg(convert_space_in_path(path),
-                        name.isEmpty() ? QStringLiteral("not a Debian package") : name);
-        result.outcome = Outcome::PackageError;
-        return result;
-    }
     qCInfo(lcUpdate).noquote() << "update: installing" << convert_space_in_path(path);
     const Run r = runProgram(installCommand, {installerPath(path)});
     result.exitStatus = r.normalExit ? r.status : -1;
     result.message = QString::fromUtf8(r.err).trimmed();
+    for (const QByteArray &line : r.out.split('\n'))
+        if (!line.isEmpty()) qCInfo(lcUpdate).noquote() << QString::fromUtf8(line);
     if (!r.started || !r.normalExit) {
         result.outcome = Outcome::Failed;
         if (result.message.isEmpty()) result.message = r.error;
@@ -82,6 +71,8 @@ SelfUpdate::Result SelfUpdate::install(const QString &path) const {
         result.outcome = Outcome::Installed;
     } else if (r.status == 1) {
         result.outcome = Outcome::PackageError;
+        result.message = result.message.section(QLatin1Char('\n'), 0, 0);
+        if (result.message.isEmpty()) result.message = QStringLiteral("refused");
     } else if (r.status == 2) {
         result.outcome = Outcome::InstallerError;
     } else {
@@ -93,4 +84,32 @@ SelfUpdate::Result SelfUpdate::install(const QString &path) const {
     if (result.outcome != Outcome::Installed && !result.message.isEmpty())
         qCWarning(lcUpdate).noquote() << "update: installer said:" << result.message;
     return result;
+}
+
+namespace {
+const char *const kRunningMark = "update-started";
+const char *const kRestoredNote = "update-restored";
+} // namespace
+
+void SelfUpdate::markRunning(const QString &dir, const QString &version) {
+    try {
+        platform::saveFile(QDir(dir).filePath(kRunningMark).toStdString(), version.toStdString() + "\n");
+    } catch (const std::exception &e) {
+        // Then a trial counts this start as failed; the pendant runs on.
+        qCWarning(lcUpdate).noquote() << "update: cannot mark the version running:" << e.what();
+    }
+}
+
+std::optional<QString> SelfUpdate::takeRestoredNote(const QString &dir) {
+    QFile note(QDir(dir).filePath(kRestoredNote));
+    if (!note.open(QIODevice::ReadOnly)) return std::nullopt;
+    QString failed, restored;
+    for (const QByteArray &line : note.read(4096).split('\n')) {
+        if (line.startsWith("failed=")) failed = QString::fromUtf8(line.mid(7));
+        if (line.startsWith("restored=")) restored = QString::fromUtf8(line.mid(9));
+    }
+    note.close();
+    if (!note.remove()) qCWarning(lcUpdate).noquote() << "update: cannot remove" << note.fileName();
+    if (failed.isEmpty() || restored.isEmpty()) return std::nullopt;
+    return QStringLiteral("The update to %1 did not start; %2 was restored.").arg(failed, restored);
 }

@@ -1,39 +1,36 @@
-// Installs a new pendant package with the system package manager: checks that
-// the file is a package of this pendant, runs the installer with the path as
-// one argument (no shell in between) and sorts its exit into the outcomes the
-// setting page shows.
+// Installs a new pendant package through the root-owned update helper: the
+// helper checks the package's signature, name, architecture and version, then
+// runs the package manager. The path goes over as one argument (no shell in
+// between) and the helper's exit sorts into the outcomes the setting page shows.
 #pragma once
 
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 class SelfUpdate {
 public:
-    // The pendant's own package name; any other package is refused.
-    static constexpr const char *kPackageName = "qx90-pendant";
-
     // Program and leading arguments; the package path is appended as the last
-    // argument. Tests point these at a package database of their own.
-    QStringList installCommand{QStringLiteral("sudo"), QStringLiteral("dpkg"),
-                               QStringLiteral("--force-overwrite"), QStringLiteral("-i")};
-    QStringList inspectCommand{QStringLiteral("dpkg-deb"), QStringLiteral("--field")};
+    // argument. Tests point these at the helper working on a scratch root.
+    QStringList installCommand{QStringLiteral("sudo"),
+                               QStringLiteral("/usr/lib/qx90-pendant/install-update")};
 
     enum class Outcome {
         Installed,      // exit status 0
-        PackageError,   // exit status 1, or not a package of this pendant
-        InstallerError, // exit status 2: the installer's message is shown
+        PackageError,   // exit status 1: refused (unsigned, untrusted, not this pendant's, older)
+        InstallerError, // exit status 2: the package manager's message is shown
         Failed,         // anything else (could not start, crashed, other status)
     };
     struct Result {
         Outcome outcome = Outcome::Failed;
         int exitStatus = -1;
-        QString message; // the installer's error output (UTF-8), or why it did not run
+        // The installer's error output (UTF-8), or why it did not run; for a
+        // refused package, why it was refused.
+        QString message;
     };
 
-    // The package name recorded in `path`, or an empty text when it is not a
-    // Debian package (or cannot be read).
-    QString packageName(const QString &path) const;
-    // Checks the package, then installs it. Blocks until the installer ends.
+    // Installs the package. Blocks until the helper ends.
     Result install(const QString &path) const;
 
     // `path` as one shell word: every character the shell treats specially is
@@ -42,4 +39,11 @@ public:
     // The path handed to the installer: relative paths are made absolute so
     // that a name starting with "-" is never read as an option.
     static QString installerPath(const QString &path);
+
+    // A freshly installed version stays on trial until it runs; the helper
+    // reads this mark (in the working directory `dir`) before the next start.
+    static void markRunning(const QString &dir, const QString &version);
+    // The helper's note that an update did not start and the version before it
+    // was put back, as the text to show; the note is used up. Empty: none.
+    static std::optional<QString> takeRestoredNote(const QString &dir);
 };

@@ -23,6 +23,7 @@ TEST(Settings, InstalledTemplateHoldsTheDefaultsAndNoSecrets) {
     EXPECT_EQ(loaded.rootName, defaults.rootName);
     EXPECT_EQ(loaded.knownHosts, defaults.knownHosts);
     EXPECT_EQ(loaded.pendantAddress, defaults.pendantAddress);
+    EXPECT_EQ(loaded.updateCommand, defaults.updateCommand);
     EXPECT_EQ(loaded.missing(), defaults.missing());
     EXPECT_EQ(loaded.missing().size(), 8);
 }
@@ -56,4 +57,24 @@ TEST(Settings, OwnerOnlyFileIsToldFromAReadableOne) {
         ASSERT_TRUE(QFile::setPermissions(file, c.perms));
         EXPECT_EQ(Settings::readableByOthers(file), c.readable) << int(c.perms);
     }
+}
+
+// The update command is a list: a program path with spaces stays one item,
+// and it comes back from a save as it went in.
+TEST(Settings, UpdateCommandKeepsItsWords) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath("pendant.conf");
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[pendant]\nupdate_command=/run/my demo/install-update\n");
+    f.close();
+    Settings s;
+    ASSERT_TRUE(s.load(file));
+    EXPECT_EQ(s.updateCommand, QStringList{"/run/my demo/install-update"});
+    s.updateCommand = QStringList{"sudo", "/usr/lib/qx90-pendant/install-update"};
+    ASSERT_TRUE(s.save(file));
+    Settings back;
+    ASSERT_TRUE(back.load(file));
+    EXPECT_EQ(back.updateCommand, s.updateCommand);
 }

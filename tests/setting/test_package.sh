@@ -21,6 +21,7 @@ arch=$(dpkg --print-architecture)
 pendant=$T/packages/qx90-pendant_${version}_${arch}.deb
 sim=$T/packages/qx90-sim_${version}_${arch}.deb
 [ -f "$pendant" ] && [ -f "$sim" ] || fail "packages missing: $(ls "$T/packages")"
+bash "$SRC/scripts/sign-package" sign "$BUILD" "$pendant"
 
 echo "== fields"
 for deb in "$pendant" "$sim"; do
@@ -39,6 +40,8 @@ for f in ./usr/lib/qx90-pendant/bin/pendant ./var/lib/qx90-pendant/_uiFiles/TP_9
          ./var/lib/qx90-pendant/wd/opt_qx90_tools/read_position.py \
          ./var/lib/qx90-pendant/wd/opt_qx90_lib/libqx90shm.so ./var/lib/qx90-pendant/wd/org \
          ./lib/systemd/system/qx90-pendant.service ./etc/sudoers.d/qx90-pendant \
+         ./usr/lib/qx90-pendant/install-update ./usr/share/qx90-pendant/update-keys/qx90-pendant.gpg \
+         ./etc/qx90-pendant/update.conf ./etc/qx90-pendant/update-keys/ \
          ./etc/qx90-pendant/pendant.conf ./etc/qx90-pendant/kms.json \
          ./usr/share/doc/qx90-pendant/copyright; do
   grep -qx -- "$f" <<<"$pendant_files" || fail "pendant package lacks $f"
@@ -48,15 +51,25 @@ for f in memo.txt asInfo.txt pendant.conf known_hosts Infolog history.txt histor
 done
 # The integrator's settings survive upgrades as conffiles, and hold no one's password.
 dpkg-deb -e "$pendant" "$T/control"
-for f in /etc/qx90-pendant/pendant.conf /etc/qx90-pendant/kms.json /etc/sudoers.d/qx90-pendant; do
+for f in /etc/qx90-pendant/pendant.conf /etc/qx90-pendant/kms.json /etc/sudoers.d/qx90-pendant \
+         /etc/qx90-pendant/update.conf; do
   grep -qx -- "$f" "$T/control/conffiles" || fail "$f is not a conffile"
 done
 grep -q '^-rw------- .* ./etc/qx90-pendant/pendant.conf$' <<<"$(dpkg-deb -c "$pendant")" ||
   fail "pendant.conf is not owner-only"
 dpkg-deb -c "$sim" | awk '{print $6}' | grep -qx './usr/bin/qx90-sim' || fail "sim package lacks qx90-sim"
+# The account may run the update helper and the reboot as root, nothing else:
+# no dpkg of its own choosing, no wildcard.
+grep -q '^-rwxr-xr-x root/root .* ./usr/lib/qx90-pendant/install-update$' <<<"$(dpkg-deb -c "$pendant")" ||
+  fail "the update helper is not root's"
+dpkg-deb --fsys-tarfile "$pendant" | tar -xOf - ./etc/sudoers.d/qx90-pendant >"$T/sudoers"
+rule=$(grep -v '^#' "$T/sudoers" | grep .)
+[ "$rule" = 'qx90 ALL=(root) NOPASSWD: /usr/lib/qx90-pendant/install-update, /sbin/reboot, /usr/sbin/reboot' ] ||
+  fail "sudoers rule: $rule"
+if command -v visudo >/dev/null; then visudo -cqf "$T/sudoers" || fail "sudoers does not parse"; fi
 
 echo "== the setting page's update installs the pendant package"
-QX90_PENDANT_DEB=$pendant QT_QPA_PLATFORM=offscreen \
+QX90_PENDANT_DEB=$pendant QX90_PENDANT_KEYRING=$BUILD/signing/qx90-pendant.gpg QT_QPA_PLATFORM=offscreen \
   "$BUILD/tests/setting/test_setting" --gtest_filter='SelfUpdateTest.TheBuiltPendantPackage*' >"$T/update.log" 2>&1 \
   || { cat "$T/update.log"; fail "setting page update"; }
 grep -q '\[  PASSED  \] 1 test' "$T/update.log" || { cat "$T/update.log"; fail "setting page update did not run"; }
@@ -86,6 +99,12 @@ dpkg_root -r qx90-pendant
 [ "$(cat "$WD/memo.txt")" = "keep me" ] && [ -f "$WD/asInfo.txt" ] || fail "operator files removed with the package"
 [ ! -e "$R/usr/lib/qx90-pendant/bin/pendant" ] || fail "program left after removal"
 dpkg_root -i "$pendant"
+# The installed helper, pointed at the scratch root, takes this build's signed
+# package with the keys the package ships, and nothing unsigned.
+sed "s|^root=\$|root='$R'|" "$R/usr/lib/qx90-pendant/install-update" >"$T/install-update"
+cp "$pendant" "$T/unsigned.deb"
+! bash "$T/install-update" "$T/unsigned.deb" >"$T/helper.log" 2>&1 || fail "an unsigned package installed"
+bash "$T/install-update" "$pendant" >"$T/helper.log" 2>&1 || { cat "$T/helper.log"; fail "signed package refused"; }
 
 echo "== installed pendant against the virtual controller"
 read -r CMD SSH FTP < <(python3 - <<'PY'

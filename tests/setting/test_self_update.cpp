@@ -1,5 +1,5 @@
-// The setting page's software update with the real package tools: dpkg
-// installs into a scratch root with a package database of its own.
+// The setting page's software update with the real update helper: it checks
+// signatures with gpgv and installs with dpkg into a scratch root of its own.
 #include "app/history.h"
 #include "setting_wd.h"
 #include "tests/support/gui_wait.h"
@@ -27,62 +27,47 @@
 
 namespace {
 
-// Builds a package `name` that installs /opt/qx90-test/<name>; `preinst` is
-// an optional maintainer script.
-QString buildPackage(const QString &workDir, const QString &name, const QString &debPath,
-                     const QByteArray &preinst = {}) {
-    const QString tree = workDir + "/tree-" + name + QString::number(qHash(debPath));
-    QDir().mkpath(tree + "/DEBIAN");
-    QDir().mkpath(tree + "/opt/qx90-test");
-    ScratchWorkdir::write(tree + "/opt/qx90-test/" + name, "installed\n");
-    ScratchWorkdir::write(tree + "/DEBIAN/control", "Package: " + name.toUtf8() +
-                                                        "\nVersion: 9.9\nArchitecture: all\n"
-                                                        "Maintainer: Test <test@example.org>\n"
-                                                        "Description: test package\n");
-    if (!preinst.isEmpty()) {
-        ScratchWorkdir::write(tree + "/DEBIAN/preinst", preinst);
-        QFile::setPermissions(tree + "/DEBIAN/preinst", QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                            QFileDevice::ExeOwner | QFileDevice::ReadGroup |
-                                                            QFileDevice::ExeGroup | QFileDevice::ReadOther |
-                                                            QFileDevice::ExeOther);
-    }
+const QString kFixture = QStringLiteral(PENDANT_SOURCE_DIR "/tests/setting/update_fixture.sh");
+
+QString hostArch() {
     QProcess p;
-    p.start("dpkg-deb", {"--root-owner-group", "--build", tree, debPath});
+    p.start("dpkg", {"--print-architecture"});
     p.waitForFinished(-1);
-    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    return debPath;
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+// Runs `program` with `args`; returns its exit status, the output on failure.
+int run(const QString &program, const QStringList &args) {
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, args);
+    p.waitForFinished(-1);
+    const int status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    EXPECT_EQ(status, 0) << program.toStdString() << " " << args.join(' ').toStdString() << "\n"
+                         << p.readAll().toStdString();
+    return status;
 }
 
 class SelfUpdateTest : public ::testing::Test {
 protected:
     void SetUp() override {
         root = tmp.filePath("root");
-        admin = root + "/var/lib/dpkg";
-        QDir().mkpath(admin + "/updates");
-        QDir().mkpath(admin + "/info");
-        ScratchWorkdir::write(admin + "/status", "");
+        run("bash", {kFixture, "root", root});
+        // The helper's working directory of the pendant is the page's.
+        const QString helperWd = root + "/var/lib/qx90-pendant/wd";
+        QDir().rmdir(helperWd);
+        QFile::link(QDir::currentPath(), helperWd);
         w = std::make_unique<MainWindow>();
-        w->selfUpdate.installCommand = dpkgInto(admin);
+        w->selfUpdate.installCommand = QStringList{root + "/install-update"};
         w->rebootCommand = QStringList{"true"};
         w->Action_setting();
     }
     void TearDown() override { w.reset(); }
-    QStringList dpkgInto(const QString &adminDir) const {
-        return dpkg() +
-               QStringList{"--root=" + root,
-                           "--admindir=" + adminDir,
-                           "--force-not-root",
-                           "--force-unsafe-io", // no flush by reopening each file: read-only ones refuse it
-                           "--force-script-chrootless",
-                           "--force-depends", // the scratch database has none of the pendant's libraries
-                           "--log=/dev/null",
-                           "--force-overwrite",
-                           "-i"};
-    }
-    // dpkg runs ldconfig and start-stop-daemon from the sbin folders, which
-    // an ordinary user's PATH lacks on Debian.
-    static QStringList dpkg() {
-        return {"env", "PATH=" + qEnvironmentVariable("PATH") + ":/usr/sbin:/sbin", "dpkg"};
+    // A signed (or unsigned: "none") package in `path`.
+    QString package(const QString &path, const QString &version, const QString &signer = "trusted",
+                    const QString &name = "qx90-pendant", const QString &arch = hostArch()) {
+        run("bash", {kFixture, "package", root, path, name, version, arch, signer});
+        return path;
     }
     void choose(const QString &path) {
         w->chooseUpdateFile = [path] { return path; };
@@ -95,6 +80,10 @@ protected:
         w->findChild<QAbstractButton *>("updateOKBtn")->click();
         MsgBox::clearPreparedAnswers();
     }
+    void update(const QString &path, const QStringList &answers = {"YES", "NO"}) {
+        choose(path);
+        startUpdate(answers);
+    }
     QStringList boxes() const {
         QStringList out;
         for (const auto &r : MsgBox::records())
@@ -102,24 +91,25 @@ protected:
         return out;
     }
     QByteArray history() const { return ScratchWorkdir::read(wd.path("history.txt")); }
-    bool installed(const QString &name) const { return QFile::exists(root + "/opt/qx90-test/" + name); }
+    // The version of the test package installed in the scratch root.
+    QByteArray installed() const { return ScratchWorkdir::read(root + "/opt/qx90-test/version").trimmed(); }
 
     ScratchWorkdir wd;
     PreparedBoxes answers;
     QTemporaryDir tmp;
-    QString root, admin;
+    QString root;
     std::unique_ptr<MainWindow> w;
 };
 
-TEST_F(SelfUpdateTest, APendantPackageInstallsFromAPathWithShellCharacters) {
+TEST_F(SelfUpdateTest, ASignedPackageInstallsFromAPathWithShellCharacters) {
     const QString folder = tmp.filePath("usb stick 'A'; $(touch hacked)");
     QDir().mkpath(folder);
-    const QString deb = buildPackage(tmp.path(), "qx90-pendant", folder + "/qx90 pendant's \"new\".deb");
+    const QString deb = package(folder + "/qx90 pendant's \"new\".deb", "2.0");
     choose(deb);
     EXPECT_EQ(w->findChild<QLabel *>("updatePathLabel")->text(), deb);
 
     startUpdate({"YES", "NO"});
-    EXPECT_TRUE(installed("qx90-pendant"));
+    EXPECT_EQ(installed(), "2.0");
     EXPECT_FALSE(QFile::exists(wd.path("hacked")));
     EXPECT_EQ(boxes(),
               (QStringList{"Question|Do you want to start update?", "Question|Do you want to reboot"}));
@@ -127,77 +117,124 @@ TEST_F(SelfUpdateTest, APendantPackageInstallsFromAPathWithShellCharacters) {
     EXPECT_EQ(w->statusLbl->text(), " ");
 }
 
-// The pendant package of this build, when the package test hands it over.
+// The pendant package of this build, signed with the build's key, when the
+// package test hands both over.
 TEST_F(SelfUpdateTest, TheBuiltPendantPackageInstallsThroughThePage) {
     const QString deb = qEnvironmentVariable("QX90_PENDANT_DEB");
-    if (deb.isEmpty()) GTEST_SKIP() << "run from test_package.sh, which builds the package";
-    choose(deb);
-    startUpdate({"YES", "NO"});
+    const QString keyring = qEnvironmentVariable("QX90_PENDANT_KEYRING");
+    if (deb.isEmpty() || keyring.isEmpty())
+        GTEST_SKIP() << "run from test_package.sh, which builds the package";
+    const QString trusted = root + "/usr/share/qx90-pendant/update-keys/qx90-pendant.gpg";
+    QFile::remove(trusted);
+    ASSERT_TRUE(QFile::copy(keyring, trusted));
+    update(deb);
     EXPECT_TRUE(QFileInfo(root + "/usr/lib/qx90-pendant/bin/pendant").isExecutable());
     EXPECT_TRUE(history().contains(History::updateText(deb, true).toUtf8())) << history().toStdString();
 }
 
-TEST_F(SelfUpdateTest, FailuresEndWithTheirMessageAndAFailEvent) {
-    const QString pendant = buildPackage(tmp.path(), "qx90-pendant", tmp.filePath("good.deb"));
+TEST_F(SelfUpdateTest, RefusedAndFailedUpdatesSayWhyAndInstallNothing) {
+    update(package(tmp.filePath("installed.deb"), "2.0"));
+    ASSERT_EQ(installed(), "2.0");
+    const QString other = hostArch() == "armhf" ? "arm64" : "armhf";
+    const QString tampered = package(tmp.filePath("tampered.deb"), "3.0");
+    {
+        QFile f(tampered);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.seek(f.size() / 2);
+        char byte = 0;
+        f.getChar(&byte);
+        f.seek(f.size() / 2);
+        f.putChar(char(byte ^ 1));
+    }
+    const QString junk = tmp.filePath("junk.deb");
+    ScratchWorkdir::write(junk, "not an archive");
+    run("bash", {PENDANT_SOURCE_DIR "/scripts/sign-package", "sign", root + "/keys/trusted", junk});
+    const QString refused = "File error!|Please check your update file version!";
     struct Case {
         const char *what;
         QString deb;
-        QStringList installer; // empty: dpkg into the scratch root
-        QString box;           // "title|text" start, of the last box
-        QString installedName;
+        QString box; // "title|text" start, of the last box
+        QString why; // in the history line
+        QStringList installer = {};
     } cases[] = {
-        {"refusing preinst gives status 1",
-         buildPackage(tmp.path(), "qx90-pendant", tmp.filePath("refuses.deb"), "#!/bin/sh\nexit 1\n"),
-         {},
-         "File error!|Please check your update file version!",
-         ""},
-        {"package of another name is never installed",
-         buildPackage(tmp.path(), "other-tool", tmp.filePath("other.deb")),
-         {},
-         "File error!|Please check your update file version!",
-         "other-tool"},
-        {"not a package at all",
-         tmp.filePath("junk.deb"),
-         {},
-         "File error!|Please check your update file version!",
-         ""},
-        // The database folder lies under a plain file.
-        {"a database dpkg cannot use gives status 2 and its message", pendant,
-         dpkg() + QStringList{"--root=" + tmp.filePath("nowhere"),
-                              "--admindir=" + tmp.filePath("junk.deb/db"), "--force-not-root", "-i"},
-         "Error!|", "qx90-pendant"},
-        {"an installer that cannot start",
-         pendant,
-         {tmp.filePath("no-installer")},
+        {"unsigned", package(tmp.filePath("unsigned.deb"), "3.0", "none"), refused, "not signed"},
+        {"signed by another key", package(tmp.filePath("other.deb"), "3.0", "other"), refused,
+         "not signed by a trusted key"},
+        {"one byte changed after signing", tampered, refused, "not signed by a trusted key"},
+        {"another package", package(tmp.filePath("name.deb"), "3.0", "trusted", "other-tool"), refused,
+         "not a pendant package: other-tool"},
+        {"another architecture", package(tmp.filePath("arch.deb"), "3.0", "trusted", "qx90-pendant", other),
+         refused, "built for " + other},
+        {"an older version", package(tmp.filePath("older.deb"), "1.9"), refused,
+         "version 1.9 is older than the installed 2.0"},
+        {"not a package at all", junk, refused, "not a Debian package"},
+        {"no file chosen (a cancelled dialog)", "", refused, "not an absolute path"},
+        {"the package manager fails", package(tmp.filePath("good.deb"), "3.0"), "Error!|",
+         "the package manager failed"},
+        {"the helper cannot start",
+         package(tmp.filePath("good.deb"), "3.0"),
          "Error!|Update failed: ",
-         "qx90-pendant"},
+         "",
+         {tmp.filePath("no-helper")}},
     };
-    ScratchWorkdir::write(tmp.filePath("junk.deb"), "not an archive");
+    const QString status = root + "/var/lib/dpkg/status";
+    const QByteArray database = ScratchWorkdir::read(status);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         MsgBox::clearRecords();
+        const bool broken = c.box == "Error!|";
+        if (broken) ScratchWorkdir::write(status, "not a package database\n");
         if (!c.installer.isEmpty()) w->selfUpdate.installCommand = c.installer;
-        choose(c.deb);
-        startUpdate({"YES"});
-        w->selfUpdate.installCommand = dpkgInto(admin);
+        update(c.deb, {"YES"});
+        w->selfUpdate.installCommand = QStringList{root + "/install-update"};
+        if (broken) ScratchWorkdir::write(status, database);
 
         const QStringList shown = boxes();
         ASSERT_FALSE(shown.isEmpty());
         EXPECT_TRUE(shown.last().startsWith(c.box)) << shown.last().toStdString();
-        if (c.box == "Error!|") {
-            EXPECT_GT(shown.last().size(), c.box.size()) << "installer's message missing";
+        if (broken) {
+            EXPECT_GT(shown.last().size(), c.box.size()) << "the package manager's message missing";
         }
         EXPECT_EQ(w->statusLbl->text(), "Update Failed!");
-        EXPECT_TRUE(history().contains(History::updateText(c.deb, false).toUtf8()));
-        if (!c.installedName.isEmpty()) {
-            EXPECT_FALSE(installed(c.installedName));
-        }
+        const QByteArray line = History::updateText(c.deb, false, c.why).toUtf8();
+        EXPECT_TRUE(history().contains(line)) << line.toStdString() << "\n" << history().toStdString();
+        EXPECT_EQ(installed(), "2.0");
         EXPECT_FALSE(w->style->Loading->isVisible());
     }
 }
 
+// An update that never reaches running is undone before the fourth start, and
+// the pendant then says so.
+TEST_F(SelfUpdateTest, AnUpdateThatDoesNotStartIsRolledBackAndReported) {
+    update(package(tmp.filePath("v1.deb"), "1.0"));
+    update(package(tmp.filePath("v2.deb"), "2.0"));
+    ASSERT_EQ(installed(), "2.0");
+    for (int start = 1; start <= 3; ++start) {
+        run(root + "/install-update", {"--boot"});
+        EXPECT_EQ(installed(), "2.0") << "start " << start;
+    }
+    run(root + "/install-update", {"--boot"});
+    EXPECT_EQ(installed(), "1.0");
+
+    MsgBox::clearRecords();
+    w->reportRestoredUpdate();
+    const QString note = "The update to 2.0 did not start; 1.0 was restored.";
+    EXPECT_EQ(boxes(), QStringList{"Update Failed!|" + note});
+    EXPECT_TRUE(history().contains(note.toUtf8()));
+    MsgBox::clearRecords();
+    w->reportRestoredUpdate(); // shown once
+    EXPECT_TRUE(boxes().isEmpty());
+
+    // A version that reaches running stays.
+    update(package(tmp.filePath("v3.deb"), "3.0"));
+    SelfUpdate::markRunning(QDir::currentPath(), "3.0");
+    for (int start = 1; start <= 5; ++start)
+        run(root + "/install-update", {"--boot"});
+    EXPECT_EQ(installed(), "3.0");
+}
+
 TEST_F(SelfUpdateTest, NoAnswerOrNoFileChangesNothing) {
-    const QString deb = buildPackage(tmp.path(), "qx90-pendant", tmp.filePath("good.deb"));
+    const QString deb = package(tmp.filePath("good.deb"), "2.0");
     startUpdate({"YES"}); // nothing chosen yet
     EXPECT_EQ(boxes().last(), "File error!|Please set your update file!");
 
@@ -206,7 +243,7 @@ TEST_F(SelfUpdateTest, NoAnswerOrNoFileChangesNothing) {
     startUpdate({"NO"});
     EXPECT_EQ(w->statusLbl->text(), "Update Cancelled!");
     EXPECT_EQ(boxes(), QStringList{"Question|Do you want to start update?"});
-    EXPECT_FALSE(installed("qx90-pendant"));
+    EXPECT_EQ(installed(), "<missing>");
     EXPECT_FALSE(history().contains("update ["));
     EXPECT_FALSE(w->style->Loading->isVisible());
 }
