@@ -13,6 +13,11 @@
 #include <algorithm>
 #include <filesystem>
 
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -185,4 +190,65 @@ TEST(SimServices, SshSessionsTheControllerClosedAreOpenedAgainWithTheirHostKeyCh
     s.trustKey("ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIOcvcBgQ3DxYgrr79M3mNMnjRJvjm7O1bBVWDVK2zdbA");
     EXPECT_THROW(ssh.run("cat f"), platform::ssh::HostKeyError);
     EXPECT_THROW(ssh.run("cat f"), platform::ssh::HostKeyError);
+}
+
+namespace {
+
+// A bare TCP connection: what a service sends, and when.
+struct RawConnection {
+    explicit RawConnection(int port) {
+        fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(static_cast<uint16_t>(port));
+        connected = ::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0;
+    }
+    ~RawConnection() { ::close(fd); }
+    // What arrives within `ms` ("" when nothing does).
+    std::string read(int ms) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, ms) <= 0) return {};
+        char buf[512];
+        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
+    }
+    void send(const std::string &text) {
+        ASSERT_EQ(::send(fd, text.data(), text.size(), MSG_NOSIGNAL), ssize_t(text.size()));
+    }
+    int fd = -1;
+    bool connected = false;
+};
+
+} // namespace
+
+// A hung service takes connections and answers none of them, new or open,
+// until it is let go; then each goes on where it stood.
+TEST(SimServices, HungServicesAnswerNothingUntilLetGo) {
+    ServicesSim s;
+    RawConnection open(s.ftp.port);
+    ASSERT_EQ(open.read(10000).substr(0, 3), "220");
+    for (const char *service : {"ftp", "ssh"}) {
+        SCOPED_TRACE(service);
+        const bool isFtp = std::string(service) == "ftp";
+        s.sim->controlOk(std::string(service) + " hang on");
+        RawConnection fresh(isFtp ? s.ftp.port : s.ssh.port);
+        ASSERT_TRUE(fresh.connected) << "a hung service still takes the connection";
+        EXPECT_EQ(fresh.read(500), "") << "greeted while hung";
+        if (isFtp) {
+            open.send("NOOP\r\n");
+            EXPECT_EQ(open.read(500), "") << "an open session answered while hung";
+            EXPECT_NE(s.sim->control("ftp refuse store on").rfind("error", 0), std::string::npos);
+        }
+        s.sim->controlOk(std::string(service) + " hang off");
+        EXPECT_EQ(fresh.read(10000).substr(0, 3), isFtp ? "220" : "SSH");
+        if (isFtp) EXPECT_EQ(open.read(10000).substr(0, 3), "200");
+    }
+    // Let go, both serve their clients as before.
+    platform::ftp::FtpSession ftp;
+    EXPECT_NO_THROW(ftp.connect(s.ftp));
+    platform::ssh::SshSession ssh;
+    ASSERT_NO_THROW(ssh.connect(s.ssh));
+    sim::services::writeFileAtomically(s.home("f"), "up\n", 0644);
+    EXPECT_EQ(ssh.run("cat f").out, std::vector<std::string>{"up"});
 }
