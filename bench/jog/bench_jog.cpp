@@ -367,13 +367,18 @@ int main(int argc, char **argv) {
     // One held press, released once its motion reached the controller and
     // while the controller still runs it. False when nothing arrived to
     // release (the press is then let go and not counted).
-    auto holdAndRelease = [&](QAbstractButton *b, Kind &k, double holdSeconds = 0) {
+    // Presses `b` until its motion reached the controller; false (and let go) when none did.
+    auto pressUntilMotion = [&](QAbstractButton *b) {
         tap.clear();
         const auto pressed = Clock::now();
         emit b->pressed();
-        if (!motionArrival(tap, pressed, 3)) {
-            emit b->released();
-            app.processEvents();
+        if (motionArrival(tap, pressed, 3)) return true;
+        emit b->released();
+        app.processEvents();
+        return false;
+    };
+    auto holdAndRelease = [&](QAbstractButton *b, Kind &k, double holdSeconds = 0) {
+        if (!pressUntilMotion(b)) {
             ++k.skipped;
             return false;
         }
@@ -437,14 +442,7 @@ int main(int argc, char **argv) {
             if (!place(rest)) return 1;
             if (!jog) setJointFields(shifted(i % 4 == 1 ? 60 : -60));
             QAbstractButton *b = jog ? j1 : moveTo;
-            tap.clear();
-            const auto pressed = Clock::now();
-            emit b->pressed();
-            if (!motionArrival(tap, pressed, 3)) {
-                emit b->released();
-                app.processEvents();
-                continue;
-            }
+            if (!pressUntilMotion(b)) continue;
             // The screen confirms the hold for a while, then stalls.
             for (const auto until = Clock::now() + std::chrono::milliseconds(100); Clock::now() < until;)
                 app.processEvents(QEventLoop::AllEvents, 5);

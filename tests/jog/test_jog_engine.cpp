@@ -343,6 +343,23 @@ protected:
         engine->setMoveKind(moveto);
         engine->setMotionKind(motion);
     }
+    // Presses move-to on a joint target 120 degrees away, a long move, and
+    // waits for it on the wire; the target, for the release.
+    E::TargetInput pressFarMoveTo() {
+        moveKind(E::MOVETO_PTP, E::MODE_JNTMOVE);
+        jogcore::Vec6 far = joints();
+        far[0] += 120;
+        E::TargetInput in = targetAt(far);
+        engine->Teach_movetobutton_pressed(in);
+        EXPECT_TRUE(waitRequests(JNTMOVE, 1));
+        return in;
+    }
+    std::vector<int> sentCommands() {
+        std::vector<int> sent;
+        for (const auto &f : tap->requests())
+            sent.push_back(f.cmd);
+        return sent;
+    }
 };
 
 struct KindCase {
@@ -767,17 +784,10 @@ TEST_F(PathTest, ArmedButtonLeftAloneFallsBackAndArmingAnotherDisarmsIt) {
 // --- Hold-to-run when the screen stops confirming ------------------------------------
 
 TEST_F(MovesTest, MoveToReleaseStopsBareThenInsideThePermission) {
-    moveKind(E::MOVETO_PTP, E::MODE_JNTMOVE);
-    jogcore::Vec6 far = joints();
-    far[0] += 120;
-    auto in = targetAt(far);
-    engine->Teach_movetobutton_pressed(in);
-    ASSERT_TRUE(waitRequests(JNTMOVE, 1));
+    const auto in = pressFarMoveTo();
     tap->clear();
     engine->Teach_movetobutton_released(in);
-    std::vector<int> sent;
-    for (const auto &f : tap->requests())
-        sent.push_back(f.cmd);
+    const std::vector<int> sent = sentCommands();
     ASSERT_GE(sent.size(), 4u);
     EXPECT_EQ(std::vector<int>(sent.begin(), sent.begin() + 4),
               (std::vector<int>{ABORTM, ACQ_PERMISSION, ABORTM, REL_PERMISSION}));
@@ -808,7 +818,7 @@ protected:
             engine->setPitchMode(true, true);
             engine->Change_Jog_Speed(4); // the longest joint pitch
             break;
-        case Held::MoveTo: moveKind(E::MOVETO_PTP, E::MODE_JNTMOVE); break;
+        case Held::MoveTo: break;
         case Held::Back: {
             moveKind(E::MOVETO_PTP, E::MODE_JNTMOVE);
             jogcore::Vec6 j = joints();
@@ -848,13 +858,7 @@ protected:
         switch (h) {
         case Held::Jog:
         case Held::Pitch: engine->pressAxis(kPlusJ1); break;
-        case Held::MoveTo: {
-            jogcore::Vec6 far = joints();
-            far[0] += 120;
-            target = targetAt(far);
-            engine->Teach_movetobutton_pressed(target);
-            break;
-        }
+        case Held::MoveTo: target = pressFarMoveTo(); break;
         case Held::Back: engine->Teach_movebacktobutton_pressed(false); break;
         case Held::Home: engine->Teach_MoveToHome_pressed(); break;
         case Held::EncReset: engine->Teach_MoveToEncReset_pressed(); break;
@@ -952,19 +956,12 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<GuardCase> &i) { return std::string(i.param.name); });
 
 TEST_F(MovesTest, AnInterruptedHoldStopsAtOnceAndItsReleaseSendsNothing) {
-    moveKind(E::MOVETO_PTP, E::MODE_JNTMOVE);
-    jogcore::Vec6 far = joints();
-    far[0] += 120;
-    auto in = targetAt(far);
-    engine->Teach_movetobutton_pressed(in);
-    ASSERT_TRUE(waitRequests(JNTMOVE, 1));
+    const auto in = pressFarMoveTo();
     EXPECT_TRUE(engine->holdRunning());
     tap->clear();
     engine->interruptHold();
     EXPECT_FALSE(engine->holdRunning());
-    std::vector<int> sent;
-    for (const auto &f : tap->requests())
-        sent.push_back(f.cmd);
+    const std::vector<int> sent = sentCommands();
     EXPECT_EQ(sent, (std::vector<int>{ABORTM, ACQ_PERMISSION, ABORTM, REL_PERMISSION}));
     EXPECT_TRUE(waitStatus(E::kInterruptedHoldText));
     engine->interruptHold(); // nothing runs: nothing more

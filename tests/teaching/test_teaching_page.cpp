@@ -45,6 +45,13 @@ using simtest::waitFor;
 
 const char *const kHome = "/home/qx90usr/";
 
+const QByteArray kPick = "from tolvarteach import TeachData\n"
+                         "td = TeachData(__file__)\n"
+                         "home = td.joint(\"home\")\n"
+                         "approach = td.position(\"approach\")\n"
+                         "pick = td.position(\"pick\", 3)\n"
+                         "count = td.integer(\"count\")\n";
+
 // One virtual controller and one running pendant for the whole suite; each
 // test writes the programs it needs into the controller's home folder.
 class TeachingPageTest : public ::testing::Test {
@@ -151,6 +158,18 @@ protected:
         return out;
     }
     std::shared_ptr<tempTeachData> td() const { return std::atomic_load(&mw->td); }
+    // Loads `pick`, opens `record` and replaces it while the controller refuses
+    // stores: the change is left pending on the pendant. Its copy there.
+    QByteArray replacedWhileStoresRefused(const QString &record) {
+        program("pick", kPick);
+        EXPECT_TRUE(loadProgram("pick"));
+        EXPECT_TRUE(openRecord(record));
+        env->sim->controlOk("ftp refuse store on");
+        MsgBox::prepareAnswer("YES");
+        find<QAbstractButton>("tchPosReplaceBtn")->click();
+        env->sim->controlOk("ftp refuse store off");
+        return ControllerEnv::readFile("pick");
+    }
 
     static ControllerEnv *env;
     static PendantWorkDir *wd;
@@ -167,12 +186,6 @@ SharedCommandLink *TeachingPageTest::link = nullptr;
 std::shared_ptr<rblib3::Robot> TeachingPageTest::rb;
 Pendant *TeachingPageTest::pendant = nullptr;
 
-const QByteArray kPick = "from tolvarteach import TeachData\n"
-                         "td = TeachData(__file__)\n"
-                         "home = td.joint(\"home\")\n"
-                         "approach = td.position(\"approach\")\n"
-                         "pick = td.position(\"pick\", 3)\n"
-                         "count = td.integer(\"count\")\n";
 
 } // namespace
 
@@ -428,14 +441,7 @@ TEST_F(TeachingPageTest, AFailedUploadIsToldKeptAndSentAgain) {
 TEST_F(TeachingPageTest, APendingFileAsksBeforeReplacingANewerControllerCopy) {
     for (const char *answer : {"YES", "NO"}) {
         SCOPED_TRACE(answer);
-        program("pick", kPick);
-        ASSERT_TRUE(loadProgram("pick"));
-        ASSERT_TRUE(openRecord("home"));
-        env->sim->controlOk("ftp refuse store on");
-        MsgBox::prepareAnswer("YES");
-        find<QAbstractButton>("tchPosReplaceBtn")->click();
-        env->sim->controlOk("ftp refuse store off");
-        const QByteArray mine = ControllerEnv::readFile("pick");
+        const QByteArray mine = replacedWhileStoresRefused("home");
         QByteArray theirs = controllerFile("pick");
         theirs += "\n"; // changed by someone else, as far as bytes go
         ControllerEnv::writeFile(env->path(kHome + QString("pick")), theirs);
@@ -577,14 +583,7 @@ TEST(TeachingPageLink, AWindowWithoutItsTeachFileLinkIsNotBuilt) {
 // jog to end and runs after it; a retry that stalls the screen anyway (an
 // upload's own retry) cannot keep the jog going, the guard stops it.
 TEST_F(TeachingPageTest, AHungFtpServiceNeverKeepsAHeldJogMoving) {
-    program("pick", kPick);
-    ASSERT_TRUE(loadProgram("pick"));
-    ASSERT_TRUE(openRecord("approach"));
-    env->sim->controlOk("ftp refuse store on");
-    MsgBox::prepareAnswer("YES");
-    find<QAbstractButton>("tchPosReplaceBtn")->click();
-    env->sim->controlOk("ftp refuse store off");
-    const QByteArray changed = ControllerEnv::readFile("pick");
+    const QByteArray changed = replacedWhileStoresRefused("approach");
     ASSERT_TRUE(mw->uploads->isPending("pick"));
     env->sim->controlOk("ftp hang on");
 
