@@ -1,0 +1,206 @@
+// The cell view against a running virtual controller, on the offscreen
+// platform: the arm is drawn where the controller's kinematics puts it, taught
+// positions where the teach file puts them, and the picture follows a motion.
+#include "sim/view/cell_view.h"
+
+#include "gui_wait.h"
+#include "qx90shm.h"
+#include "sim_test_util.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+using namespace simtest;
+using simview::CellView;
+
+namespace {
+
+// Centre of the pixels of exactly `colour` within `radius` px of `near`;
+// nothing when there are none.
+std::optional<QPointF> blobNear(const QImage &img, QColor colour, QPointF near, int radius) {
+    double sx = 0, sy = 0;
+    int n = 0;
+    for (int y = int(near.y()) - radius; y <= int(near.y()) + radius; ++y)
+        for (int x = int(near.x()) - radius; x <= int(near.x()) + radius; ++x)
+            if (img.valid(x, y) && QColor(img.pixel(x, y)).rgb() == colour.rgb())
+                sx += x + 0.5, sy += y + 0.5, ++n;
+    if (n == 0) return std::nullopt;
+    return QPointF(sx / n, sy / n);
+}
+
+void expectDrawnAt(const QImage &img, QColor colour, const CellView &view, sim::Vec3 where,
+                   const std::string &what) {
+    QPointF at;
+    ASSERT_TRUE(const_cast<CellView &>(view).scene().camera().project(where, &at)) << what;
+    const auto blob = blobNear(img, colour, at, 9);
+    ASSERT_TRUE(blob.has_value()) << what << " not drawn near " << at.x() << ", " << at.y();
+    EXPECT_NEAR(blob->x(), at.x(), 2.0) << what;
+    EXPECT_NEAR(blob->y(), at.y(), 2.0) << what;
+}
+
+std::string placeLine(const sim::Joints &q) {
+    std::string line = "place";
+    for (double v : q)
+        line += " " + std::to_string(v);
+    return line;
+}
+
+struct ArmCase {
+    const char *name;
+    const char *model;
+    bool rest;
+    sim::Joints placed;
+};
+
+class CellViewArm : public ::testing::TestWithParam<ArmCase> {};
+
+TEST_P(CellViewArm, ToolCentreAndElbowWhereTheKinematicsPutsThem) {
+    const ArmCase c = GetParam();
+    SimProcess sim({"--model", c.model});
+    auto arm = sim::makeKinematics(c.model);
+    const sim::Joints q = c.rest ? arm->rest() : c.placed;
+    if (!c.rest) sim.controlOk(placeLine(q));
+
+    CellView view({sim.shmName(), "", "Sans"});
+    view.resize(640, 800);
+    view.show();
+    auto closeTo = [&](const sim::Joints &a) {
+        for (int i = 0; i < 6; ++i)
+            if (std::fabs(a[i] - q[i]) > 1e-3) return false;
+        return true;
+    };
+    ASSERT_TRUE(waitFor([&] { return view.scene().connected() && closeTo(view.scene().state().joints); }));
+    EXPECT_EQ(view.scene().arm().kind(), std::string(arm->kind()));
+
+    const QImage img = view.grab().toImage();
+    expectDrawnAt(img, simview::colours::kTcp, view, arm->forward(q).p, "tool centre");
+    expectDrawnAt(img, simview::colours::kJointPin, view, arm->skeleton(q)[sim::Kinematics::elbowPoint()].p,
+                  "elbow");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arms, CellViewArm,
+    ::testing::Values(ArmCase{"SixAxisRest", "QMH0650P", true, {}},
+                      ArmCase{"SixAxisPlaced", "QMH0650P", false, {35, -25, 60, 20, 50, 10}},
+                      ArmCase{"ScaraRest", "QMJ0600A", true, {}},
+                      ArmCase{"ScaraPlaced", "QMJ0600A", false, {-40, 70, 150, 30, 0, 0}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+std::string positionRecord(int idx, const char *name, int array, double x, double y, double z, int posture) {
+    char buf[600];
+    std::snprintf(
+        buf, sizeof buf,
+        R"({"idx": %d, "PositionName": "%s", "Array": %d, "DataType": 1, "Replace": 0, "DateTime": "",)"
+        R"( "PosX": %.1f, "PosY": %.1f, "PosZ": %.1f, "PosRz": 180.0, "PosRy": 0.0, "PosRx": 180.0,)"
+        R"( "PosPosture": %d, "PosMulti": 0, "ToolNo": 0, "FrameNo": 0, "RobotNo": 1, "Description": ""})",
+        idx, name, array, x, y, z, posture);
+    return buf;
+}
+
+void writeTeachFile(const QString &path, const std::vector<std::string> &records) {
+    std::ofstream out(path.toStdString());
+    out << R"({"version": "100", "teach_data": [)";
+    for (std::size_t i = 0; i < records.size(); ++i)
+        out << (i ? ", " : "") << records[i];
+    out << R"(], "frame_offset": [], "tool_offset": []})";
+}
+
+// Three positions of a program's teach file: two in reach, one far outside.
+// A tap on a marker shows that position; a newer file of another program is
+// followed, a chosen one kept.
+TEST(CellViewTeach, PositionsAtTheirPlacesAndTheUnreachableMarked) {
+    QTemporaryDir dir;
+    std::ofstream(dir.filePath("pick.py").toStdString()) << "";
+    std::ofstream(dir.filePath("place.py").toStdString()) << "";
+    const std::vector<sim::Vec3> at = {{0.35, 0.15, 0.5}, {0.3, 0.25, 0.3}, {0.9, -0.3, 0.2}};
+    writeTeachFile(dir.filePath("pick"), {positionRecord(1, "approach", -1, 350, 150, 500, 0),
+                                          positionRecord(2, "pick", 0, 300, 250, 300, 0),
+                                          positionRecord(3, "pick", 1, 900, -300, 200, 0)});
+
+    CellView view({"/qx90sim-view-test-none", dir.path().toStdString(), "Sans"});
+    view.resize(640, 800);
+    view.show();
+    ASSERT_EQ(view.scene().positions().size(), 3u);
+    EXPECT_EQ(view.scene().positions()[2].name, "pick [1]");
+    const QImage img = view.grab().toImage();
+    expectDrawnAt(img, simview::colours::kReachable, view, at[0], "approach");
+    expectDrawnAt(img, simview::colours::kReachable, view, at[1], "pick [0]");
+    expectDrawnAt(img, simview::colours::kUnreachable, view, at[2], "pick [1]");
+    EXPECT_EQ(view.scene().reach(2), simview::Reach::OutOfReach);
+
+    QPointF far;
+    ASSERT_TRUE(view.scene().camera().project(at[2], &far));
+    const QPointF tapAt = far + QPointF(3, -2);
+    QMouseEvent press(QEvent::MouseButtonPress, tapAt, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, tapAt, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&view, &press);
+    QApplication::sendEvent(&view, &release);
+    EXPECT_EQ(view.scene().selected(), 2);
+
+    // A newer teach file is followed; one chosen in the view stays.
+    writeTeachFile(dir.filePath("place"), {positionRecord(1, "place", -1, 350, -100, 400, 0)});
+    ASSERT_TRUE(waitFor([&] { return view.scene().positions().size() == 1; }, 20));
+    view.chooseFile("pick");
+    EXPECT_EQ(view.scene().positions().size(), 3u);
+    writeTeachFile(dir.filePath("place"), {positionRecord(1, "place", -1, 350, -100, 400, 0),
+                                           positionRecord(2, "retreat", -1, 350, -100, 500, 0)});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view.scene().positions().size(), 3u);
+
+    // A file that cannot be read shows nothing and says so, and breaks nothing.
+    std::ofstream(dir.filePath("pick").toStdString()) << "{not json";
+    ASSERT_TRUE(waitFor([&] { return view.scene().positions().empty(); }, 20));
+    view.grab();
+}
+
+// A joint motion on the controller: while it runs the view paints frame after
+// frame, each showing joints the status record had; once the arm stands
+// still and its trail has faded it paints no more.
+TEST(CellViewFollow, ThePictureFollowsTheControllersJoints) {
+    SimProcess sim;
+    CellView view({sim.shmName(), "", "Sans"});
+    view.resize(640, 800);
+    view.show();
+    ASSERT_TRUE(waitFor([&] { return view.scene().connected(); }));
+
+    SimConnection rb(sim.commandPort());
+    ASSERT_EQ(rb.call(24), arr({true}));
+    ASSERT_EQ(rb.call(10, arr({1})), arr({true}));
+    ASSERT_EQ(rb.call(5, jointMove({20, 0, 90, 0, 90, 0}, 20.0)), arr({true}));
+
+    const long before = view.frames();
+    double lastShown = -1;
+    int followed = 0;
+    char buf[QX90SHM_CAPACITY + 1];
+    for (;;) {
+        ASSERT_GT(qx90shm_read(sim.shmName().c_str(), buf, sizeof buf), 0);
+        const auto record = simview::parseStatusRecord(buf);
+        ASSERT_TRUE(record.has_value());
+        const double j1 = record->joints[0];
+        // The picture catches up with what the record says.
+        ASSERT_TRUE(waitFor([&] { return view.shownState().joints[0] >= j1 - 1e-9; }, 10)) << "J1 " << j1;
+        if (view.shownState().joints[0] > lastShown) ++followed, lastShown = view.shownState().joints[0];
+        if (j1 >= 20 - 1e-9) break;
+    }
+    EXPECT_GT(followed, 10);
+    EXPECT_GT(view.frames() - before, 10);
+
+    // Past the fade no more frames come while nothing changes.
+    QElapsedTimer fade;
+    fade.start();
+    ASSERT_TRUE(
+        waitFor([&] { return fade.elapsed() > (simview::CellScene::kTrailSeconds + 0.5) * 1000; }, 20));
+    const long still = view.frames();
+    QElapsedTimer quiet;
+    quiet.start();
+    waitFor([&] { return quiet.elapsed() > 400; }, 5);
+    EXPECT_EQ(view.frames(), still);
+}
+
+} // namespace
