@@ -17,10 +17,10 @@ void Camera::show(Preset p) {
     case Preset::Front: yaw_ = 0, pitch_ = 0.05; break; // looking along -x
     case Preset::Side: yaw_ = -sim::kPi / 2, pitch_ = 0.05; break;
     case Preset::Top: yaw_ = 0, pitch_ = kMaxPitch; break;
-    case Preset::Home: yaw_ = -0.6, pitch_ = 0.35; break;
+    case Preset::Home: yaw_ = -1.0, pitch_ = 0.4; break;
     }
-    target_ = {0.15, 0, 0.35};
-    distance_ = 2.4;
+    target_ = {0.2, 0, 0.4};
+    distance_ = 2.3;
 }
 
 void Camera::orbit(QPointF px) {

@@ -39,8 +39,8 @@ private:
     void basis(sim::Vec3 *right, sim::Vec3 *up, sim::Vec3 *fwd) const;
 
     QSizeF size_{640, 800};
-    sim::Vec3 target_{0.15, 0, 0.35};
-    double yaw_ = -0.6, pitch_ = 0.35, distance_ = 2.4; // radians, metres
+    sim::Vec3 target_{0.2, 0, 0.4};
+    double yaw_ = -1.0, pitch_ = 0.4, distance_ = 2.3; // radians, metres
 };
 
 } // namespace simview

@@ -1,5 +1,6 @@
 #include "sim/view/cell_scene.h"
 
+#include <QFontMetricsF>
 #include <QPainterPath>
 
 #include <algorithm>
@@ -275,8 +276,15 @@ void CellScene::paintPositions(QPainter &p) const {
             p.drawLine(s + QPointF(7, -11), s + QPointF(15, -3));
             p.drawLine(s + QPointF(7, -3), s + QPointF(15, -11));
         }
+        // On a light backdrop, so that a name over the arm stays readable.
+        const QString label = QString::fromStdString(pos.name);
+        const QPointF at = s + QPointF(ok ? 8 : 18, -6);
+        const QRectF box = QFontMetricsF(p.font()).boundingRect(label).translated(at).adjusted(-3, -1, 3, 1);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(255, 255, 255, 200));
+        p.drawRoundedRect(box, 3, 3);
         p.setPen(kDark);
-        p.drawText(s + QPointF(ok ? 8 : 18, -6), QString::fromStdString(pos.name));
+        p.drawText(at, label);
     }
 }
 
