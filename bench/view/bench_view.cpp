@@ -7,6 +7,7 @@
 //    idle pendant's and an empty Qt window's, over the same stretch of time.
 //
 //   bench_view [seconds (default 60)]
+#include "cpu_time.h"
 #include "pendant_process.h"
 
 #include "sim/view/cell_view.h"
@@ -32,21 +33,6 @@
 namespace {
 
 using namespace benchpendant;
-
-double cpuSeconds(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    const auto close = line.rfind(')');
-    if (close == std::string::npos) throw std::runtime_error("no /proc stat for a child");
-    std::istringstream fields(line.substr(close + 2));
-    std::string skip;
-    for (int i = 3; i < 14; ++i)
-        fields >> skip;
-    unsigned long long user = 0, system = 0;
-    fields >> user >> system;
-    return double(user + system) / double(::sysconf(_SC_CLK_TCK));
-}
 
 double residentMB(pid_t pid) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");

@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -201,6 +202,61 @@ TEST(CellViewFollow, ThePictureFollowsTheControllersJoints) {
     quiet.start();
     waitFor([&] { return quiet.elapsed() > 400; }, 5);
     EXPECT_EQ(view.frames(), still);
+}
+
+// Started before the controller, the view waits for it, takes the arm of the
+// model it reports (also when that changes), and waits again once it is gone.
+TEST(CellViewWait, WaitsForTheControllerAndFollowsItsModel) {
+    const std::string shm = "/qx90view-test-" + std::to_string(::getpid());
+    CellView view({shm, "", "Sans"});
+    view.resize(640, 800);
+    view.show();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(view.scene().connected());
+    {
+        SimProcess sim({"--shm-name", shm});
+        ASSERT_TRUE(waitFor([&] { return view.scene().connected(); }));
+        EXPECT_EQ(std::string(view.scene().arm().kind()), "articulated");
+        sim.controlOk("set model QMJ0600A");
+        ASSERT_TRUE(waitFor([&] { return std::string(view.scene().arm().kind()) == "scara"; }));
+    }
+    ASSERT_TRUE(waitFor([&] { return !view.scene().connected(); }));
+}
+
+// By touch: one finger turns the camera, two spread apart come closer, a tap
+// on a taught position chooses it.
+TEST(CellViewTouch, DragTurnsSpreadZoomsTapChooses) {
+    QTemporaryDir dir;
+    std::ofstream(dir.filePath("pick.py").toStdString()) << "";
+    writeTeachFile(dir.filePath("pick"), {positionRecord(1, "approach", -1, 350, 150, 500, 0)});
+    CellView view({"/qx90sim-view-test-none", dir.path().toStdString(), "Sans"});
+    view.resize(640, 800);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    QTouchDevice *touch = QTest::createTouchDevice();
+    QWidget *w = &view;
+    const simview::Camera &cam = view.scene().camera();
+
+    const double yaw = cam.yaw();
+    const long frames = view.frames();
+    QTest::touchEvent(&view, touch).press(0, QPoint(300, 500), w);
+    QTest::touchEvent(&view, touch).move(0, QPoint(340, 500), w);
+    QTest::touchEvent(&view, touch).move(0, QPoint(380, 500), w);
+    QTest::touchEvent(&view, touch).release(0, QPoint(380, 500), w);
+    EXPECT_NE(cam.yaw(), yaw);
+    ASSERT_TRUE(waitFor([&] { return view.frames() > frames; }, 10)) << "the turned camera is painted";
+
+    const double distance = cam.distance();
+    QTest::touchEvent(&view, touch).press(0, QPoint(300, 400), w).press(1, QPoint(340, 400), w);
+    QTest::touchEvent(&view, touch).move(0, QPoint(260, 400), w).move(1, QPoint(380, 400), w);
+    QTest::touchEvent(&view, touch).release(0, QPoint(260, 400), w).release(1, QPoint(380, 400), w);
+    EXPECT_LT(cam.distance(), distance * 0.6);
+
+    QPointF at;
+    ASSERT_TRUE(cam.project({0.35, 0.15, 0.5}, &at));
+    QTest::touchEvent(&view, touch).press(0, at.toPoint(), w);
+    QTest::touchEvent(&view, touch).release(0, at.toPoint(), w);
+    EXPECT_EQ(view.scene().selected(), 0);
 }
 
 } // namespace
