@@ -54,7 +54,8 @@ CellView::CellView(const ViewOptions &options, QWidget *parent) : QWidget(parent
     fade_.setInterval(66);
     connect(&fade_, &QTimer::timeout, this, [this] {
         if (!scene_.fading(now())) fade_.stop();
-        update();
+        // While the arm moves its own frames show the fade as well.
+        if (now() - lastPaint_ > 0.05) update();
     });
     // Teach files are replaced by a rename: look again a little later, once.
     reload_.setSingleShot(true);
@@ -148,6 +149,7 @@ void CellView::paintEvent(QPaintEvent *) {
     QPainter p(this);
     scene_.paint(p, now());
     ++frames_;
+    lastPaint_ = now();
     shown_ = scene_.state();
 }
 

@@ -36,6 +36,8 @@ public:
     // Paints so far, and the state the last one showed.
     long frames() const { return frames_; }
     const ViewState &shownState() const { return shown_; }
+    // True while the picture changes on its own (the trail fading).
+    bool animating() const { return fade_.isActive(); }
 
 protected:
     void paintEvent(QPaintEvent *) override;
@@ -67,6 +69,7 @@ private:
     bool dragged_ = false;
     bool pinching_ = false;
     long frames_ = 0;
+    double lastPaint_ = -1;
     ViewState shown_;
 };
 
