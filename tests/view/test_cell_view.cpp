@@ -202,6 +202,35 @@ TEST(CellViewFollow, ThePictureFollowsTheControllersJoints) {
     EXPECT_EQ(view.frames(), still);
 }
 
+// The arm's colour tells the servo and the emergency stop apart: the upper
+// arm's middle is blue with the servo on, grey with it off, red at a stop.
+TEST(CellViewState, ArmColourShowsServoAndEmergencyStop) {
+    SimProcess sim;
+    CellView view({sim.shmName(), "", "Sans"});
+    view.resize(640, 800);
+    view.show();
+    ASSERT_TRUE(waitFor([&] { return view.scene().connected() && view.scene().state().servo; }));
+    auto arm = sim::makeKinematics("QMH0650P");
+    const auto sk = arm->skeleton(arm->rest());
+    const sim::Vec3 middle = 0.5 * (sk[1].p + sk[2].p);
+    QPointF at;
+    ASSERT_TRUE(view.scene().camera().project(middle, &at));
+    auto colourThere = [&] { return QColor(view.grab().toImage().pixel(at.toPoint())); };
+
+    QColor c = colourThere();
+    EXPECT_GT(c.blue(), c.red() + 60) << "servo on";
+    sim.controlOk("servo off");
+    ASSERT_TRUE(waitFor([&] { return !view.scene().state().servo; }));
+    c = colourThere();
+    EXPECT_LT(std::abs(c.red() - c.blue()), 12) << "servo off";
+    EXPECT_LT(std::abs(c.red() - c.green()), 12) << "servo off";
+    sim.controlOk("estop on");
+    ASSERT_TRUE(waitFor([&] { return view.scene().state().estop; }));
+    c = colourThere();
+    EXPECT_GT(c.red(), c.blue() + 60) << "emergency stop";
+    EXPECT_GT(c.red(), c.green() + 60) << "emergency stop";
+}
+
 // Started before the controller, the view waits for it, takes the arm of the
 // model it reports (also when that changes), and waits again once it is gone.
 TEST(CellViewWait, WaitsForTheControllerAndFollowsItsModel) {
