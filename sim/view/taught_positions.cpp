@@ -68,8 +68,10 @@ Reach reachOf(const sim::Kinematics &arm, const TaughtPosition &p) {
     if (p.joint) return sim::withinLimits(arm, p.values) ? Reach::Reachable : Reach::OutOfRange;
     if (p.posture < 0 || p.posture >= arm.postureCount()) return Reach::OutOfReach;
     sim::Joints q;
-    // Each joint takes the turn its multiturn digit names, as a taught move does.
-    switch (sim::solve(arm, p.flange, p.posture, p.multiturn, 0x111111, arm.rest(), &q)) {
+    // Each joint takes the turn its multiturn digit names, as a taught move
+    // does; a word whose top byte is all ones names none.
+    const unsigned option = (p.multiturn >> 24) == 0xFF ? 0 : 0x111111;
+    switch (sim::solve(arm, p.flange, p.posture, p.multiturn, option, arm.rest(), &q)) {
     case sim::IkResult::Ok: return Reach::Reachable;
     case sim::IkResult::OutOfRange: return Reach::OutOfRange;
     default: return Reach::OutOfReach;
