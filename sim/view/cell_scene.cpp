@@ -213,18 +213,21 @@ void CellScene::paintArm(QPainter &p) const {
         const auto &spec = arm_->joints()[j];
         const double q = state_.joints[j];
         const bool near = state_.angleLimit && spec.present && (q < spec.min + 1 || q > spec.max - 1);
+        const QColor face = near ? kHousingLimit : kHousing;
         const double r = 1.2 * radii[std::min(i, radii.size() - 1)];
-        if (i == 0 || i + 1 == points.size()) continue; // the base and the flange have none
-        if (scara && i == 3) { // the quill runs through its arm's end and stands out above it
-            addCylinder(faces, points[i].p, points[i].p + Vec3{0, 0, 0.1}, radii.back(), link);
-            continue;
+        const Vec3 at = points[i].p, axis = points[i].axis;
+        if (i == 0) { // J1: a ring over the base plate
+            addCylinder(faces, at + Vec3{0, 0, 0.03}, at + Vec3{0, 0, 0.11}, r, face);
+        } else if (i + 1 == points.size()) { // the last joint turns the flange, a thin disc
+            addCylinder(faces, at - 0.012 * axis, at, 0.04, face);
+        } else if (scara && i == 3) { // the quill runs through its arm's end and stands out above it
+            addCylinder(faces, at, at + Vec3{0, 0, 0.1}, radii.back(), near ? kHousingLimit : link);
+        } else {
+            addCylinder(faces, at - (r * 1.1) * axis, at + (r * 1.1) * axis, r, face);
         }
-        const Vec3 half = (r * 1.1) * points[i].axis;
-        addCylinder(faces, points[i].p - half, points[i].p + half, r, near ? kHousingLimit : kHousing);
     }
-    // The flange: a thin disc; the tool a thin rod from it to the tool centre.
-    const Vec3 flange = points.back().p, axis = points.back().axis;
-    addCylinder(faces, flange - 0.012 * axis, flange, 0.04, kHousing);
+    // The tool: a thin rod from the flange to the tool centre.
+    const Vec3 flange = points.back().p;
     const Vec3 tcp{state_.tcp[0], state_.tcp[1], state_.tcp[2]};
     if (sim::norm(tcp - flange) > 0.005) addCylinder(faces, flange, tcp, 0.008, kDark);
 

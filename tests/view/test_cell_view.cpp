@@ -231,6 +231,41 @@ TEST(CellViewState, ArmColourShowsServoAndEmergencyStop) {
     EXPECT_GT(c.red(), c.green() + 60) << "emergency stop";
 }
 
+// With the angle-limit flag up, the joint near its range's end is tinted and
+// no other part of the arm changes (the warning aside, at the top).
+TEST(CellViewState, JointNearItsLimitTinted) {
+    simview::CellScene scene;
+    scene.camera().setViewport(QSizeF(640, 800));
+    simview::ViewState s = scene.state();
+    s.servo = true;
+    s.joints = {0, 119.5, 90, 0, 90, 0}; // J2 near its end, its neighbours far from it
+    s.tcp = sim::frameToPose(scene.arm().forward(s.joints));
+    auto picture = [&](bool flag) {
+        s.angleLimit = flag;
+        scene.setState(s, 0);
+        QImage img(640, 800, QImage::Format_ARGB32_Premultiplied);
+        QPainter p(&img);
+        scene.paint(p, 100); // long after any trail
+        return img;
+    };
+    const QImage plain = picture(false), tinted = picture(true);
+    QPointF shoulder;
+    ASSERT_TRUE(scene.camera().project(scene.arm().skeleton(s.joints)[1].p, &shoulder));
+    int near = 0, elsewhere = 0;
+    for (int y = 150; y < 800; ++y)
+        for (int x = 0; x < 640; ++x) {
+            if (plain.pixel(x, y) == tinted.pixel(x, y)) continue;
+            const QColor c(tinted.pixel(x, y));
+            if (std::hypot(x - shoulder.x(), y - shoulder.y()) < 60) {
+                near += c.red() > c.green() && c.green() > c.blue() + 40;
+            } else {
+                ++elsewhere;
+            }
+        }
+    EXPECT_GT(near, 200) << "the shoulder's housing is tinted";
+    EXPECT_EQ(elsewhere, 0);
+}
+
 // Started before the controller, the view waits for it, takes the arm of the
 // model it reports (also when that changes), and waits again once it is gone.
 TEST(CellViewWait, WaitsForTheControllerAndFollowsItsModel) {
