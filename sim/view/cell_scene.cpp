@@ -56,7 +56,8 @@ bool CellScene::setState(const ViewState &s, double now) {
     }
     const Vec3 tcp{s.tcp[0], s.tcp[1], s.tcp[2]};
     const Vec3 was{state_.tcp[0], state_.tcp[1], state_.tcp[2]};
-    if (trail_.empty() || sim::norm(tcp - was) > 1e-4) {
+    // The first state of a controller only places the arm: no motion to trail.
+    if (hasState_ && sim::norm(tcp - was) > 1e-4) {
         if (trail_.empty() || now - trail_.back().t > kTrailSeconds) trail_.clear(); // a new motion
         if (trail_.empty()) trail_.push_back({was, now});
         trail_.push_back({tcp, now});
@@ -64,6 +65,7 @@ bool CellScene::setState(const ViewState &s, double now) {
             trail_.pop_front();
     }
     state_ = s;
+    hasState_ = true;
     return true;
 }
 

@@ -34,7 +34,11 @@ public:
 
     // A state from the controller; false when nothing to draw changed.
     bool setState(const ViewState &s, double now);
-    void setConnected(bool connected) { connected_ = connected; }
+    // A controller that comes (back) starts without a trail.
+    void setConnected(bool connected) {
+        connected_ = connected;
+        if (!connected) hasState_ = false;
+    }
     bool connected() const { return connected_; }
     const ViewState &state() const { return state_; }
     const sim::Kinematics &arm() const { return *arm_; }
@@ -78,6 +82,7 @@ private:
     ViewState state_;
     std::unique_ptr<sim::Kinematics> arm_;
     bool connected_ = false;
+    bool hasState_ = false;
     std::vector<TaughtPosition> positions_;
     std::vector<Reach> reach_;
     std::string fileName_, fileError_;
