@@ -61,12 +61,8 @@ CellView::CellView(const ViewOptions &options, QWidget *parent) : QWidget(parent
     reload_.setSingleShot(true);
     reload_.setInterval(150);
     connect(&reload_, &QTimer::timeout, this, &CellView::reloadPositions);
-    if (!options_.teachDir.empty()) {
-        QDir().mkpath(QString::fromStdString(options_.teachDir));
-        watcher_.addPath(QString::fromStdString(options_.teachDir));
-        connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, [this] { reload_.start(); });
-        connect(&watcher_, &QFileSystemWatcher::fileChanged, this, [this] { reload_.start(); });
-    }
+    connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, [this] { reload_.start(); });
+    connect(&watcher_, &QFileSystemWatcher::fileChanged, this, [this] { reload_.start(); });
     reloadPositions();
     poll();
 }
@@ -123,6 +119,9 @@ void CellView::chooseFile(const std::string &name) {
 void CellView::reloadPositions() {
     fillFileChoice();
     if (options_.teachDir.empty()) return;
+    // The folder is the controller's: watched once it is there, never made here.
+    const QString dir = QString::fromStdString(options_.teachDir);
+    if (watcher_.directories().isEmpty() && QFileInfo(dir).isDir()) watcher_.addPath(dir);
     std::string name = chosen_.empty() ? newestTeachFile(options_.teachDir) : chosen_;
     const QString path =
         QDir(QString::fromStdString(options_.teachDir)).filePath(QString::fromStdString(name));

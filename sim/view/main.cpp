@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFontDatabase>
 
+#include <cstdio>
+
 int main(int argc, char **argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("qx90-view");
