@@ -135,9 +135,15 @@ void latency(const std::string &shm, simtest::SimProcess &sim) {
             std::this_thread::sleep_for(std::chrono::microseconds(500));
         }
     });
+    // The arm stands still for a while first, so that the first pose of the
+    // move is read at the still arm's pace.
+    QElapsedTimer still;
+    still.start();
+    simtest::waitFor([&] { return still.elapsed() > 1500; }, 5);
     simtest::SimConnection rb(sim.commandPort());
     rb.call(24);
     rb.call(10, simtest::arr({1}));
+    const qint64 moveStart = clock.nsecsElapsed();
     rb.call(5, simtest::jointMove({40, 0, 90, 0, 90, 0}, 20.0));
     std::vector<std::pair<double, qint64>> shown;
     const long frames0 = view.frames();
@@ -152,7 +158,7 @@ void latency(const std::string &shm, simtest::SimProcess &sim) {
         },
         30);
     const long painted = view.frames() - frames0;
-    const double seconds = clock.elapsed() / 1000.0;
+    const double seconds = (clock.nsecsElapsed() - moveStart) / 1e9;
     stop = true;
     watcher.join();
     // For each painted state: since when did the record hold it?
@@ -168,8 +174,10 @@ void latency(const std::string &shm, simtest::SimProcess &sim) {
         "figure:   status record to screen while the arm moves: median %.1f ms, p99 %.1f ms (%zu states);"
         " %.0f pictures per second\n",
         percentile(lag, 0.5), percentile(lag, 0.99), lag.size(), painted / seconds);
+    std::printf("figure:   the first pose of the move, from standing still: %.1f ms\n", lag.front());
     std::printf("target:   <= 50 ms: %s; >= 30 pictures per second: %s\n",
-                percentile(lag, 0.99) <= 50 ? "met" : "not met", painted / seconds >= 30 ? "met" : "not met");
+                std::max(percentile(lag, 0.99), lag.front()) <= 50 ? "met" : "not met",
+                painted / seconds >= 30 ? "met" : "not met");
 }
 
 } // namespace

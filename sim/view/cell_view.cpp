@@ -16,9 +16,11 @@
 namespace simview {
 
 namespace {
-// Waiting for the controller needs no hurry; a running one is read as often
-// as it publishes.
-constexpr int kPollMs = 10, kWaitMs = 250;
+// Waiting for the controller needs no hurry; a moving arm is read as often as
+// the controller publishes, a still one a little less often (a new pose is
+// still on the screen well within 50 ms: 10 ms publishing + 25 ms + a frame).
+constexpr int kPollMs = 10, kStillMs = 25, kWaitMs = 250;
+constexpr double kStillAfter = 0.5; // seconds without a change
 constexpr double kTapPixels = 12;
 const char *const kButtonStyle =
     "QPushButton { background: #3672DF; color: white; font-weight: bold; border: 3px solid #2E5599;"
@@ -82,8 +84,13 @@ QPushButton *CellView::button(const QString &text, Camera::Preset preset) {
 void CellView::poll() {
     char buf[QX90SHM_CAPACITY + 1];
     const int n = qx90shm_read(options_.shmName.c_str(), buf, sizeof buf);
-    const auto state =
-        n > 0 ? parseStatusRecord(std::string(buf, static_cast<std::size_t>(n))) : std::nullopt;
+    std::string record = n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
+    if (scene_.connected() && !record.empty() && record == lastRecord_) {
+        if (now() - lastChange_ > kStillAfter) poll_.setInterval(kStillMs);
+        return;
+    }
+    lastRecord_ = std::move(record);
+    const auto state = lastRecord_.empty() ? std::nullopt : parseStatusRecord(lastRecord_);
     const bool connected = state.has_value();
     if (connected != scene_.connected()) {
         scene_.setConnected(connected);
@@ -96,6 +103,8 @@ void CellView::poll() {
     if (scene_.setState(*state, now())) {
         if (oldKind != scene_.arm().kind()) reloadPositions(); // joint records depend on the arm
         if (scene_.fading(now()) && !fade_.isActive()) fade_.start();
+        lastChange_ = now();
+        poll_.setInterval(kPollMs);
         update();
     }
 }

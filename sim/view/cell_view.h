@@ -68,6 +68,8 @@ private:
     QPointF pressAt_, lastAt_;
     bool dragged_ = false;
     bool pinching_ = false;
+    std::string lastRecord_; // the status record read last
+    double lastChange_ = 0;  // when the shown state changed last
     long frames_ = 0;
     double lastPaint_ = -1;
     ViewState shown_;
