@@ -306,6 +306,22 @@ void CellScene::paintTrail(QPainter &p, double now) const {
     }
 }
 
+QStringList CellScene::describe(const TaughtPosition &pos, Reach reach) {
+    static const char *const cart[] = {"X", "Y", "Z", "Rz", "Ry", "Rx"};
+    static const char *const jnt[] = {"J1", "J2", "J3", "J4", "J5", "J6"};
+    QStringList lines{QString::fromStdString(pos.name)};
+    for (int i = 0; i < 6; ++i)
+        lines << QString("%1  %2").arg(pos.joint ? jnt[i] : cart[i]).arg(pos.values[i], 0, 'f', 3);
+    if (!pos.joint)
+        lines << QString("Posture %1  Multiturn 0x%2")
+                     .arg(pos.posture)
+                     .arg(QString::number(pos.multiturn, 16).toUpper().rightJustified(6, '0'));
+    lines << (reach == Reach::Reachable    ? "Within reach"
+              : reach == Reach::OutOfRange ? "Outside the joint ranges"
+                                           : "Out of reach");
+    return lines;
+}
+
 void CellScene::paintOverlay(QPainter &p) const {
     const QSizeF size = camera_.viewport();
     // Legend, bottom left.
@@ -365,21 +381,8 @@ void CellScene::paintOverlay(QPainter &p) const {
 
     // The touched position, top right.
     if (selected_ >= 0 && selected_ < static_cast<int>(positions_.size())) {
-        const auto &pos = positions_[static_cast<std::size_t>(selected_)];
-        static const char *const cart[] = {"X", "Y", "Z", "Rz", "Ry", "Rx"};
-        static const char *const jnt[] = {"J1", "J2", "J3", "J4", "J5", "J6"};
-        QStringList lines{QString::fromStdString(pos.name)};
-        for (int i = 0; i < 6; ++i)
-            lines << QString("%1  %2").arg(pos.joint ? jnt[i] : cart[i]).arg(pos.values[i], 0, 'f', 3);
-        if (!pos.joint)
-            lines << QString("Posture %1  Multiturn 0x%2")
-                         .arg(pos.posture)
-                         .arg(pos.multiturn, 6, 16, QChar('0'))
-                         .toUpper();
-        const Reach r = reach_[static_cast<std::size_t>(selected_)];
-        lines << (r == Reach::Reachable    ? "Within reach"
-                  : r == Reach::OutOfRange ? "Outside the joint ranges"
-                                           : "Out of reach");
+        const QStringList lines = describe(positions_[static_cast<std::size_t>(selected_)],
+                                           reach_[static_cast<std::size_t>(selected_)]);
         const QRectF box2(size.width() - 250, 60, 238, 20.0 * lines.size() + 12);
         p.setPen(QPen(kDark, 1));
         p.setBrush(QColor(255, 255, 255, 230));

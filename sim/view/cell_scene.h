@@ -12,6 +12,7 @@
 #include <QColor>
 #include <QFont>
 #include <QPainter>
+#include <QStringList>
 
 #include <deque>
 #include <memory>
@@ -50,6 +51,8 @@ public:
     // The position drawn within `radius` px of a screen point (-1: none).
     int positionAt(QPointF screen, double radius) const;
     void select(int index) { selected_ = index; }
+    // The lines the view shows for a touched position.
+    static QStringList describe(const TaughtPosition &p, Reach reach);
     int selected() const { return selected_; }
 
     // The trail fades out over this many seconds after the motion.

@@ -146,7 +146,7 @@ void CellView::reloadPositions() {
     } else {
         try {
             scene_.setPositions(loadTaughtPositions(path.toStdString(), scene_.arm()), name);
-        } catch (const std::exception &e) {
+        } catch (const std::exception &) {
             scene_.setPositionsError(name, "cannot be read");
         }
     }

@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <cmath>
+
 namespace simview {
 
 namespace {
@@ -43,7 +45,7 @@ std::vector<TaughtPosition> loadTaughtPositions(const std::string &path, const s
         bool complete = true;
         for (int i = 0; i < 6; ++i) {
             p.values[i] = row.realValue(p.joint ? jnt[i] : pos[i]);
-            complete = complete && p.values[i] == p.values[i];
+            complete = complete && !std::isnan(p.values[i]);
         }
         if (!complete) continue; // a record without its values has no place
         p.posture = static_cast<int>(row.intValue("PosPosture", 0));

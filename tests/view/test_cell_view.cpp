@@ -93,14 +93,15 @@ INSTANTIATE_TEST_SUITE_P(
                       ArmCase{"ScaraPlaced", "QMJ0600A", false, {-40, 70, 150, 30, 0, 0}}),
     [](const auto &info) { return std::string(info.param.name); });
 
-std::string positionRecord(int idx, const char *name, int array, double x, double y, double z, int posture) {
+std::string positionRecord(int idx, const char *name, int array, double x, double y, double z, int posture,
+                           unsigned multiturn = 0) {
     char buf[600];
     std::snprintf(
         buf, sizeof buf,
         R"({"idx": %d, "PositionName": "%s", "Array": %d, "DataType": 1, "Replace": 0, "DateTime": "",)"
         R"( "PosX": %.1f, "PosY": %.1f, "PosZ": %.1f, "PosRz": 180.0, "PosRy": 0.0, "PosRx": 180.0,)"
-        R"( "PosPosture": %d, "PosMulti": 0, "ToolNo": 0, "FrameNo": 0, "RobotNo": 1, "Description": ""})",
-        idx, name, array, x, y, z, posture);
+        R"( "PosPosture": %d, "PosMulti": %u, "ToolNo": 0, "FrameNo": 0, "RobotNo": 1, "Description": ""})",
+        idx, name, array, x, y, z, posture, multiturn);
     return buf;
 }
 
@@ -122,7 +123,7 @@ TEST(CellViewTeach, PositionsAtTheirPlacesAndTheUnreachableMarked) {
     const std::vector<sim::Vec3> at = {{0.35, 0.15, 0.5}, {0.3, 0.25, 0.3}, {0.9, -0.3, 0.2}};
     writeTeachFile(dir.filePath("pick"), {positionRecord(1, "approach", -1, 350, 150, 500, 0),
                                           positionRecord(2, "pick", 0, 300, 250, 300, 0),
-                                          positionRecord(3, "pick", 1, 900, -300, 200, 0)});
+                                          positionRecord(3, "pick", 1, 900, -300, 200, 0, 0xF101)});
 
     CellView view({"/qx90sim-view-test-none", dir.path().toStdString(), "Sans"});
     view.resize(640, 800);
@@ -142,7 +143,10 @@ TEST(CellViewTeach, PositionsAtTheirPlacesAndTheUnreachableMarked) {
     QMouseEvent release(QEvent::MouseButtonRelease, tapAt, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(&view, &press);
     QApplication::sendEvent(&view, &release);
-    EXPECT_EQ(view.scene().selected(), 2);
+    ASSERT_EQ(view.scene().selected(), 2);
+    EXPECT_EQ(simview::CellScene::describe(view.scene().positions()[2], view.scene().reach(2)),
+              QStringList({"pick [1]", "X  900.000", "Y  -300.000", "Z  200.000", "Rz  180.000", "Ry  0.000",
+                           "Rx  180.000", "Posture 0  Multiturn 0x00F101", "Out of reach"}));
 
     // A newer teach file is followed; one chosen in the view stays.
     writeTeachFile(dir.filePath("place"), {positionRecord(1, "place", -1, 350, -100, 400, 0)});
