@@ -93,6 +93,29 @@ INSTANTIATE_TEST_SUITE_P(
                       ArmCase{"ScaraPlaced", "QMJ0600A", false, {-40, 70, 150, 30, 0, 0}}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// The controller's current tool moves the drawn tool-centre point off the
+// flange, along the tool's offset.
+TEST(CellViewTool, ToolCentreMovesWithTheControllersTool) {
+    SimProcess sim;
+    SimConnection rb(sim.commandPort());
+    ASSERT_EQ(rb.call(24), arr({true}));
+    ASSERT_EQ(rb.call(8, arr({1, 0.05, 0.0, 0.15, 0.0, 0.0, 0.0})), arr({true}));
+    ASSERT_EQ(rb.call(9, arr({1})), arr({true}));
+
+    CellView view({sim.shmName(), "", "Sans"});
+    view.resize(640, 800);
+    view.show();
+    auto arm = sim::makeKinematics("QMH0650P");
+    const sim::Frame flange = arm->forward(arm->rest());
+    const sim::Frame tcp = flange * sim::poseToFrame({0.05, 0, 0.15, 0, 0, 0});
+    ASSERT_TRUE(waitFor([&] {
+        const auto &t = view.scene().state().tcp;
+        return view.scene().connected() && sim::norm(sim::Vec3{t[0], t[1], t[2]} - tcp.p) < 1e-6;
+    }));
+    const QImage img = view.grab().toImage();
+    expectDrawnAt(img, simview::colours::kTcp, view, tcp.p, "tool centre with tool 1");
+}
+
 std::string positionRecord(int idx, const char *name, int array, double x, double y, double z, int posture,
                            unsigned multiturn = 0) {
     char buf[600];
