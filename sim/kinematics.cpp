@@ -98,6 +98,26 @@ public:
         return wrist || shoulder || elbow;
     }
 
+    // Base, shoulder (J2), elbow (J3), the elbow offset's end, wrist centre
+    // (J5), flange (J6): the same chain forward() sums up.
+    std::vector<ArmPoint> skeleton(const Joints &q) const override {
+        double t1 = deg2rad(q[0]), t2 = deg2rad(q[1]), a = t2 + deg2rad(q[2]);
+        Vec3 out{std::cos(t1), std::sin(t1), 0}, up{0, 0, 1}, side{-std::sin(t1), std::cos(t1), 0};
+        auto inPlane = [&](double angle) { return std::sin(angle) * out + std::cos(angle) * up; };
+        Vec3 shoulder = Vec3{0, 0, c1} + a1 * out;
+        Vec3 elbow = shoulder + c2 * inPlane(t2);
+        Vec3 bend = elbow + a2 * inPlane(a + kPi / 2);
+        Vec3 wrist = bend + c3 * inPlane(a);
+        Mat3 r4 = rotZ(t1) * rotY(a) * rotZ(deg2rad(q[3]));
+        Frame f = forward(q);
+        return {{{0, 0, 0}, up},
+                {shoulder, side},
+                {elbow, side},
+                {bend, inPlane(a)},
+                {wrist, r4 * Vec3{0, 1, 0}},
+                {f.p, f.r * Vec3{0, 0, 1}}};
+    }
+
     // Lengths in metres: base to shoulder height, shoulder offset, upper arm,
     // elbow offset, forearm to wrist centre, wrist centre to flange.
     static constexpr double c1 = 0.380, a1 = 0.050, c2 = 0.340, a2 = 0.040, c3 = 0.345, c4 = 0.080;
@@ -148,7 +168,21 @@ public:
         return std::fabs(std::sin(deg2rad(q[1]))) < std::sin(deg2rad(3));
     }
 
-    static constexpr double l1 = 0.325, l2 = 0.275, z0 = 0.350;
+    // Base, the top of the column (J1), elbow (J2), the quill over the flange
+    // (J3, J4), flange.
+    std::vector<ArmPoint> skeleton(const Joints &q) const override {
+        double t1 = deg2rad(q[0]);
+        Vec3 up{0, 0, 1};
+        Vec3 flange = forward(q).p;
+        return {{{0, 0, 0}, up},
+                {{0, 0, armHeight}, {0, 0, 0}},
+                {{l1 * std::cos(t1), l1 * std::sin(t1), armHeight}, up},
+                {{flange.x, flange.y, armHeight}, up},
+                {flange, up}};
+    }
+
+    // armHeight: where the arms turn, above the flange's top position.
+    static constexpr double l1 = 0.325, l2 = 0.275, z0 = 0.350, armHeight = 0.420;
 };
 
 } // namespace

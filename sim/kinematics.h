@@ -12,10 +12,18 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace sim {
 
 using Joints = std::array<double, 6>;
+
+// A point of the arm's centre line, for drawing it: a joint's centre with its
+// axis of turn (or of travel), or a bend of a link (axis zero).
+struct ArmPoint {
+    Vec3 p;
+    Vec3 axis;
+};
 
 struct JointSpec {
     bool present = true;
@@ -43,6 +51,10 @@ public:
     virtual Joints rest() const = 0;
     // True near a configuration where the arm loses a degree of freedom.
     virtual bool singular(const Joints &q) const = 0;
+    // The arm's centre line from the base on the floor to the flange (the
+    // last point is forward(q).p), in metres; point elbowPoint() is the elbow.
+    virtual std::vector<ArmPoint> skeleton(const Joints &q) const = 0;
+    static constexpr std::size_t elbowPoint() { return 2; }
 
 protected:
     std::array<JointSpec, 6> spec_{};

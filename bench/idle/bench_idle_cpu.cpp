@@ -6,6 +6,7 @@
 //
 // Both run as processes of their own on the offscreen platform. The stretch
 // starts once the pendant is up, has shown every page once and has settled.
+#include "cpu_time.h"
 #include "pendant_process.h"
 
 #include <algorithm>
@@ -17,23 +18,6 @@
 namespace {
 
 using namespace benchpendant;
-
-// User plus system time of every thread of `pid` so far, in seconds.
-double cpuSeconds(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    // The command name in parentheses may hold blanks; the fields follow it.
-    const auto close = line.rfind(')');
-    if (close == std::string::npos) throw std::runtime_error("no /proc stat for a child");
-    std::istringstream fields(line.substr(close + 2));
-    std::string skip;
-    for (int i = 3; i < 14; ++i) // fields 3 (state) ... 13
-        fields >> skip;
-    unsigned long long user = 0, system = 0;
-    fields >> user >> system;
-    return double(user + system) / double(::sysconf(_SC_CLK_TCK));
-}
 
 double loadAverage() {
     std::ifstream in("/proc/loadavg");

@@ -104,14 +104,15 @@ check_login_words() {
 start_run || exit 1
 check_loopback_only
 check_login_words
-SIM=$(recorded sim); PENDANT=$(recorded pendant); XVNC=$(recorded vnc)
+SIM=$(recorded sim); PENDANT=$(recorded pendant); XVNC=$(recorded vnc); VIEW=$(recorded view)
+kill -0 "$VIEW" 2>/dev/null || { fail "the cell view is not running beside the pendant"; cat "$T/run/view.log"; }
 mkdir -p "$T/decoy/bin" "$T/decoy/stage/wd"
 cp "$(command -v sleep)" "$T/decoy/bin/pendant"
 (cd "$T/decoy/stage/wd" && exec ../../bin/pendant 600) &
 DECOY=$!
 pids_to_reap+=("$DECOY")
 (cd "$SRC" && bash scripts/stop "$T/run")
-for p in "$PENDANT" "$SIM" "$XVNC"; do wait_for 15 gone "$p" || fail "process $p still runs after scripts/stop"; done
+for p in "$PENDANT" "$VIEW" "$SIM" "$XVNC"; do wait_for 15 gone "$p" || fail "process $p still runs after scripts/stop"; done
 kill -0 "$DECOY" 2>/dev/null || fail "scripts/stop killed an unrelated process named like the pendant"
 permission_released || fail "the pendant did not end the orderly way on scripts/stop"
 wait_for 30 gone "$RUN_PID" || fail "the run command did not end with its pendant"
@@ -120,10 +121,10 @@ kill "$DECOY" 2>/dev/null
 # 2. Ctrl-C in the run command's terminal reaches the run script alone.
 : > "$T/run/pendant/wd/Infolog"
 start_run || exit 1
-SIM=$(recorded sim); PENDANT=$(recorded pendant); XVNC=$(recorded vnc)
+SIM=$(recorded sim); PENDANT=$(recorded pendant); XVNC=$(recorded vnc); VIEW=$(recorded view)
 kill -INT "$RUN_PID"
 wait_for 30 gone "$RUN_PID" || fail "Ctrl-C did not end the run command"
-for p in "$PENDANT" "$SIM" "$XVNC"; do gone "$p" || fail "process $p still runs after Ctrl-C"; done
+for p in "$PENDANT" "$VIEW" "$SIM" "$XVNC"; do gone "$p" || fail "process $p still runs after Ctrl-C"; done
 permission_released || fail "the pendant did not end the orderly way on Ctrl-C"
 
 if [ "$fails" = 0 ]; then

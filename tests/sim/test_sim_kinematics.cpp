@@ -74,6 +74,45 @@ TEST_P(SimKinematics, InverseOfForwardGivesTheJointsBackInEveryPosture) {
         EXPECT_EQ(hits[p], perPosture) << "posture " << p;
 }
 
+// The drawn centre line: it ends at the flange, its joint axes are unit
+// vectors, and the links keep their lengths whatever the joints (a wrong
+// chain stretches or shrinks a link somewhere).
+TEST_P(SimKinematics, SkeletonKeepsTheLinkLengthsAndEndsAtTheFlange) {
+    auto kin = sim::makeKinematics(GetParam().model);
+    auto lengths = [](const std::vector<sim::ArmPoint> &s) {
+        std::vector<double> out;
+        for (std::size_t i = 1; i < s.size(); ++i)
+            out.push_back(sim::norm(s[i].p - s[i - 1].p));
+        return out;
+    };
+    const auto atRest = kin->skeleton(kin->rest());
+    ASSERT_GT(atRest.size(), sim::Kinematics::elbowPoint());
+    std::mt19937 rng(20270103);
+    for (int n = 0; n < 200; ++n) {
+        sim::Joints q{};
+        for (int i = 0; i < 6; ++i) {
+            const auto &s = kin->joints()[i];
+            if (s.present) q[i] = std::uniform_real_distribution<double>(s.min, s.max)(rng);
+        }
+        const auto sk = kin->skeleton(q);
+        ASSERT_EQ(sk.size(), atRest.size());
+        const sim::Vec3 gap = sk.back().p - kin->forward(q).p;
+        EXPECT_LT(sim::norm(gap), 1e-12);
+        for (const auto &pt : sk) {
+            const double len = sim::norm(pt.axis);
+            EXPECT_TRUE(len < 1e-12 || std::fabs(len - 1) < 1e-12);
+        }
+        // Every link but the quill (SCARA J3) keeps its length.
+        const auto now = lengths(sk), rest = lengths(atRest);
+        for (std::size_t i = 0; i < now.size(); ++i) {
+            const bool quill = kin->joints()[2].linear && i + 1 == now.size();
+            if (!quill) {
+                EXPECT_NEAR(now[i], rest[i], 1e-9) << "link " << i;
+            }
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Models, SimKinematics,
                          ::testing::Values(ModelCase{"QMH0650P", 8}, ModelCase{"QMJ0600A", 2}),
                          [](const auto &info) { return std::string(info.param.model).substr(0, 3); });
