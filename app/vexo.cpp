@@ -5,7 +5,7 @@
 #include "app/io_words.h"
 #include "app/robot_models.h"
 #include "motion/jog_core.h"
-#include "motion/jog_state.h"
+#include "motion/motion_state.h"
 #include "platform/clock.h"
 #include "platform/log.h"
 #include "platform/thread_name.h"
@@ -128,22 +128,25 @@ void VEXO::round() {
         if (hooks_.servoLamp) hooks_.servoLamp(on);
         if (hooks_.setServo) hooks_.setServo(on);
     }
+    motion::MotionState *motion = hooks_.motion;
     if (a.emergencyStop) {
-        jog_state::flag_stsmsg = true;
-        jog_state::set_stsmsg("Emergency Stop");
+        if (motion) {
+            motion->setMotionText(true);
+            motion->setText("Emergency Stop");
+        }
         emit statusText("Emergency Stop");
         platform::sleep(1.0);
-    } else {
-        jog_state::flag_stsmsg = false;
+    } else if (motion) {
+        motion->setMotionText(false);
     }
-    if (!jog_state::flag_stsmsg) {
+    if (!motion || !motion->motionText()) {
         if (clearCounter_ > 4) {
             QString standing;
             {
                 std::lock_guard<std::mutex> lock(textMutex_);
                 standing = standing_;
             }
-            jog_state::set_stsmsg(standing);
+            if (motion) motion->setText(standing);
             emit statusText(standing);
             clearCounter_ = 0;
         }

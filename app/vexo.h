@@ -15,6 +15,10 @@
 #include <mutex>
 #include <thread>
 
+namespace motion {
+class MotionState;
+}
+
 class VEXO : public QObject {
     Q_OBJECT
 public:
@@ -30,6 +34,8 @@ public:
         std::function<void(const std::array<double, 14> &)> livePosition; // working teach data
         // One-second notice; the round waits until it has been shown.
         std::function<void(const QString &title, const QString &text)> notice;
+        // The status line's text and whether a motion's own text stands in it.
+        motion::MotionState *motion = nullptr;
     };
 
     VEXO(platform::ssh::SshSettings session, Hooks hooks, QObject *parent = nullptr);

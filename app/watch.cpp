@@ -7,7 +7,6 @@
 #include "io/IO_Control.h"
 #include "link/controller_paths.h"
 #include "link/shared_client.h"
-#include "motion/jog_state.h"
 #include "platform/clock.h"
 #include "platform/log.h"
 #include "platform/thread_name.h"
@@ -66,14 +65,15 @@ bool WatchThread::waitUntil(const std::function<bool()> &ready, double poll) {
 
 // --- Alarm_Checker -----------------------------------------------------------------
 
-Alarm_Checker::Alarm_Checker(const VEXO &reader) : alert(device::Device_Toggle), reader_(reader) {}
+Alarm_Checker::Alarm_Checker(const VEXO &reader, motion::MotionState &motion)
+    : alert(device::Device_Toggle), reader_(reader), motion_(motion) {}
 
 Alarm_Checker::~Alarm_Checker() { stop(); }
 
 std::pair<bool, bool> Alarm_Checker::check_singular(int flag) {
     if (flag == 0) return {true, true};
-    if (reader_.svon == 1 && jog_state::ret_moving && !jog_state::ret_jnt_moving) {
-        jog_state::set_stsmsg("Singular Point");
+    if (reader_.svon == 1 && motion_.moving() && !motion_.jointMoving()) {
+        motion_.setText("Singular Point");
         if (alert) alert();
         return {false, false};
     }
@@ -81,8 +81,8 @@ std::pair<bool, bool> Alarm_Checker::check_singular(int flag) {
 }
 
 bool Alarm_Checker::limitCheck(int flag, const char *message) {
-    if (flag != 0 && reader_.svon == 1 && jog_state::ret_moving) {
-        jog_state::set_stsmsg(message);
+    if (flag != 0 && reader_.svon == 1 && motion_.moving()) {
+        motion_.setText(message);
         if (alert) alert();
         return false;
     }
@@ -95,20 +95,19 @@ bool Alarm_Checker::check_JntAngleLimit(int flag) { return limitCheck(flag, "Err
 
 void Alarm_Checker::round() {
     const auto singular = check_singular(reader_.check_list[0]);
-    jog_state::ret_singular = singular.first;
-    jog_state::near_singular = singular.second;
-    jog_state::ret_spdlimit = check_spdLimit(reader_.check_list[1]);
-    jog_state::ret_anglimit = check_JntAngleLimit(reader_.check_list[2]);
+    motion::MotionState::Gates g;
+    g.singular = singular.first;
+    g.nearSingular = singular.second;
+    g.speed = check_spdLimit(reader_.check_list[1]);
+    g.angle = check_JntAngleLimit(reader_.check_list[2]);
+    motion_.setGates(g);
 
     const auto rb = rblib3::rb();
     if (!rb) throw std::runtime_error("no command client");
     const pyjson::Value answer = rb->syssts(5);
     if (!answer.isArray() || answer.size() != 2 || !answer[1].isNumber())
         throw std::runtime_error("buffered-motion status answered " + pyjson::dumps(answer));
-    if (answer[1].asInt() == 0) {
-        jog_state::ret_moving = false;
-        jog_state::ret_jnt_moving = false;
-    }
+    if (answer[1].asInt() == 0) motion_.motionEnded();
 }
 
 void Alarm_Checker::loop() {

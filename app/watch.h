@@ -5,6 +5,7 @@
 // or until an error ends its loop; that error is logged.
 #pragma once
 
+#include "motion/motion_state.h"
 #include "platform/ssh/ssh.h"
 
 #include <QPointer>
@@ -47,7 +48,8 @@ private:
 
 class Alarm_Checker : public WatchThread {
 public:
-    explicit Alarm_Checker(const VEXO &reader);
+    // `motion`: the gates it sets and the motion flags it reads and clears.
+    Alarm_Checker(const VEXO &reader, motion::MotionState &motion);
     ~Alarm_Checker() override;
 
     // The pendant alert; returns when it has sounded.
@@ -69,6 +71,7 @@ protected:
 private:
     bool limitCheck(int flag, const char *message);
     const VEXO &reader_;
+    motion::MotionState &motion_;
 };
 
 class Socket_Checker : public WatchThread {

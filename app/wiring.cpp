@@ -112,6 +112,10 @@ Pendant::~Pendant() {
 
 void Pendant::show() { window_->show(); }
 
+motion::MotionState &Pendant::motionState() {
+    return window_->jog_ ? window_->jog_->motionState() : noEngineMotion_;
+}
+
 void Pendant::wireStatusReader() {
     VEXO::Hooks h;
     h.servoLamp = [](bool on) { on ? device::Servo_ON() : device::Servo_OFF(); };
@@ -133,6 +137,7 @@ void Pendant::wireStatusReader() {
         td->setCurPositionList(live);
     };
     h.notice = [mw](const QString &title, const QString &text) { mw->msgbox.Popup_MsgBox_show(title, text); };
+    h.motion = &motionState();
     Identification::Hooks ih;
     ih.ioModel = [mw](const QString &code) {
         if (!mw->io) return;
@@ -187,7 +192,7 @@ void Pendant::startThreads() {
     vexo_->connect();
     vexo_->start();
     platform::sleep(1.0);
-    watches_->alarm = std::make_unique<Alarm_Checker>(*vexo_);
+    watches_->alarm = std::make_unique<Alarm_Checker>(*vexo_, motionState());
     watches_->alarm->start();
     // The controller's link watcher pings the pendant back at this address.
     const QString pendant =

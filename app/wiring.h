@@ -6,6 +6,7 @@
 #include "app/sessions.h"
 #include "app/settings.h"
 #include "app/vexo.h"
+#include "motion/motion_state.h"
 #include "platform/ssh/ssh.h"
 
 #include <memory>
@@ -44,10 +45,14 @@ public:
 
 private:
     void wireStatusReader();
+    // The jog engine's, which the watch threads share; without an engine a
+    // state of the pendant's own that no motion changes.
+    motion::MotionState &motionState();
 
     const Settings &settings_;
     std::unique_ptr<MainWindow> window_;
     std::unique_ptr<VEXO> vexo_;
     std::unique_ptr<PendantWatches> watches_; // identification and the watch threads
+    motion::MotionState noEngineMotion_;
     bool shutDown_ = false;
 };

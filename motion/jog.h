@@ -38,6 +38,7 @@
 
 #include "motion/hold_guard.h"
 #include "motion/jog_core.h"
+#include "motion/motion_state.h"
 
 #include <QObject>
 #include <QString>
@@ -199,6 +200,9 @@ public:
     // Tests on loaded or emulated machines may allow more; the program keeps HoldGuard::kLimit.
     void setHoldLimit(std::chrono::milliseconds limit) { guard_.setLimit(limit); }
 
+    // The motion state the watch threads share with the engine.
+    motion::MotionState &motionState() { return state_; }
+
     // Whether the two-stage button of `waitFlag` is armed. GUI thread.
     bool isArmed(int waitFlag) const;
 
@@ -266,7 +270,7 @@ private:
     // jog holds none yet, the queue query, at most one segment. False when
     // the queue had no room or gave no count.
     bool streamPass(rblib3::Robot &rb);
-    static jogcore::Gates gates();
+    jogcore::Gates gates() const;
     // The status text after an accepted motion; with no gate down the moving
     // flags are set (`setMoving`). Returns whether no gate was down.
     bool showAcceptedStatus(jogcore::Motion m, bool jointMotion, bool setMoving = true);
@@ -425,6 +429,7 @@ private:
     bool active_ = false;
     std::atomic<bool> quit_{false};
     std::thread jogThread_, pathThread_, buttonThread_;
+    motion::MotionState state_;
     std::atomic<Hold> holdKind_{Hold::Jog};
     std::atomic<const char *> holdWord_{"jog"};
     // Last, so that its thread has ended before anything it stops is destroyed.

@@ -3,7 +3,6 @@
 #include "motion/jog.h"
 
 #include "link/shared_client.h"
-#include "motion/jog_state.h"
 #include "platform/log.h"
 
 #include <exception>
@@ -60,7 +59,7 @@ void JogEngine::guardStop(motion::HoldGuard::Reason why) {
     } catch (const std::exception &e) {
         qCWarning(lcMotion, "hold stop: %s", e.what());
     }
-    jog_state::flag_stsmsg = false;
+    state_.setMotionText(false);
     set_jog_History(QLatin1String(holdWord_.load()), QStringLiteral("Button"), QStringLiteral("Released"));
     showStatus(why == motion::HoldGuard::Reason::Stale ? kStaleHoldText : kInterruptedHoldText);
     qCWarning(lcMotion, "%s held: motion stopped, %s", holdWord_.load(),

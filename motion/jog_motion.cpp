@@ -5,7 +5,6 @@
 #include "link/err.h"
 #include "link/shared_client.h"
 #include "motion/jog_reply.h"
-#include "motion/jog_state.h"
 #include "platform/clock.h"
 #include "platform/log.h"
 
@@ -169,7 +168,7 @@ bool JogEngine::streamPass(rblib3::Robot &rb) {
         }
     }
     if (refusedWith(r, 99, 2)) return true; // dropped: the release has stopped the jog
-    jog_state::flag_stsmsg = true;
+    state_.setMotionText(true);
     if (accepted(r)) {
         lock.unlock();
         showAcceptedStatus(jogcore::Motion::Jog, joint);
@@ -213,7 +212,7 @@ void JogEngine::Teach_jog_released() {
     }
     if (stop) {
         platform::sleep(0.05);
-        jog_state::flag_stsmsg = false;
+        state_.setMotionText(false);
         set_jog_History(QStringLiteral("jog"), QStringLiteral("Button"), QStringLiteral("Released"));
     }
     holdDone();
@@ -231,19 +230,19 @@ void JogEngine::pitchMove(const std::array<double, 6> &offset, int kind) {
         if (kind == MODE_JNTMOVE) {
             const auto j = jogcore::jointPitchTarget(curjnt.joints, offset, pitch_jnt);
             r = rb->jntmove(j[0], j[1], j[2], j[3], j[4], j[5], pitch_jnt_spd, 0.2, 0.2);
-            jog_state::flag_stsmsg = true;
+            state_.setMotionText(true);
             if (accepted(r)) showAcceptedStatus(jogcore::Motion::JointPitch, true);
         } else {
             const auto step = jogcore::cartesianPitchStep(offset, pitch_cp);
             double speed = jogcore::hasRotation(step) ? pitch_cp_spd_rot : pitch_cp_spd;
-            if (!jog_state::near_singular) speed *= 0.4;
+            if (!state_.gates().nearSingular) speed *= 0.4;
             if (!toolFrame_) {
                 const auto x = jogcore::cartesianPitchTarget(curpos.pose, step);
                 r = rb->cpmove(x[0], x[1], x[2], x[3], x[4], x[5], curpos.posture, -1, speed, 0.2, 0.2);
             } else {
                 r = rb->trmove(step[0], step[1], step[2], step[3], step[4], step[5], speed, 0.2, 0.2);
             }
-            jog_state::flag_stsmsg = true;
+            state_.setMotionText(true);
             if (accepted(r)) showAcceptedStatus(jogcore::Motion::Move, false);
         }
     }
@@ -259,15 +258,15 @@ void JogEngine::pitchMove(const std::array<double, 6> &offset, int kind) {
     rb->rel_permission();
 }
 
-jogcore::Gates JogEngine::gates() {
-    return {jog_state::ret_singular, jog_state::ret_anglimit, jog_state::ret_spdlimit};
+jogcore::Gates JogEngine::gates() const {
+    const motion::MotionState::Gates g = state_.gates();
+    return {g.singular, g.angle, g.speed};
 }
 
 bool JogEngine::showAcceptedStatus(jogcore::Motion m, bool jointMotion, bool setMoving) {
     const jogcore::Status st = jogcore::statusAfterAccept(m, gates());
     if (st.clear && setMoving) {
-        jog_state::ret_moving = true;
-        if (jointMotion) jog_state::ret_jnt_moving = true;
+        state_.setMoving(jointMotion);
     }
     showStatus(st.text);
     return st.clear;

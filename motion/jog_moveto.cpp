@@ -5,7 +5,6 @@
 #include "link/err.h"
 #include "link/shared_client.h"
 #include "motion/jog_reply.h"
-#include "motion/jog_state.h"
 #include "platform/clock.h"
 #include "platform/log.h"
 
@@ -109,7 +108,7 @@ pyjson::Value JogEngine::sendMove(const std::function<pyjson::Value(rblib3::Robo
     }
     rb->rel_permission();
     if (refusedWith(r, 99, 2)) return r;
-    jog_state::flag_stsmsg = true;
+    state_.setMotionText(true);
     if (!accepted(r)) {
         // Nothing moves: the box that follows is no reason to stop again.
         settleHold();
@@ -163,7 +162,7 @@ void JogEngine::Teach_movetobutton_pressed(const TargetInput &in) {
                 sendMoveOf(kind, target_pos, target_posture, target_multiturn, target_jnt, shown.useCC);
             if (!accepted(r)) return;
             const bool clear = showAcceptedStatus(jogcore::Motion::Move, kind == MOVETO_JNT);
-            if (!clear && kind == MOVETO_LIN && !jog_state::ret_singular) {
+            if (!clear && kind == MOVETO_LIN && !state_.gates().singular) {
                 // An accepted move carries no error codes; then the status text says it.
                 const QString why = r.size() >= 3
                                         ? QString::fromStdString(err::message(r[1].asInt(), r[2].asInt()))
@@ -197,7 +196,7 @@ void JogEngine::Teach_movetobutton_released(const TargetInput &in) {
             check_align_complete();
     }
     platform::sleep(0.05);
-    jog_state::flag_stsmsg = false;
+    state_.setMotionText(false);
     holdDone();
 }
 
@@ -224,7 +223,7 @@ void JogEngine::Teach_movebacktobutton_released(bool useCC) {
     history("back", "Button", "Released");
     if (ret_moveto.value_or(false)) check_arrived_back(useCC);
     platform::sleep(0.05);
-    jog_state::flag_stsmsg = false;
+    state_.setMotionText(false);
     holdDone();
 }
 

@@ -5,7 +5,6 @@
 #include "link/err.h"
 #include "link/shared_client.h"
 #include "motion/jog_reply.h"
-#include "motion/jog_state.h"
 #include "platform/clock.h"
 #include "platform/log.h"
 
@@ -79,7 +78,7 @@ void JogEngine::pathReleased(bool cycle, int rowCount) {
     holdReleased(k);
     if (rowCount > 0) {
         thread_flag = cycle ? 1 : 2;
-        jog_state::flag_stsmsg = false;
+        state_.setMotionText(false);
         if (stop && ret_path_check != 0 && start_cnt > 0) check_arrived_path(cycle ? 1 : 2);
     }
     if (errcheck) {
@@ -220,10 +219,10 @@ bool JogEngine::sendRow(int row, bool step, bool *sent) {
                                   [&] { return pathStops_ != stopsBefore || quit_; });
         rb->rel_permission();
     }
-    jog_state::flag_stsmsg = true;
+    state_.setMotionText(true);
     if (accepted(r)) {
         *sent = true;
-        if (!showAcceptedStatus(jogcore::Motion::Move, false) && !jog_state::ret_singular) {
+        if (!showAcceptedStatus(jogcore::Motion::Move, false) && !state_.gates().singular) {
             const QString why = r.size() >= 3
                                     ? QString::fromStdString(err::message(r[1].asInt(), r[2].asInt()))
                                     : QStringLiteral("Close to Singular Point");

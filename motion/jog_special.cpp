@@ -4,7 +4,6 @@
 
 #include "link/rblib3.h"
 #include "motion/jog_reply.h"
-#include "motion/jog_state.h"
 #include "platform/clock.h"
 #include "platform/log.h"
 
@@ -116,7 +115,7 @@ void JogEngine::specialReleased(int k) {
         message(QLatin1String(s.thereTitle), QLatin1String(s.thereOnRelease));
     }
     platform::sleep(0.05);
-    jog_state::flag_stsmsg = false;
+    state_.setMotionText(false);
     holdDone();
 }
 
@@ -137,7 +136,7 @@ void JogEngine::hand_align(const char *word) {
         return rb.cpmove(p[0], p[1], p[2], p[3], ry, rx, posture, -1, move_cp_spd / 100000, 0.4, 0.4);
     });
     if (!accepted(r)) return;
-    jog_state::ret_moving = true;
+    state_.setMoving(false);
     showStatus(QStringLiteral("HAND ALIGN"));
     platform::sleep(0.01);
 }
@@ -180,6 +179,6 @@ void JogEngine::Teach_MoveToHandAlign_released() {
                 QStringLiteral("Arrived Hand Alignment Position"));
     }
     platform::sleep(0.05);
-    jog_state::flag_stsmsg = false;
+    state_.setMotionText(false);
     holdDone();
 }

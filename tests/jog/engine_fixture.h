@@ -11,7 +11,6 @@
 #include "link/shared_client.h"
 #include "motion/jog.h"
 #include "motion/jog_core.h"
-#include "motion/jog_state.h"
 #include "platform/clock.h"
 #include "sim_process.h"
 

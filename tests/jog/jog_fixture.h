@@ -11,7 +11,6 @@
 #include "link/rblib3.h"
 #include "link/shared_client.h"
 #include "motion/jog.h"
-#include "motion/jog_state.h"
 #include "platform/clock.h"
 #include "sim_process.h"
 #include "ui/jog_page.h"

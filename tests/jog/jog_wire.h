@@ -6,7 +6,6 @@
 
 #include "link/rblib3.h"
 #include "link/shared_client.h"
-#include "motion/jog_state.h"
 #include "sim_process.h"
 
 #include <gtest/gtest.h>
@@ -38,12 +37,6 @@ inline void openTappedLink(std::unique_ptr<simtest::SimProcess> &sim, std::uniqu
     ASSERT_TRUE(rb->open());
     rblib3::set_rb(rb);
     rblib3::rb_opened = true;
-    for (auto *gate : {&jog_state::ret_singular, &jog_state::near_singular, &jog_state::ret_spdlimit,
-                       &jog_state::ret_anglimit})
-        *gate = true;
-    jog_state::ret_moving = false;
-    jog_state::ret_jnt_moving = false;
-    jog_state::flag_stsmsg = false;
 }
 
 // Undoes openTappedLink: the shared client cleared, then the link and the controller stopped.

@@ -151,15 +151,17 @@ class JogGates : public EngineTest, public ::testing::WithParamInterface<GateCas
 TEST_P(JogGates, AlarmGateSlowsTheJogAndSaysWhy) {
     const GateCase c = GetParam();
     makeEngine();
-    jog_state::ret_singular = c.singular;
-    jog_state::ret_spdlimit = c.spdlimit;
+    motion::MotionState::Gates g;
+    g.singular = c.singular;
+    g.speed = c.spdlimit;
+    engine->motionState().setGates(g);
     engine->pressAxis(kMinusX);
     ASSERT_TRUE(waitRequests(CPMOVE, 3));
     EXPECT_TRUE(waitStatus(QLatin1String(c.text))) << status().toStdString();
     engine->Teach_jog_released();
     for (const auto &f : tap->requests(CPMOVE))
         EXPECT_DOUBLE_EQ(f.body[1].asDouble(), 20 * 0.4 / 1000);
-    EXPECT_FALSE(jog_state::ret_moving) << "a slowed jog does not arm the alarms";
+    EXPECT_FALSE(engine->motionState().moving()) << "a slowed jog does not arm the alarms";
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, JogGates,
@@ -172,11 +174,11 @@ TEST_F(EngineTest, NormalJogSaysJogMoveAndArmsTheAlarms) {
     engine->pressAxis(kPlusJ1);
     ASSERT_TRUE(waitRequests(JNTMOVE, 2));
     EXPECT_TRUE(waitStatus("JOG MOVE"));
-    EXPECT_TRUE(jog_state::ret_moving);
-    EXPECT_TRUE(jog_state::ret_jnt_moving);
-    EXPECT_TRUE(jog_state::flag_stsmsg);
+    EXPECT_TRUE(engine->motionState().moving());
+    EXPECT_TRUE(engine->motionState().jointMoving());
+    EXPECT_TRUE(engine->motionState().motionText());
     engine->Teach_jog_released();
-    EXPECT_FALSE(jog_state::flag_stsmsg);
+    EXPECT_FALSE(engine->motionState().motionText());
 }
 
 TEST_F(EngineTest, EachPressSendsItsCommandsInTheFixedOrder) {

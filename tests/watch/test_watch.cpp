@@ -7,7 +7,7 @@
 #include "app/vexo.h"
 #include "app/watch.h"
 #include "link/shared_client.h"
-#include "motion/jog_state.h"
+#include "motion/motion_state.h"
 #include "tests/ident/sim_controller.h"
 #include "tests/sim/sim_test_util.h"
 #include "ui/msgbox.h"
@@ -59,9 +59,8 @@ protected:
         for (const char *a : {"singular", "speed", "angle"})
             sim().control(std::string("alarm ") + a + " auto");
         sim().control("servo on");
-        jog_state::ret_moving = false;
-        jog_state::ret_jnt_moving = false;
-        jog_state::set_stsmsg(QString());
+        motion.motionEnded();
+        motion.setText(QString());
     }
     static simtest::SimProcess &sim() { return *controller->sim; }
     // Waits until the status reader shows these flags and servo state.
@@ -74,6 +73,7 @@ protected:
 
     static std::unique_ptr<simtest::SimController> controller;
     static std::unique_ptr<VEXO> reader;
+    motion::MotionState motion; // as the jog engine's
 };
 std::unique_ptr<simtest::SimController> WatchTest::controller;
 std::unique_ptr<VEXO> WatchTest::reader;
@@ -95,7 +95,7 @@ TEST_F(WatchTest, AlarmFlagsBecomeMotionGatesOnlyWhileTheRobotMoves) {
         {"angle limit while moving", "angle", true, true, true, true, true, true, false, "Err:Angle Limit"},
         {"no alarm", nullptr, true, true, false, true, true, true, true, ""},
     };
-    Alarm_Checker alarm(*reader);
+    Alarm_Checker alarm(*reader, motion);
     int alerts = 0;
     alarm.alert = [&alerts] { ++alerts; };
     for (const Case &c : cases) {
@@ -109,47 +109,46 @@ TEST_F(WatchTest, AlarmFlagsBecomeMotionGatesOnlyWhileTheRobotMoves) {
         if (!c.servoOn) sim().controlOk("servo off");
         ASSERT_TRUE(published(flags, c.servoOn ? 1 : 0));
         alerts = 0;
-        jog_state::ret_moving = c.moving;
-        jog_state::ret_jnt_moving = c.jointMotion;
+        if (c.moving) motion.setMoving(c.jointMotion);
 
         alarm.round();
 
-        EXPECT_EQ(jog_state::ret_singular.load(), c.singular);
-        EXPECT_EQ(jog_state::near_singular.load(), c.nearSingular);
-        EXPECT_EQ(jog_state::ret_spdlimit.load(), c.speed);
-        EXPECT_EQ(jog_state::ret_anglimit.load(), c.angle);
-        EXPECT_EQ(jog_state::stsmsg(), c.message);
+        const motion::MotionState::Gates g = motion.gates();
+        EXPECT_EQ(g.singular, c.singular);
+        EXPECT_EQ(g.nearSingular, c.nearSingular);
+        EXPECT_EQ(g.speed, c.speed);
+        EXPECT_EQ(g.angle, c.angle);
+        EXPECT_EQ(motion.text(), c.message);
         EXPECT_EQ(alerts, c.message.isEmpty() ? 0 : 1);
     }
 }
 
 TEST_F(WatchTest, NoBufferedMotionEndsTheMovingFlags) {
-    Alarm_Checker alarm(*reader);
+    Alarm_Checker alarm(*reader, motion);
     alarm.alert = nullptr;
-    jog_state::ret_moving = true;
-    jog_state::ret_jnt_moving = true;
+    motion.setMoving(true);
     alarm.round(); // the arm stands: the controller answers [true, 0]
-    EXPECT_FALSE(jog_state::ret_moving.load());
-    EXPECT_FALSE(jog_state::ret_jnt_moving.load());
+    EXPECT_FALSE(motion.moving());
+    EXPECT_FALSE(motion.jointMoving());
 }
 
 TEST_F(WatchTest, AlarmWatchWaitsForTheFirstRecordAndLogsTheErrorThatEndsIt) {
     VEXO idle(controller->userSettings(), VEXO::Hooks{}); // never started: no record yet
     {
-        Alarm_Checker waiting(idle);
+        Alarm_Checker waiting(idle, motion);
         waiting.alert = nullptr;
-        jog_state::ret_moving = true;
+        motion.setMoving(false);
         waiting.start();
         simtest::waitFor([] { return false; }, 0.5);
         EXPECT_TRUE(waiting.running());
-        EXPECT_TRUE(jog_state::ret_moving.load()) << "a round ran before the first record";
+        EXPECT_TRUE(motion.moving()) << "a round ran before the first record";
     }
 
     warnings.clear();
     const QtMessageHandler old = qInstallMessageHandler(collect);
     // A refusal is not [success, count]: the watch ends and says why.
     sim().controlOk("refuse 3 1 cmd=" + std::to_string(int(rblib3::Robot::_SYSSTS)));
-    Alarm_Checker alarm(*reader);
+    Alarm_Checker alarm(*reader, motion);
     alarm.alert = nullptr;
     alarm.start();
     const bool ended = simtest::waitFor([&] { return !alarm.running(); });
