@@ -166,6 +166,8 @@ void TeachingPage::Teaching_init() {
     });
     // Files left pending by the last run are sent once the window is up.
     QTimer::singleShot(0, this, [this] {
+        const QString notice = mw->uploads ? mw->uploads->takeNotice() : QString();
+        if (!notice.isEmpty()) mw->msgbox.Popup_MsgBox(QStringLiteral("Message"), notice);
         retryPending();
         updatePendingMark();
     });

@@ -109,3 +109,103 @@ TEST_F(TeachUploadsTest, RestoringTheFirstVersionGivesTheOriginalBack) {
     EXPECT_EQ(QByteArray::fromStdString(TeachVersions::content(kept.front())), original);
     EXPECT_EQ(kept.front().info.note, "restored version 1");
 }
+
+namespace {
+
+// The pendant dying mid-transfer: the real link, whose upload never returns
+// to its caller, so nothing written after the transfer started runs. With
+// `deliver` the file reached the controller before the end, else it did not.
+struct Killed {};
+class DyingLink : public TeachFileLink {
+public:
+    explicit DyingLink(TeachFileLink &real) : real_(real) {}
+    int pre_processor(const QString &name) override { return real_.pre_processor(name); }
+    pyjson::Value Json_Store(const QString &name) override { return real_.Json_Store(name); }
+    void Json_Update(const QString &name) override { real_.Json_Update(name); }
+    void upload(const QString &name) override {
+        listedAtUpload = ControllerEnv::readFile(TeachUploads::kPendingFile);
+        if (deliver) real_.upload(name);
+        throw Killed{};
+    }
+    void fetch(const QString &name, const QString &localPath) override { real_.fetch(name, localPath); }
+    void TeachMode_on() override { real_.TeachMode_on(); }
+    void TeachMode_off() override { real_.TeachMode_off(); }
+    QStringList listHome() override { return real_.listHome(); }
+    QByteArray listedAtUpload;
+    bool deliver = false;
+
+private:
+    TeachFileLink &real_;
+};
+
+} // namespace
+
+// Killed once the upload has started, the pendant comes back with the change
+// pending, and the change is then confirmed against the controller.
+TEST_F(TeachUploadsTest, AChangeIsPendingBeforeItsUploadStarts) {
+    const QByteArray original = controllerFile();
+    for (bool arrived : {false, true}) {
+        SCOPED_TRACE(arrived ? "upload arrived" : "upload lost");
+        {
+            TeachUploads uploads(*link, ".", hooks());
+            uploads.downloaded("pick");
+            ControllerEnv::writeFile("pick", change(original, arrived ? 4 : 3));
+            DyingLink dying(*link);
+            dying.deliver = arrived;
+            TeachUploads doomed(dying, ".", hooks());
+            EXPECT_THROW(doomed.send("pick"), Killed);
+            EXPECT_TRUE(dying.listedAtUpload.contains("\"pick\"")) << dying.listedAtUpload.toStdString();
+        }
+        TeachUploads restarted(*link, ".", hooks());
+        EXPECT_EQ(restarted.pending(), QStringList{"pick"});
+        const auto results = restarted.retryPending([](const QString &) { return false; });
+        ASSERT_EQ(results.size(), 1u);
+        EXPECT_EQ(results[0].outcome, TeachUploads::Outcome::Sent);
+        EXPECT_EQ(controllerFile(), change(original, arrived ? 4 : 3));
+        EXPECT_TRUE(TeachUploads(*link, ".", hooks()).pending().isEmpty());
+        ControllerEnv::writeFile(env.path("/home/qx90usr/pick"), original);
+        ControllerEnv::writeFile("pick", original);
+    }
+}
+
+// A pending list that cannot be read, or that misses a file, is rebuilt from
+// the files that differ from what the controller confirmed; the operator is
+// told once, and the change is sent.
+TEST_F(TeachUploadsTest, ADamagedPendingListIsRebuiltFromTheFiles) {
+    const QByteArray original = controllerFile();
+    const struct {
+        const char *what;
+        QByteArray list;
+    } damages[] = {
+        {"truncated", "[\"pi"},
+        {"4 KB of garbage", QByteArray(4096, '\xa7')},
+        {"10 MB of garbage", QByteArray(10 << 20, 'x')},
+        {"a list without the file", "[]\n"},
+    };
+    for (const auto &d : damages) {
+        SCOPED_TRACE(d.what);
+        {
+            TeachUploads uploads(*link, ".", hooks());
+            uploads.downloaded("pick");
+            env.sim->controlOk("ftp refuse store on");
+            ControllerEnv::writeFile("pick", change(original, 5));
+            EXPECT_FALSE(uploads.send("pick").isEmpty());
+            env.sim->controlOk("ftp refuse store off");
+        }
+        ControllerEnv::writeFile(TeachUploads::kPendingFile, d.list);
+
+        TeachUploads restarted(*link, ".", hooks());
+        EXPECT_EQ(restarted.pending(), QStringList{"pick"});
+        EXPECT_TRUE(restarted.takeNotice().startsWith(
+            "1 teach file was not confirmed by the controller and will be sent again"));
+        EXPECT_EQ(restarted.takeNotice(), "") << "told once";
+        EXPECT_EQ(ControllerEnv::readFile(TeachUploads::kPendingFile).trimmed(), "[\"pick\"]");
+
+        const auto results = restarted.retryPending([](const QString &) { return false; });
+        ASSERT_EQ(results.size(), 1u);
+        EXPECT_EQ(results[0].outcome, TeachUploads::Outcome::Sent);
+        EXPECT_EQ(controllerFile(), change(original, 5));
+        ControllerEnv::writeFile(env.path("/home/qx90usr/pick"), original);
+        ControllerEnv::writeFile("pick", original);
+    }
+}
