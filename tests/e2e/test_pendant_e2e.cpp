@@ -115,7 +115,7 @@ TEST(PendantEndToEnd, PositionLabelsFollowAMove) {
         if (!out.isEmpty()) {
             QDir().mkpath(QString::fromLocal8Bit(out));
             mw->grab().save(QString::fromLocal8Bit(out) + "/e2e-running.png");
-            if (QAction *tch = mw->action("actionTeaching")) tch->setEnabled(true);
+            mw->style->enter(login::USER, "op1", "2027-01-03 00:00:00");
             mw->Action_teaching();
             QApplication::processEvents();
             mw->grab().save(QString::fromLocal8Bit(out) + "/e2e-teaching.png");
@@ -125,8 +125,8 @@ TEST(PendantEndToEnd, PositionLabelsFollowAMove) {
 
 // The operator's teaching round trip on the real window: choose a program,
 // open a position, jog, replace, and find the jogged position in the
-// controller's teach file. Login is another page's work; the test sets the
-// logged-in state the way it leaves it.
+// controller's teach file. The login form is another page's work; the test
+// logs in past it.
 TEST(PendantEndToEnd, AJoggedPositionReachesTheControllersTeachFile) {
     ControllerEnv env;
     env.installControllerSet();
@@ -140,8 +140,7 @@ TEST(PendantEndToEnd, AJoggedPositionReachesTheControllersTeachFile) {
         MainWindow *mw = running.window();
         ASSERT_TRUE(waitFor([&] { return !labelText(mw, "Tch_Cur_X").isEmpty(); }, 30));
 
-        style::login_check = 1;
-        mw->action("actionTeaching")->setEnabled(true);
+        mw->style->enter(login::USER, "op1", "2027-01-03 00:00:00");
         mw->action("actionTeaching")->trigger();
         mw->findChild<QAbstractButton *>("tchFileSelectBtn")->click();
         auto *programs = mw->findChild<QTreeWidget *>("treeWidget");

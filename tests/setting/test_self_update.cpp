@@ -64,9 +64,13 @@ protected:
         w = std::make_unique<MainWindow>();
         w->selfUpdate.installCommand = dpkgInto(admin);
         w->rebootCommand = QStringList{"true"};
+        logInAs(*w, login::EXPERT);
         w->Action_setting();
     }
-    void TearDown() override { w.reset(); }
+    void TearDown() override {
+        w.reset();
+        style::login_check = 0;
+    }
     QStringList dpkgInto(const QString &adminDir) const {
         return {"dpkg",
                 "--root=" + root,
