@@ -28,6 +28,7 @@ const Field kFields[] = {
     {"controller/root_password", &Settings::rootPassword},
     {"controller/known_hosts", &Settings::knownHosts},
     {"pendant/address", &Settings::pendantAddress},
+    {"teach/file_limit", nullptr, &Settings::teachFileLimit},
 };
 
 struct LoginField {

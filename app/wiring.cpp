@@ -86,7 +86,8 @@ void wireTeachingPage(MainWindow *mw) {
 }
 
 std::unique_ptr<TeachFileLink> openTeachLink(const Settings &settings) {
-    return std::make_unique<Teaching_data>(reopening(userSession(settings)), userFtp(settings));
+    return std::make_unique<Teaching_data>(reopening(userSession(settings)), userFtp(settings),
+                                           static_cast<std::uint64_t>(qMax(0, settings.teachFileLimit)));
 }
 
 Pendant::Pendant(const Settings &settings)

@@ -20,8 +20,8 @@ void printError(const char *what, const std::exception &e) {
 } // namespace
 
 Teaching_data::Teaching_data(const ssh::SshSettings &sshSettings,
-                             const platform::ftp::FtpSettings &ftpSettings)
-    : sshSettings_(sshSettings), home_(controller_paths::home(ftpSettings.user)) {
+                             const platform::ftp::FtpSettings &ftpSettings, std::uint64_t fileLimit)
+    : sshSettings_(sshSettings), home_(controller_paths::home(ftpSettings.user)), fileLimit_(fileLimit) {
     ssh_.connect(sshSettings);
     ftp_.connect(ftpSettings);
     ftp_.cd(home_);
@@ -52,11 +52,14 @@ pyjson::Value Teaching_data::Json_Store(const QString &name) {
     try {
         // The download lands in a temporary file first: a failed transfer
         // must not cost the operator the copy already on the pendant.
-        ftp_.retrieve(name.toStdString(), local);
+        ftp_.retrieve(name.toStdString(), local, fileLimit_);
         platform::sleep(1.0);
         QFile f(name);
         if (!f.open(QIODevice::ReadOnly)) throw TeachTransferError(("cannot read " + name).toStdString());
         return pyjson::loads(f.readAll().toStdString());
+    } catch (const platform::ftp::FtpTooLarge &e) {
+        printError("Json_Store", e);
+        throw TeachTransferError(teachFileTooLarge(name, fileLimit_).toStdString());
     } catch (const std::exception &e) {
         printError("Json_Store", e);
         throw TeachTransferError(std::string("cannot download ") + name.toStdString() + ": " + e.what());
@@ -87,7 +90,9 @@ void Teaching_data::upload(const QString &name) {
 void Teaching_data::fetch(const QString &name, const QString &localPath) {
     try {
         ftp_.cd(home_);
-        ftp_.retrieve(name.toStdString(), QFile::encodeName(localPath).toStdString());
+        ftp_.retrieve(name.toStdString(), QFile::encodeName(localPath).toStdString(), fileLimit_);
+    } catch (const platform::ftp::FtpTooLarge &) {
+        throw TeachTransferError(teachFileTooLarge(name, fileLimit_).toStdString());
     } catch (const std::exception &e) {
         throw TeachTransferError(e.what());
     }

@@ -22,7 +22,9 @@ public:
     // Opens both sessions; throws platform::ssh::SshError or
     // platform::ftp::FtpError when either cannot be opened. Teach files are
     // exchanged in the home folder of the FTP account.
-    Teaching_data(const platform::ssh::SshSettings &ssh, const platform::ftp::FtpSettings &ftp);
+    // Teach files larger than `fileLimit` bytes (0: none) are not downloaded.
+    Teaching_data(const platform::ssh::SshSettings &ssh, const platform::ftp::FtpSettings &ftp,
+                  std::uint64_t fileLimit = 0);
 
     // The preprocessor's result code for `name` (3001 ready; 3002-3004 refused).
     // Throws TeachTransferError when no code can be read.
@@ -40,6 +42,7 @@ public:
     // Opens a session with the same settings, runs "ls" in the home folder
     // and closes it again: listing must not disturb this link's own session.
     QStringList listHome() override;
+    std::uint64_t fileLimit() const override { return fileLimit_; }
 
     // The controller folder teach files are exchanged in.
     const std::string &home() const { return home_; }
@@ -51,4 +54,5 @@ private:
     platform::ssh::SshSession ssh_;
     platform::ftp::FtpSession ftp_;
     std::string home_;
+    std::uint64_t fileLimit_;
 };

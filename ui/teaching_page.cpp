@@ -258,7 +258,7 @@ void TeachingPage::loadFile(const QString &entry, List list) {
     if (mw->uploads && mw->uploads->isPending(name)) retryPending();
     const bool pendingHere = mw->uploads && mw->uploads->isPending(name);
     if (pendingHere) {
-        r = teachpage::loadLocal(name);
+        r = teachpage::loadLocal(name, mw->TeachData ? mw->TeachData->fileLimit() : 0);
     } else if (mw->TeachData) {
         r = teachpage::load(*mw->TeachData, name, list);
         if (r.td && mw->uploads) mw->uploads->downloaded(name);

@@ -6,9 +6,12 @@
 #include "controller_env.h"
 #include "pendant_workdir.h"
 #include "teach/teach_file_link.h"
+#include "teach/teach_page.h"
 #include "teach/teach_uploads.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -208,4 +211,55 @@ TEST_F(TeachUploadsTest, ADamagedPendingListIsRebuiltFromTheFiles) {
         ControllerEnv::writeFile(env.path("/home/qx90usr/pick"), original);
         ControllerEnv::writeFile("pick", original);
     }
+}
+
+namespace {
+
+long peakResidentKb() {
+    rusage u{};
+    ::getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
+} // namespace
+
+// A teach file over the limit is refused at Load unread: the download stops
+// at the limit, the pendant's copy stays, the memory does not grow by it.
+TEST_F(TeachUploadsTest, ATeachFileOverTheLimitIsRefusedUnread) {
+    ASSERT_EQ(link->fileLimit(), std::uint64_t(env.settings.teachFileLimit));
+    ControllerEnv::writeFile("teach_data", "the pendant's copy");
+    ControllerEnv::writeFile(env.path("/home/qx90usr/teach_data"),
+                             "{\"teach_data\": [" + QByteArray(64 << 20, ' ') + "]}");
+    const long before = peakResidentKb();
+    const teachpage::Loaded r = teachpage::load(*link, "teach_data", teachpage::List::Fixed);
+    EXPECT_EQ(r.td, nullptr);
+    EXPECT_TRUE(r.error.contains("is larger than 2097152 bytes")) << r.error.toStdString();
+    EXPECT_EQ(ControllerEnv::readFile("teach_data"), "the pendant's copy");
+    EXPECT_THROW(link->fetch("teach_data", "fetched"), std::runtime_error);
+    EXPECT_FALSE(QFile::exists("fetched"));
+    EXPECT_LT(peakResidentKb() - before, 32 * 1024) << "kB more at the peak";
+
+    // The pendant's own copy, grown past the limit, is not read either.
+    ControllerEnv::writeFile("teach_data", QByteArray(3 << 20, ' '));
+    EXPECT_TRUE(teachpage::loadLocal("teach_data", link->fileLimit()).error.contains("is larger than"));
+}
+
+// A program name as long as the controller's folder takes loads, saves and
+// reaches the controller; one the pendant's folder cannot take is refused.
+TEST_F(TeachUploadsTest, LongProgramNamesSaveOrAreRefusedAtLoad) {
+    const QString name(240, 'p');
+    ControllerEnv::writeFile(env.path("/home/qx90usr/" + name + ".py"), kPick);
+    const teachpage::Loaded r = teachpage::load(*link, name, teachpage::List::Programs);
+    ASSERT_NE(r.td, nullptr) << r.error.toStdString();
+    TeachUploads uploads(*link, ".", hooks());
+    uploads.downloaded(name);
+    r.td->setCurPositionList(LivePosition{{1, 2, 3, 4, 5, 6}, 0, 0, {7, 8, 9, 10, 11, 12}});
+    ASSERT_NO_THROW(teachpage::replaceRecord(*r.td, 0, 0));
+    EXPECT_EQ(uploads.send(name), "");
+    EXPECT_EQ(ControllerEnv::readFile(env.path("/home/qx90usr/" + name)), ControllerEnv::readFile(name));
+    EXPECT_EQ(uploads.versions().list(name.toStdString()).size(), 2u);
+
+    const teachpage::Loaded refused = teachpage::load(*link, QString(256, 'q'), teachpage::List::Programs);
+    EXPECT_EQ(refused.td, nullptr);
+    EXPECT_TRUE(refused.error.contains("longest the pendant can save")) << refused.error.toStdString();
 }
