@@ -29,6 +29,7 @@ const Field kFields[] = {
     {"controller/known_hosts", &Settings::knownHosts},
     {"pendant/address", &Settings::pendantAddress},
     {"teach/file_limit", nullptr, &Settings::teachFileLimit},
+    {"teach/transfer", &Settings::teachTransfer},
 };
 
 struct LoginField {
@@ -74,6 +75,12 @@ bool Settings::load(const QString &path, QString *error) {
         a.password = ini.value(QStringLiteral("%1/password").arg(l.group), a.password).toString();
     }
     if (ini.contains("service/card")) serviceCard = ini.value("service/card").toStringList();
+    if (teachTransfer != QLatin1String("ftp") && teachTransfer != QLatin1String("scp")) {
+        if (error)
+            *error = QStringLiteral("teach/transfer in %1 is \"%2\"; it takes ftp or scp")
+                         .arg(path, teachTransfer);
+        return false;
+    }
     return true;
 }
 

@@ -263,3 +263,54 @@ TEST_F(TeachUploadsTest, LongProgramNamesSaveOrAreRefusedAtLoad) {
     EXPECT_EQ(refused.td, nullptr);
     EXPECT_TRUE(refused.error.contains("longest the pendant can save")) << refused.error.toStdString();
 }
+
+// With the secure-copy setting teach files travel over the verified secure
+// shell: loads, saves, versions, a failed upload kept pending and sent after
+// a restart, all while the controller's FTP service is down.
+TEST_F(TeachUploadsTest, SecureCopyCarriesTeachFilesWithoutFtp) {
+    env.sim->controlOk("ftp stop");
+    Settings settings = env.settings;
+    EXPECT_THROW(openTeachLink(settings), std::exception) << "the default needs FTP";
+    settings.teachTransfer = "scp";
+    std::unique_ptr<TeachFileLink> scp = openTeachLink(settings);
+    ControllerEnv::writeFile(env.path("/home/qx90usr/place.py"), kPick);
+    const teachpage::Loaded r = teachpage::load(*scp, "place", teachpage::List::Programs);
+    ASSERT_NE(r.td, nullptr) << r.error.toStdString();
+    EXPECT_EQ(r.code, 3001);
+    const QString remote = env.path("/home/qx90usr/place");
+    const QByteArray original = ControllerEnv::readFile(remote);
+    EXPECT_EQ(ControllerEnv::readFile("place"), original);
+    {
+        TeachUploads uploads(*scp, ".", hooks());
+        uploads.downloaded("place");
+        r.td->setCurPositionList(LivePosition{{1, 2, 3, 4, 5, 6}, 0, 0, {7, 8, 9, 10, 11, 12}});
+        ASSERT_NO_THROW(teachpage::replaceRecord(*r.td, 0, 0));
+        EXPECT_EQ(uploads.send("place"), "");
+        EXPECT_EQ(ControllerEnv::readFile(remote), ControllerEnv::readFile("place"));
+        EXPECT_EQ(uploads.versions().list("place").size(), 2u);
+
+        // The controller cannot take the file (a folder, and one of the
+        // same name in it, where scp would write it): it stays pending.
+        const QByteArray sent = ControllerEnv::readFile(remote);
+        ASSERT_TRUE(QFile::remove(remote));
+        ASSERT_TRUE(QDir().mkpath(remote + "/place"));
+        ControllerEnv::writeFile("place", change(sent, 1));
+        EXPECT_NE(uploads.send("place"), "");
+        EXPECT_TRUE(uploads.isPending("place"));
+        ASSERT_TRUE(QDir(remote).removeRecursively());
+        ControllerEnv::writeFile(remote, sent);
+    }
+    TeachUploads restarted(*scp, ".", hooks());
+    EXPECT_EQ(restarted.pending(), QStringList{"place"});
+    const auto results = restarted.retryPending([](const QString &) { return false; });
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].outcome, TeachUploads::Outcome::Sent) << results[0].error.toStdString();
+    EXPECT_EQ(ControllerEnv::readFile(remote), ControllerEnv::readFile("place"));
+
+    // The size limit holds on this path too.
+    ControllerEnv::writeFile(remote, QByteArray(3 << 20, ' '));
+    ControllerEnv::writeFile(env.path("/home/qx90usr/teach_data"), QByteArray(3 << 20, ' '));
+    EXPECT_TRUE(teachpage::load(*scp, "teach_data", teachpage::List::Fixed).error.contains("is larger than"));
+    EXPECT_THROW(scp->fetch("place", "fetched"), std::runtime_error);
+    EXPECT_FALSE(QFile::exists("fetched"));
+}
