@@ -32,8 +32,8 @@ class Value;
 }
 
 namespace style {
-// 1 while somebody is logged in (or the compatibility gate has let the top bar
-// show its logged-in look); read by the top bar's style reset.
+// 1 while somebody is logged in; read by the top bar's style reset. Rights
+// go by Style_sheet::level(), never by this flag.
 extern std::atomic<int> login_check;
 // Level ("USER", "ENGINEER", "EXPERT") and account of the last login; kept
 // after a logout so that its history line can name them. GUI thread only.
