@@ -1,6 +1,7 @@
 // The whole pendant against the virtual controller: the main window built on
 // the real forms (offscreen), the status reader over real SSH, and a move
 // commanded through the command link showing up in the position labels.
+#include "app/exit_status.h"
 #include "app/wiring.h"
 #include "controller_env.h"
 #include "gui_wait.h"
@@ -18,8 +19,10 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QRegularExpression>
 #include <QTableWidget>
+#include <QTimer>
 #include <QTreeWidget>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -120,6 +123,41 @@ TEST(PendantEndToEnd, PositionLabelsFollowAMove) {
             QApplication::processEvents();
             mw->grab().save(QString::fromLocal8Bit(out) + "/e2e-teaching.png");
         }
+    }
+}
+
+// A controller version the pendant refuses: the box is up on the GUI thread
+// while the status feed goes on showing the arm, and the pendant stays up.
+TEST(PendantEndToEnd, ARefusedControllerVersionKeepsTheStatusFeedAndThePendant) {
+    ControllerEnv env({"--mcs-version", "V1.0.0-r1"});
+    env.installControllerSet();
+    WorkDir wd;
+    exitstatus::resetEnding();
+    {
+        RunningPendant running(env.settings, false);
+        MainWindow *mw = running.window();
+        bool moved = false, followedWhileUp = false;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            QMessageBox *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || box->windowTitle() != "Version Error!") return;
+            if (!moved) {
+                env.sim->controlOk("place 12.5 0 90 0 90 0");
+                moved = true;
+            }
+            if (labelText(mw, "Tch_Cur_J1") != "12.500") return;
+            followedWhileUp = true;
+            box->done(QMessageBox::Ok);
+        });
+        watch.start(50);
+        EXPECT_TRUE(waitFor([&] { return followedWhileUp; }, 30))
+            << labelText(mw, "Tch_Cur_J1").toStdString();
+        watch.stop();
+        EXPECT_TRUE(mw->statusLbl->text().startsWith("Version Error!"))
+            << mw->statusLbl->text().toStdString();
+        EXPECT_FALSE(mw->action("actionSetting")->isEnabled());
+        EXPECT_TRUE(mw->isVisible());
+        EXPECT_NE(exitstatus::ending(), exitstatus::kLinkLost);
     }
 }
 
