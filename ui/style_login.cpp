@@ -180,7 +180,7 @@ void Style_sheet::check_logout() {
     level_ = login::kGuest;
     setTopEntries(false);
     style::login_check = 0;
-    if (!teachingLocked_) teachMode(false);
+    teachMode(false); // also after a lock that came while logged in
 }
 
 void Style_sheet::Login_Cancel() {
