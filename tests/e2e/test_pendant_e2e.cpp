@@ -133,6 +133,7 @@ TEST(PendantEndToEnd, ARefusedControllerVersionKeepsTheStatusFeedAndThePendant) 
     env.installControllerSet();
     WorkDir wd;
     exitstatus::resetEnding();
+    MsgBox::clearRecords();
     {
         RunningPendant running(env.settings, false);
         MainWindow *mw = running.window();
@@ -153,8 +154,8 @@ TEST(PendantEndToEnd, ARefusedControllerVersionKeepsTheStatusFeedAndThePendant) 
         EXPECT_TRUE(waitFor([&] { return followedWhileUp; }, 30))
             << labelText(mw, "Tch_Cur_J1").toStdString();
         watch.stop();
-        EXPECT_TRUE(mw->statusLbl->text().startsWith("Version Error!"))
-            << mw->statusLbl->text().toStdString();
+        ASSERT_FALSE(MsgBox::records().isEmpty());
+        EXPECT_EQ(MsgBox::records().last().text, "Doesn't support this MCS Version");
         EXPECT_FALSE(mw->action("actionSetting")->isEnabled());
         EXPECT_TRUE(mw->isVisible());
         EXPECT_NE(exitstatus::ending(), exitstatus::kLinkLost);
