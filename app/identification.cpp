@@ -147,20 +147,21 @@ void Identification::refuse(const QString &message, const QString &historyEvent)
         mw_->history->set_historyFile(historyEvent, time);
         mw_->history->save_historyFile(historyEvent, time);
     }
-    if (mw_) mw_->msgbox.Popup_MsgBox("Version Error!", message);
+    // Shown by the GUI thread without the status reader waiting for the
+    // operator: the live status keeps coming while the box is up.
+    QPointer<MainWindow> mw = mw_;
+    onGui(mw, [mw, message] {
+        if (mw) mw->msgbox.Popup_MsgBox("Version Error!", message);
+    });
 }
 
 void Identification::lockTopBar() {
+    // The teaching page stays shut for every level; the setting page still
+    // follows the login, so that no guest reaches it and a level that may
+    // update the pendant still can.
     QPointer<MainWindow> mw = mw_;
-    style::login_check = 1;
     onGui(mw, [mw] {
-        if (!mw) return;
-        if (QAction *a = mw->action("actionLogin")) a->setEnabled(false);
-        if (QAction *a = mw->action("actionTeaching")) a->setEnabled(false);
-        if (QAction *a = mw->action("actionSetting")) {
-            a->setEnabled(true);
-            style::setActionIcon(a, QStringLiteral("../image/Button_icon/button_icon_menu_setting.png"));
-        }
+        if (mw && mw->style) mw->style->lockTeaching();
     });
 }
 

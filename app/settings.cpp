@@ -28,6 +28,8 @@ const Field kFields[] = {
     {"controller/root_password", &Settings::rootPassword},
     {"controller/known_hosts", &Settings::knownHosts},
     {"pendant/address", &Settings::pendantAddress},
+    {"teach/file_limit", nullptr, &Settings::teachFileLimit},
+    {"teach/transfer", &Settings::teachTransfer},
 };
 
 struct LoginField {
@@ -75,6 +77,12 @@ bool Settings::load(const QString &path, QString *error) {
     if (ini.contains("service/card")) serviceCard = ini.value("service/card").toStringList();
     if (ini.contains("pendant/update_command"))
         updateCommand = ini.value("pendant/update_command").toStringList();
+    if (teachTransfer != QLatin1String("ftp") && teachTransfer != QLatin1String("scp")) {
+        if (error)
+            *error = QStringLiteral("teach/transfer in %1 is \"%2\"; it takes ftp or scp")
+                         .arg(path, teachTransfer);
+        return false;
+    }
     return true;
 }
 

@@ -27,6 +27,14 @@ struct Settings {
     QString rootName = "root";
     QString rootPassword;
     QString knownHosts = "known_hosts";
+    // The largest teach file the pendant reads, in bytes (0: no limit): far
+    // above what a program's 100 teach data give, far below what would
+    // freeze the screen or fill the memory.
+    int teachFileLimit = 2 * 1024 * 1024;
+    // How teach files travel: "ftp", the controller's FTP service (its login,
+    // the secure shell's password, crosses the cell network in clear), or
+    // "scp", secure copy over the verified secure-shell session.
+    QString teachTransfer = "ftp";
     LoginAccount user, engineer, expert;
     // Service-contact card used when "asInfo.txt" does not exist yet.
     QStringList serviceCard = {"QX90 Robotics Service", "service@qx90.example", "+00 0000 0000",

@@ -89,7 +89,11 @@ void wireTeachingPage(MainWindow *mw) {
 }
 
 std::unique_ptr<TeachFileLink> openTeachLink(const Settings &settings) {
-    return std::make_unique<Teaching_data>(reopening(userSession(settings)), userFtp(settings));
+    return std::make_unique<Teaching_data>(reopening(userSession(settings)), userFtp(settings),
+                                           static_cast<std::uint64_t>(qMax(0, settings.teachFileLimit)),
+                                           settings.teachTransfer == QLatin1String("scp")
+                                               ? Teaching_data::Transfer::SecureCopy
+                                               : Teaching_data::Transfer::Ftp);
 }
 
 Pendant::Pendant(const Settings &settings)

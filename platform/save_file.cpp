@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
@@ -25,12 +26,8 @@ Parts split(const std::string &path) {
     return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
 }
 
-// Temporary files are named ".BASE.tmp-PID-XXXXXX": hidden, never mistaken for
-// a file of the user's, and telling which process wrote them.
-std::string tempPrefix(const std::string &base) { return "." + base + ".tmp-"; }
-
 void removeStaleTemps(const Parts &p) {
-    const std::string prefix = tempPrefix(p.base);
+    const std::string prefix = saveTempPrefix(p.base);
     DIR *d = ::opendir(p.dir.c_str());
     if (!d) return;
     std::vector<std::string> stale;
@@ -46,7 +43,27 @@ void removeStaleTemps(const Parts &p) {
         ::unlink((p.dir + "/" + name).c_str());
 }
 
+// Makes a rename in `dir` last through a power cut.
+void flushFolder(const std::string &dir, const std::string &path) {
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) throw std::runtime_error("cannot flush the folder of " + path + ": " + std::strerror(errno));
+    const bool ok = ::fsync(fd) == 0 || errno == EINVAL; // a file system that cannot: nothing to flush
+    const int err = errno;
+    ::close(fd);
+    if (!ok) throw std::runtime_error("cannot flush the folder of " + path + ": " + std::strerror(err));
+}
+
 } // namespace
+
+std::string saveTempPrefix(const std::string &base) {
+    // FNV-1a: stable from run to run, so a later run finds a dead one's files.
+    std::uint32_t h = 2166136261u;
+    for (unsigned char c : base)
+        h = (h ^ c) * 16777619u;
+    char hex[9];
+    std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(h));
+    return std::string(".tmp-") + hex + "-";
+}
 
 void saveFile(const std::string &path, const std::string &data, unsigned mode, bool keepMode) {
     const Parts p = split(path);
@@ -54,7 +71,7 @@ void saveFile(const std::string &path, const std::string &data, unsigned mode, b
     struct stat old {};
     if (keepMode && ::stat(path.c_str(), &old) == 0) mode = old.st_mode & 0777;
 
-    std::string tmpl = p.dir + "/" + tempPrefix(p.base) + std::to_string(::getpid()) + "-XXXXXX";
+    std::string tmpl = p.dir + "/" + saveTempPrefix(p.base) + std::to_string(::getpid()) + "-XXXXXX";
     std::vector<char> name(tmpl.begin(), tmpl.end());
     name.push_back('\0');
     const int fd = ::mkostemp(name.data(), O_CLOEXEC);
@@ -81,6 +98,7 @@ void saveFile(const std::string &path, const std::string &data, unsigned mode, b
         ::unlink(name.data());
         throw std::runtime_error("cannot write " + path + ": " + std::strerror(err ? err : EIO));
     }
+    flushFolder(p.dir, path);
 }
 
 } // namespace platform

@@ -8,6 +8,16 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
+
+// The message for teach file `name` refused for being larger than `limit` bytes.
+inline QString teachFileTooLarge(const QString &name, std::uint64_t limit) {
+    return QStringLiteral(
+               "The teach file %1 is larger than %2 bytes, the most the pendant reads: it is not loaded.")
+        .arg(name)
+        .arg(limit);
+}
+
 class TeachFileLink {
 public:
     virtual ~TeachFileLink() = default;
@@ -32,4 +42,7 @@ public:
     // The lines "ls" prints in the user's home folder, read on a session of
     // its own that is closed again; throws when it cannot be opened.
     virtual QStringList listHome() = 0;
+    // The largest teach file, in bytes, the pendant reads; 0 for no limit.
+    // Larger files are refused before they are read, not read and then shown.
+    virtual std::uint64_t fileLimit() const { return 0; }
 };

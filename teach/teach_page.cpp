@@ -57,11 +57,23 @@ void checkRecords(const pyjson::Value &doc, const QString &name) {
     if (!ok) throw HRK_Error("Teaching file format is incorrect.\n  file : " + name.toStdString());
 }
 
+// A name the pendant could not save its changes under is refused before
+// anything is fetched, rather than taught and then lost.
+void checkName(const QString &name) {
+    const QByteArray bytes = QFile::encodeName(name);
+    if (bytes.isEmpty() || bytes.contains('/') || name == QLatin1String(".") || name == QLatin1String(".."))
+        throw HRK_Error("The file name \"" + name.toStdString() + "\" cannot be saved on the pendant.");
+    if (bytes.size() > kLongestName)
+        throw HRK_Error("The file name " + name.left(40).toStdString() + "... is longer than " +
+                        std::to_string(kLongestName) + " bytes, the longest the pendant can save.");
+}
+
 } // namespace
 
 Loaded load(TeachFileLink &link, const QString &name, List list) {
     Loaded out;
     try {
+        checkName(name);
         if (name == QLatin1String("teach_data")) {
             out.code = kReady;
         } else {
@@ -80,10 +92,13 @@ Loaded load(TeachFileLink &link, const QString &name, List list) {
     return out;
 }
 
-Loaded loadLocal(const QString &name) {
+Loaded loadLocal(const QString &name, std::uint64_t limit) {
     Loaded out;
     out.code = kReady;
     try {
+        checkName(name);
+        if (limit && static_cast<std::uint64_t>(QFileInfo(name).size()) > limit)
+            throw HRK_Error(teachFileTooLarge(name, limit).toStdString());
         QFile f(name);
         if (!f.open(QIODevice::ReadOnly)) throw HRK_Error("cannot read " + name.toStdString());
         checkRecords(pyjson::loads(f.readAll().toStdString()), name);

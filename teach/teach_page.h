@@ -54,7 +54,10 @@ Loaded load(TeachFileLink &link, const QString &name, List list);
 // A working copy of the pendant's own copy of `name`, without asking the
 // controller: for a file whose change has not reached the controller yet,
 // which a download would overwrite.
-Loaded loadLocal(const QString &name);
+// Files larger than `limit` bytes (0: none) are refused unread.
+Loaded loadLocal(const QString &name, std::uint64_t limit = 0);
+// The longest file name, in bytes, the pendant saves under (its folder's limit).
+constexpr int kLongestName = 255;
 
 // One cell of the position table.
 struct Cell {

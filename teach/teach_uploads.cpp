@@ -30,7 +30,13 @@ void save(const QString &path, const std::string &content, unsigned mode) {
 TeachUploads::TeachUploads(TeachFileLink &link, QString workDir, Hooks hooks)
     : link_(link), workDir_(std::move(workDir)), hooks_(std::move(hooks)),
       versions_(QFile::encodeName(QDir(workDir_).filePath(kVersionsFolder)).toStdString()) {
-    loadPending();
+    recoverPending();
+}
+
+QString TeachUploads::takeNotice() {
+    QString out;
+    out.swap(notice_);
+    return out;
 }
 
 QString TeachUploads::local(const QString &name) const { return QDir(workDir_).filePath(name); }
@@ -39,17 +45,65 @@ QString TeachUploads::sentCopy(const QString &name) const {
     return QDir(workDir_).filePath(QString(kSentFolder) + "/" + name);
 }
 
-void TeachUploads::loadPending() {
+bool TeachUploads::loadPending() {
+    const QString path = QDir(workDir_).filePath(kPendingFile);
+    if (!QFileInfo::exists(path)) return true;
+    // A list of program names is small: anything much larger is damage, and
+    // is not read into memory to find that out.
+    if (QFileInfo(path).size() > kPendingFileLimit) {
+        qCWarning(lcTeach) << "pending uploads list unreadable: larger than" << kPendingFileLimit << "bytes";
+        return false;
+    }
     std::string text;
-    if (!readFile(QDir(workDir_).filePath(kPendingFile), text)) return;
+    if (!readFile(path, text)) {
+        qCWarning(lcTeach) << "pending uploads list unreadable";
+        return false;
+    }
     try {
         const pyjson::Value v = pyjson::loads(text);
+        if (!v.isArray()) throw std::runtime_error("not a list");
         for (const pyjson::Value &n : v.items())
             if (n.isString() && !pending_.contains(QString::fromStdString(n.asString())))
                 pending_ << QString::fromStdString(n.asString());
     } catch (const std::exception &e) {
         qCWarning(lcTeach).noquote() << "pending uploads list unreadable:" << e.what();
+        return false;
     }
+    return true;
+}
+
+// A file the controller has not confirmed differs from the copy it was last
+// known to hold, whatever the list says: a list lost or damaged by a power
+// cut or a kill loses no change.
+QStringList TeachUploads::unconfirmed() const {
+    QStringList out;
+    const QDir sent(QDir(workDir_).filePath(kSentFolder));
+    for (const QString &name : sent.entryList(QDir::Files | QDir::Hidden, QDir::Name)) {
+        if (name.startsWith('.')) continue; // a save's temporary file
+        std::string mine, known;
+        if (!readFile(local(name), mine) || !readFile(sentCopy(name), known)) continue;
+        if (mine != known) out << name;
+    }
+    return out;
+}
+
+void TeachUploads::recoverPending() {
+    const bool listRead = loadPending();
+    QStringList found;
+    for (const QString &name : unconfirmed())
+        if (!pending_.contains(name)) found << name;
+    pending_ << found;
+    if (listRead && found.isEmpty()) return;
+    savePending();
+    if (found.isEmpty()) return;
+    qCWarning(lcTeach).noquote() << "not confirmed by the controller:" << found.join(", ");
+    notice_ =
+        found.size() == 1
+            ? QStringLiteral("1 teach file was not confirmed by the controller and will be sent again: %1")
+                  .arg(found.first())
+            : QStringLiteral("%1 teach files were not confirmed by the controller and will be sent again: %2")
+                  .arg(found.size())
+                  .arg(found.join(", "));
 }
 
 void TeachUploads::savePending() const {
@@ -114,6 +168,9 @@ QString TeachUploads::send(const QString &name, const std::string &note) {
     std::string before;
     if (readFile(sentCopy(name), before)) keepVersion(name, before, "on the controller");
     keepVersion(name, content, note);
+    // Journal first: until the controller has confirmed it, the change
+    // counts as not sent, even if the pendant dies mid-transfer.
+    setPending(name, true);
     try {
         link_.upload(name);
     } catch (const std::exception &e) {
@@ -143,7 +200,8 @@ TeachUploads::retryPending(const std::function<bool(const QString &)> &overwrite
             setPending(name, false);
             continue;
         }
-        const QString fetched = QDir(workDir_).filePath("." + name + ".controller");
+        // A fixed name: one that grew with the file's could pass the name limit.
+        const QString fetched = QDir(workDir_).filePath(QStringLiteral(".controller-copy"));
         try {
             link_.fetch(name, fetched);
         } catch (const std::exception &e) {

@@ -1,6 +1,9 @@
-// Uploads of saved teach files that are never lost: a failed upload is told to
-// the caller and remembered as pending in the working directory (a small file
-// written whole, so it survives a restart), and sent again later. A pending
+// Uploads of saved teach files that are never lost: a file is remembered as
+// pending in the working directory (a small file written whole, so it
+// survives a restart) before its upload starts and until the controller has
+// it; a failed upload is told to the caller and sent again later. At start a
+// file that differs from the copy the controller last confirmed is pending
+// whatever the list says, so a damaged list loses nothing. A pending
 // file is not sent over a controller copy that changed since the pendant last
 // had it without asking. Before every upload the file being replaced and the
 // new one are kept as versions.
@@ -27,6 +30,8 @@ public:
     static constexpr const char *kPendingFile = "pending_uploads.json";
     static constexpr const char *kSentFolder = "teach_sent";
     static constexpr const char *kVersionsFolder = "versions";
+    // A pending list larger than this is damaged, not read.
+    static constexpr qint64 kPendingFileLimit = 64 * 1024;
 
     TeachUploads(TeachFileLink &link, QString workDir, Hooks hooks);
 
@@ -59,6 +64,11 @@ public:
     // file could not be written, unchanged).
     QString restore(const QString &name, const TeachVersions::Version &v);
 
+    // What the operator must be told once about the start: files found not
+    // confirmed that the pending list did not name (empty when none); empty
+    // after the first call.
+    QString takeNotice();
+
     bool isPending(const QString &name) const { return pending_.contains(name); }
     const QStringList &pending() const { return pending_; }
     TeachVersions &versions() { return versions_; }
@@ -68,7 +78,10 @@ private:
     QString local(const QString &name) const;
     QString sentCopy(const QString &name) const;
     void setPending(const QString &name, bool pending);
-    void loadPending();
+    // False when the list exists but cannot be read.
+    bool loadPending();
+    QStringList unconfirmed() const;
+    void recoverPending();
     void savePending() const;
     void remember(const QString &name, const std::string &content);
     void keepVersion(const QString &name, const std::string &content, const std::string &note);
@@ -78,4 +91,5 @@ private:
     Hooks hooks_;
     TeachVersions versions_;
     QStringList pending_;
+    QString notice_;
 };

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -90,6 +91,24 @@ std::vector<TeachVersions::Version> TeachVersions::list(const std::string &progr
     return out;
 }
 
+// One past every version file's number, read from its name: a file that
+// cannot be read still holds its number, so it is never overwritten.
+long TeachVersions::nextNumber(const std::string &program, const std::vector<Version> &kept) const {
+    long newest = kept.empty() ? 0 : kept.front().number;
+    std::error_code ec;
+    for (const auto &entry : fs::directory_iterator(programFolder(program), ec)) {
+        const std::string name = entry.path().filename().string();
+        const std::size_t digits = name.size() - std::string(kSuffix).size();
+        if (name.size() <= std::string(kSuffix).size() ||
+            name.compare(digits, std::string::npos, kSuffix) != 0)
+            continue;
+        char *end = nullptr;
+        const long n = std::strtol(name.c_str(), &end, 10);
+        if (end == name.c_str() + digits && n > newest) newest = n;
+    }
+    return newest + 1;
+}
+
 bool TeachVersions::keep(const std::string &program, const std::string &content, Info info) {
     const std::vector<Version> kept = list(program);
     std::string newest;
@@ -107,7 +126,7 @@ bool TeachVersions::keep(const std::string &program, const std::string &content,
             // Not JSON on one side: kept all the same, without the record names.
         }
     }
-    const long number = kept.empty() ? 1 : kept.front().number + 1;
+    const long number = nextNumber(program, kept);
     pyjson::Value meta = pyjson::Value::object();
     meta.set("number", pyjson::Value(static_cast<long long>(number)));
     meta.set("time", info.time);

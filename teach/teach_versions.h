@@ -46,5 +46,6 @@ public:
     std::string programFolder(const std::string &program) const;
 
 private:
+    long nextNumber(const std::string &program, const std::vector<Version> &kept) const;
     std::string folder_;
 };

@@ -20,11 +20,31 @@ void printError(const char *what, const std::exception &e) {
 } // namespace
 
 Teaching_data::Teaching_data(const ssh::SshSettings &sshSettings,
-                             const platform::ftp::FtpSettings &ftpSettings)
-    : sshSettings_(sshSettings), home_(controller_paths::home(ftpSettings.user)) {
+                             const platform::ftp::FtpSettings &ftpSettings, std::uint64_t fileLimit,
+                             Transfer transfer)
+    : sshSettings_(sshSettings), home_(controller_paths::home(ftpSettings.user)), fileLimit_(fileLimit),
+      transfer_(transfer) {
     ssh_.connect(sshSettings);
-    ftp_.connect(ftpSettings);
-    ftp_.cd(home_);
+    if (transfer_ == Transfer::Ftp) {
+        ftp_.connect(ftpSettings);
+        ftp_.cd(home_);
+    }
+}
+
+std::string Teaching_data::remotePath(const QString &name) const { return home_ + "/" + name.toStdString(); }
+
+void Teaching_data::receive(const QString &name, const std::string &localPath) {
+    try {
+        if (transfer_ == Transfer::SecureCopy) {
+            ssh_.download(remotePath(name), localPath, fileLimit_);
+        } else {
+            ftp_.retrieve(name.toStdString(), localPath, fileLimit_);
+        }
+    } catch (const platform::ftp::FtpTooLarge &) {
+        throw TeachTransferError(teachFileTooLarge(name, fileLimit_).toStdString());
+    } catch (const platform::ssh::SshTooLarge &) {
+        throw TeachTransferError(teachFileTooLarge(name, fileLimit_).toStdString());
+    }
 }
 
 int Teaching_data::pre_processor(const QString &name) {
@@ -52,11 +72,14 @@ pyjson::Value Teaching_data::Json_Store(const QString &name) {
     try {
         // The download lands in a temporary file first: a failed transfer
         // must not cost the operator the copy already on the pendant.
-        ftp_.retrieve(name.toStdString(), local);
+        receive(name, local);
         platform::sleep(1.0);
         QFile f(name);
         if (!f.open(QIODevice::ReadOnly)) throw TeachTransferError(("cannot read " + name).toStdString());
         return pyjson::loads(f.readAll().toStdString());
+    } catch (const TeachTransferError &e) {
+        printError("Json_Store", e);
+        throw;
     } catch (const std::exception &e) {
         printError("Json_Store", e);
         throw TeachTransferError(std::string("cannot download ") + name.toStdString() + ": " + e.what());
@@ -73,10 +96,13 @@ void Teaching_data::Json_Update(const QString &name) {
 
 void Teaching_data::upload(const QString &name) {
     try {
-        ftp_.cd(home_ + "/");
+        if (transfer_ == Transfer::Ftp) ftp_.cd(home_ + "/");
         qCInfo(lcTeach).noquote() << QString("TeachingData %1").arg(name);
         if (!QFile::exists(name)) throw TeachTransferError(("no local file " + name).toStdString());
-        ftp_.store(QFile::encodeName(name).toStdString(), name.toStdString());
+        if (transfer_ == Transfer::SecureCopy)
+            ssh_.upload(QFile::encodeName(name).toStdString(), remotePath(name));
+        else
+            ftp_.store(QFile::encodeName(name).toStdString(), name.toStdString());
     } catch (const TeachTransferError &) {
         throw;
     } catch (const std::exception &e) {
@@ -86,8 +112,10 @@ void Teaching_data::upload(const QString &name) {
 
 void Teaching_data::fetch(const QString &name, const QString &localPath) {
     try {
-        ftp_.cd(home_);
-        ftp_.retrieve(name.toStdString(), QFile::encodeName(localPath).toStdString());
+        if (transfer_ == Transfer::Ftp) ftp_.cd(home_);
+        receive(name, QFile::encodeName(localPath).toStdString());
+    } catch (const TeachTransferError &) {
+        throw;
     } catch (const std::exception &e) {
         throw TeachTransferError(e.what());
     }

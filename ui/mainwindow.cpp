@@ -375,7 +375,7 @@ void MainWindow::Main_init() {
         connect(memoClear, &QAbstractButton::clicked, this, &MainWindow::clear_memoFile);
     if (auto *clear = findChild<QAbstractButton *>(QStringLiteral("historyClearBtn")))
         connect(clear, &QAbstractButton::clicked, this, [this] {
-            if (history) history->clear_historyFile();
+            if (history && mayRun(login::Operation::ClearHistory)) history->clear_historyFile();
         });
     ui::showPanel(this, QStringLiteral("modelWidget"), QStringLiteral("NonePage"));
     // The memo is stored on every change from here on, not while it is loaded.
@@ -392,6 +392,7 @@ void MainWindow::Main_init() {
     setting->setEnabled(false);
     style::setActionIcon(setting, style::menuIcon(QStringLiteral("setting_disable")));
 
+    if (style) style->applyRights();
     pastBlankLbl->setFixedWidth(305);
     Action_home();
     if (auto *version = findChild<QLabel *>(QStringLiteral("versionNumber")))
@@ -414,11 +415,11 @@ void MainWindow::reset_menuStyle() {
         if (QAction *a = action(QLatin1String(name))) a->setChecked(false);
     if (QAction *home = action(QStringLiteral("actionHome")))
         style::setActionIcon(home, style::menuIcon("home"));
-    const bool loggedIn = style::login_check.load() != 0;
+    // The entries look as usable exactly when the login in force may use them.
     if (QAction *a = action(QStringLiteral("actionTeaching")))
-        style::setActionIcon(a, style::menuIcon(loggedIn ? "teaching" : "teaching_disable"));
+        style::setActionIcon(a, style::menuIcon(a->isEnabled() ? "teaching" : "teaching_disable"));
     if (QAction *a = action(QStringLiteral("actionSetting")))
-        style::setActionIcon(a, style::menuIcon(loggedIn ? "setting" : "setting_disable"));
+        style::setActionIcon(a, style::menuIcon(a->isEnabled() ? "setting" : "setting_disable"));
 }
 
 void MainWindow::reset_toolbarStyle() {
@@ -464,7 +465,16 @@ void MainWindow::Action_home() {
     fileClickedAtLeastOnce = 0;
 }
 
+bool MainWindow::mayRun(login::Operation op) {
+    if (style && style->allowed(op)) return true;
+    qCWarning(lcUi) << "refused at login level" << (style ? style->level() : login::kGuest) << "operation"
+                    << static_cast<int>(op);
+    if (statusLbl) statusLbl->setText(QStringLiteral("Not allowed at this login level"));
+    return false;
+}
+
 void MainWindow::Action_teaching() {
+    if (!mayRun(login::Operation::Teaching)) return;
     check_toolbar();
     reset_menuStyle();
     checkWithIcon("actionTeaching", QStringLiteral("teaching_sel"));
@@ -514,6 +524,7 @@ void MainWindow::Action_viewerPage() {
 }
 
 void MainWindow::Action_setting() {
+    if (!mayRun(login::Operation::Setting)) return;
     flag = true;
     setEnabledOf(QStringLiteral("actionViewer"), false);
     setEnabledOf(QStringLiteral("tchPosSelectBtn"), false);

@@ -3,6 +3,7 @@
 // and the routing of touches on editable fields to the input widgets.
 #pragma once
 
+#include "ui/login.h"
 #include "ui/msgbox.h"
 #include "update/self_update.h"
 
@@ -230,6 +231,11 @@ public slots:
 
 protected:
     bool eventFilter(QObject *obj, QEvent *event) override;
+
+    // Whether the login in force may run `op`; when not, says so in the
+    // status label and the log. Every privileged handler asks first, so a
+    // control reached some other way than its page meant still does nothing.
+    bool mayRun(login::Operation op);
 
 private:
     void leaveTeachMode();

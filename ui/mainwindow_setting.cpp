@@ -132,6 +132,7 @@ void MainWindow::get_asInfo() {
 }
 
 void MainWindow::set_asInfo() {
+    if (!mayRun(login::Operation::SetCard)) return;
     QStringList card;
     for (const char *name : kCardEditors)
         card << textOf(this, name);
@@ -153,6 +154,7 @@ void MainWindow::set_asInfo() {
 // --- Clock -----------------------------------------------------------------------
 
 void MainWindow::set_asTime() {
+    if (!mayRun(login::Operation::SetClock)) return;
     const QString title = QStringLiteral("Date/Time error!");
     try {
         std::array<QString, 6> texts;
@@ -194,14 +196,20 @@ void MainWindow::setTestButton(const char *name, bool on, const QString &status)
     if (!status.isEmpty() && statusLbl) statusLbl->setText(status);
 }
 
-void MainWindow::pressed_speaker_Btn() { setTestButton("speakerBtn", true, QStringLiteral("speaker ON")); }
+void MainWindow::pressed_speaker_Btn() {
+    if (!mayRun(login::Operation::DeviceTest)) return;
+    setTestButton("speakerBtn", true, QStringLiteral("speaker ON"));
+}
 
+// A release always ends a test (motor and lamp off); only the speaker's, which
+// plays the sound, is itself the operation.
 void MainWindow::released_speaker_Btn() {
     setTestButton("speakerBtn", false, {});
-    device::Buzzer_Sound();
+    if (mayRun(login::Operation::DeviceTest)) device::Buzzer_Sound();
 }
 
 void MainWindow::pressed_vibration_Btn() {
+    if (!mayRun(login::Operation::DeviceTest)) return;
     setTestButton("vibrationBtn", true, QStringLiteral("vibration ON"));
     device::Vibration_ON();
 }
@@ -212,6 +220,7 @@ void MainWindow::released_vibration_Btn() {
 }
 
 void MainWindow::pressed_ledRight_Btn() {
+    if (!mayRun(login::Operation::DeviceTest)) return;
     setTestButton("ledRightBtn", true, QStringLiteral("ledRight ON"));
     device::Servo_ON();
 }
@@ -224,6 +233,7 @@ void MainWindow::released_ledRight_Btn() {
 // --- Software update -----------------------------------------------------------------
 
 void MainWindow::set_updateDirectory() {
+    if (!mayRun(login::Operation::Update)) return;
     const QString chosen = chooseUpdateFile ? chooseUpdateFile() : ui::chooseUpdatePackage();
     updatePath = chosen;
     if (auto *label = findChild<QLabel *>(QStringLiteral("updatePathLabel"))) label->setText(chosen);
@@ -265,6 +275,7 @@ void MainWindow::reportRestoredUpdate() {
 }
 
 void MainWindow::clicked_startUpdate_Btn() {
+    if (!mayRun(login::Operation::Update)) return;
     if (style && style->Loading) {
         style->Loading->setGeometry(550, 310, 180, 180);
         style->Loading->show();

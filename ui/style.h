@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/settings.h"
+#include "ui/login.h"
 #include "ui/style_state.h"
 
 #include <QIcon>
@@ -31,8 +32,8 @@ class Value;
 }
 
 namespace style {
-// 1 while somebody is logged in (or the compatibility gate has let the top bar
-// show its logged-in look); read by the top bar's style reset.
+// 1 while somebody is logged in; read by the top bar's style reset. Rights
+// go by Style_sheet::level(), never by this flag.
 extern std::atomic<int> login_check;
 // Level ("USER", "ENGINEER", "EXPERT") and account of the last login; kept
 // after a logout so that its history line can name them. GUI thread only.
@@ -106,6 +107,20 @@ public:
     void Login_Check();
     void Login_Cancel();
     void check_logout();
+    // The login itself, once the account has been checked: level, labels,
+    // top bar, rights, history line (stamped `time`) and teach mode.
+    void enter(login::Level level, const QString &account, const QString &time);
+    // login::kGuest, or the level of the login in force.
+    int level() const { return level_; }
+    // Whether the login in force may run `op`; the robot gate's lock aside,
+    // as login::allows() says.
+    bool allowed(login::Operation op) const;
+    // Enables each privileged control for the login in force only.
+    void applyRights();
+    // The compatibility gate refused the robot: the teaching page stays shut
+    // for every level until the program ends.
+    void lockTeaching();
+    bool teachingLocked() const { return teachingLocked_; }
 
     // Tool offsets. The tool dialog `toolw` edits tool `toolNo`; the offsets
     // live on the jog page (`toolOffsets`), loaded from the working copy's
@@ -125,6 +140,8 @@ public:
     void Teach_Tool_Set_None();
 
 private:
+    int level_ = login::kGuest;
+    bool teachingLocked_ = false;
     void setLabel(const char *name, const QString &text);
     // Teaching and Setting enabled with their normal icons, or disabled with
     // the disabled ones; the Login entry as Logout or Login.

@@ -32,6 +32,29 @@ const LevelInfo &info(Level level) {
     return levels[level];
 }
 
+const std::vector<OperationRule> &operationRules() {
+    static const std::vector<OperationRule> rules = {
+        {Operation::Teaching, USER, {}},
+        {Operation::Setting, USER, {}},
+        {Operation::SetClock,
+         USER,
+         {"dateTimeEditBtn", "yearEdit", "monthEdit", "dayEdit", "hourEdit", "minuteEdit", "secondEdit"}},
+        {Operation::DeviceTest, USER, {"speakerBtn", "vibrationBtn", "ledRightBtn"}},
+        {Operation::ClearHistory, USER, {"historyClearBtn"}},
+        {Operation::SetCard,
+         USER,
+         {"asInfoEditBtn", "companyEditor", "emailEditor", "phoneEditor", "siteEditor"}},
+        {Operation::Update, EXPERT, {"updateDirBtn", "updateOKBtn"}},
+    };
+    return rules;
+}
+
+bool allows(int level, Operation op) {
+    for (const OperationRule &r : operationRules())
+        if (r.op == op) return level >= r.least;
+    return false;
+}
+
 bool matches(const LoginAccount &account, const QString &id, const QString &password) {
     if (account.id.isEmpty() || account.password.isEmpty()) return false;
     return id == account.id && password == account.password;
@@ -43,14 +66,37 @@ void Style_sheet::setLabel(const char *name, const QString &text) {
     if (auto *l = ow->findChild<QLabel *>(QLatin1String(name))) l->setText(text);
 }
 
+bool Style_sheet::allowed(login::Operation op) const {
+    if (op == login::Operation::Teaching && teachingLocked_) return false;
+    return login::allows(level_, op);
+}
+
+void Style_sheet::applyRights() {
+    for (const login::OperationRule &r : login::operationRules())
+        for (const char *name : r.controls)
+            if (auto *w = ow->findChild<QWidget *>(QLatin1String(name))) w->setEnabled(allowed(r.op));
+}
+
+void Style_sheet::lockTeaching() {
+    teachingLocked_ = true;
+    setTopEntries(level_ != login::kGuest);
+}
+
 void Style_sheet::setTopEntries(bool loggedIn) {
-    for (const char *name : {"actionTeaching", "actionSetting"}) {
-        QAction *a = ow->findChild<QAction *>(QLatin1String(name));
+    const struct {
+        const char *name;
+        login::Operation op;
+    } entries[] = {{"actionTeaching", login::Operation::Teaching},
+                   {"actionSetting", login::Operation::Setting}};
+    for (const auto &e : entries) {
+        QAction *a = ow->findChild<QAction *>(QLatin1String(e.name));
         if (!a) continue;
-        a->setEnabled(loggedIn);
-        const QString word = QString::fromLatin1(name).mid(6).toLower();
-        style::setActionIcon(a, style::menuIcon(loggedIn ? word : word + QStringLiteral("_disable")));
+        const bool on = allowed(e.op);
+        a->setEnabled(on);
+        const QString word = QString::fromLatin1(e.name).mid(6).toLower();
+        style::setActionIcon(a, style::menuIcon(on ? word : word + QStringLiteral("_disable")));
     }
+    applyRights();
     if (mw && mw->pastBlankLbl) mw->pastBlankLbl->setFixedWidth(305);
     if (QAction *a = ow->findChild<QAction *>(QStringLiteral("actionLogin"))) {
         style::setActionIcon(a, style::menuIcon(loggedIn ? "home_logout" : "home_login"));
@@ -101,13 +147,18 @@ void Style_sheet::Login_Check() {
         MsgBox::run(*MsgBoxLogin);
         return;
     }
-    const login::LevelInfo &lv = login::info(login::Level(level));
     login->close();
     pwLine->clear();
+    enter(login::Level(level), account.id, time);
+}
+
+void Style_sheet::enter(login::Level level, const QString &account, const QString &time) {
+    const login::LevelInfo &lv = login::info(level);
     if (level == login::USER) qCInfo(lcUi, "Login_Check");
     qCInfo(lcUi, "%s", lv.logLine);
+    level_ = level;
     style::Authority = QLatin1String(lv.name);
-    style::User_Name = account.id;
+    style::User_Name = account;
     record(History::loginText(style::Authority, style::User_Name), time);
     setLabel("modeName", style::Authority);
     setLabel("accountLabel2", style::User_Name);
@@ -116,7 +167,9 @@ void Style_sheet::Login_Check() {
         frame->setFixedHeight(lv.frameHeight);
     style::login_check = 1;
     if (mw) mw->reset_toolbarStyle();
-    teachMode(true);
+    // A robot the pendant does not support is never taught: its controller
+    // is not told to expect teaching either.
+    if (!teachingLocked_) teachMode(true);
 }
 
 void Style_sheet::check_logout() {
@@ -124,9 +177,10 @@ void Style_sheet::check_logout() {
     setLabel("modeName", QStringLiteral("GUEST"));
     setLabel("accountLabel2", QStringLiteral("guest"));
     record(History::logoutText(style::Authority, style::User_Name), time);
+    level_ = login::kGuest;
     setTopEntries(false);
     style::login_check = 0;
-    teachMode(false);
+    teachMode(false); // also after a lock that came while logged in
 }
 
 void Style_sheet::Login_Cancel() {

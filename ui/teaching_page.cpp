@@ -166,6 +166,8 @@ void TeachingPage::Teaching_init() {
     });
     // Files left pending by the last run are sent once the window is up.
     QTimer::singleShot(0, this, [this] {
+        const QString notice = mw->uploads ? mw->uploads->takeNotice() : QString();
+        if (!notice.isEmpty()) mw->msgbox.Popup_MsgBox(QStringLiteral("Message"), notice);
         retryUnlessHeld();
         updatePendingMark();
     });
@@ -256,7 +258,7 @@ void TeachingPage::loadFile(const QString &entry, List list) {
     if (mw->uploads && mw->uploads->isPending(name)) retryPending();
     const bool pendingHere = mw->uploads && mw->uploads->isPending(name);
     if (pendingHere) {
-        r = teachpage::loadLocal(name);
+        r = teachpage::loadLocal(name, mw->TeachData ? mw->TeachData->fileLimit() : 0);
     } else if (mw->TeachData) {
         r = teachpage::load(*mw->TeachData, name, list);
         if (r.td && mw->uploads) mw->uploads->downloaded(name);

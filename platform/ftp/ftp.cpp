@@ -102,9 +102,23 @@ std::string escapeSegment(const FtpSession::Library &curl, CURL *h, const std::s
     return out;
 }
 
+// Where a retrieve's data go, and how much of it may come.
+struct Sink {
+    int fd = -1;
+    std::uint64_t written = 0;
+    std::uint64_t limit = 0; // 0: no limit
+    bool over = false;
+};
+
 size_t writeToFd(char *data, size_t size, size_t n, void *user) {
-    const int fd = *static_cast<int *>(user);
+    Sink &sink = *static_cast<Sink *>(user);
+    const int fd = sink.fd;
     const size_t len = size * n;
+    if (sink.limit && sink.written + len > sink.limit) {
+        sink.over = true;
+        return 0; // makes curl stop with a write error
+    }
+    sink.written += len;
     size_t done = 0;
     while (done < len) {
         const ssize_t w = ::write(fd, data + done, len - done);
@@ -302,9 +316,9 @@ void FtpSession::cd(const std::string &folder) {
     withReopen([&] { cdLocked(folder); });
 }
 
-void FtpSession::retrieve(const std::string &name, const std::string &localPath) {
+void FtpSession::retrieve(const std::string &name, const std::string &localPath, std::uint64_t limit) {
     std::lock_guard<std::mutex> lock(mutex_);
-    withReopen([&] { retrieveLocked(name, localPath); });
+    withReopen([&] { retrieveLocked(name, localPath, limit); });
 }
 
 void FtpSession::store(const std::string &localPath, const std::string &name) {
@@ -324,15 +338,16 @@ void FtpSession::cdLocked(const std::string &folder) {
     folder_ = target;
 }
 
-void FtpSession::retrieveLocked(const std::string &name, const std::string &localPath) {
+void FtpSession::retrieveLocked(const std::string &name, const std::string &localPath, std::uint64_t limit) {
     if (!connected_) throw FtpError("ftp: session is not connected");
     if (name.empty()) throw FtpError("ftp: retrieve without a file name");
     CURL *h = loggedIn();
     const auto slash = localPath.find_last_of('/');
     const std::string dir =
         slash == std::string::npos ? "." : (slash == 0 ? "/" : localPath.substr(0, slash));
-    const std::string base = slash == std::string::npos ? localPath : localPath.substr(slash + 1);
-    std::string tmpl = dir + "/." + base + ".XXXXXX";
+    // A fixed-length name: one that grew with the file's could pass the
+    // folder's name limit for a name the folder itself takes.
+    std::string tmpl = dir + "/.ftp-part-XXXXXX";
     std::vector<char> tmpName(tmpl.begin(), tmpl.end());
     tmpName.push_back('\0');
     int fd = mkstemp(tmpName.data());
@@ -342,10 +357,19 @@ void FtpSession::retrieveLocked(const std::string &name, const std::string &loca
     curl_->easy_setopt(h, CURLOPT_URL, url.c_str());
     curl_->easy_setopt(h, CURLOPT_NOBODY, 0L);
     curl_->easy_setopt(h, CURLOPT_UPLOAD, 0L);
+    Sink sink;
+    sink.fd = fd;
+    sink.limit = limit;
     curl_->easy_setopt(h, CURLOPT_WRITEFUNCTION, writeToFd);
-    curl_->easy_setopt(h, CURLOPT_WRITEDATA, &fd);
+    curl_->easy_setopt(h, CURLOPT_WRITEDATA, &sink);
     try {
-        perform("retrieve of " + name + " from " + folder_);
+        try {
+            perform("retrieve of " + name + " from " + folder_);
+        } catch (const FtpError &) {
+            if (!sink.over) throw;
+            reopenable_ = false; // the same file would be too large again
+            throw FtpTooLarge("ftp: " + name + " is larger than " + std::to_string(limit) + " bytes");
+        }
         if (::fsync(fd) != 0) throw FtpError("ftp: cannot flush " + localPath + ": " + std::strerror(errno));
         // Same permissions as a newly created file would get.
         const mode_t mask = ::umask(0);

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -23,6 +24,12 @@ namespace platform::ftp {
 class FtpError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// A retrieve stopped because the file is larger than its limit.
+class FtpTooLarge : public FtpError {
+public:
+    using FtpError::FtpError;
 };
 
 struct FtpSettings {
@@ -57,7 +64,9 @@ public:
     // Binary "RETR name" in the current folder into `localPath`. The data go
     // to a temporary file beside it that replaces `localPath` only when the
     // whole file has arrived; on failure the old file is left as it was.
-    void retrieve(const std::string &name, const std::string &localPath);
+    // With a `limit` (bytes), a larger file is stopped as soon as it passes
+    // it and FtpTooLarge is thrown.
+    void retrieve(const std::string &name, const std::string &localPath, std::uint64_t limit = 0);
     // Binary "STOR name" of `localPath` into the current folder; the remote
     // file is replaced whole.
     void store(const std::string &localPath, const std::string &name);
@@ -79,7 +88,7 @@ private:
     // refusal from the server, once more on a fresh login.
     template <class Op> void withReopen(Op op);
     void cdLocked(const std::string &folder);
-    void retrieveLocked(const std::string &name, const std::string &localPath);
+    void retrieveLocked(const std::string &name, const std::string &localPath, std::uint64_t limit);
     void storeLocked(const std::string &localPath, const std::string &name);
     // Loads the library, makes the handle and logs in; starts the idle watch.
     void logIn();

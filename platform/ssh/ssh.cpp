@@ -338,7 +338,7 @@ void SshSession::upload(const std::string &localPath, const std::string &remoteP
         throw SshError("scp " + what + ": remote end failed" + (err.empty() ? "" : ": " + err.front()));
 }
 
-void SshSession::download(const std::string &remotePath, const std::string &localPath) {
+void SshSession::download(const std::string &remotePath, const std::string &localPath, std::uint64_t limit) {
     const std::string what = remotePath + " -> " + localPath;
     auto cmd = start("scp -p -f " + shellQuote(remotePath));
     sendAck(*cmd);
@@ -368,9 +368,12 @@ void SshSession::download(const std::string &remotePath, const std::string &loca
     int consumed = 0;
     if (std::sscanf(header.c_str(), "C%o %lld %n", &mode, &size, &consumed) != 2 || size < 0)
         throw SshError("scp " + what + ": bad file line");
+    if (limit && static_cast<unsigned long long>(size) > limit)
+        throw SshTooLarge("scp " + what + ": larger than " + std::to_string(limit) + " bytes");
 
     // Whole file to a temporary beside the target, renamed into place at the end.
-    std::string tmpl = dirName(localPath) + "/." + baseName(localPath) + ".XXXXXX";
+    // A fixed-length name, so that any name the folder takes can be copied in.
+    std::string tmpl = dirName(localPath) + "/.scp-part-XXXXXX";
     std::vector<char> name(tmpl.begin(), tmpl.end());
     name.push_back('\0');
     Fd out;

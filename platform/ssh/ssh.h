@@ -3,6 +3,7 @@
 // line needs. Built on libssh; nothing outside this folder sees libssh types.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -26,6 +27,12 @@ public:
 
 private:
     std::string fingerprint_;
+};
+
+// A download stopped because the file is larger than its limit.
+class SshTooLarge : public SshError {
+public:
+    using SshError::SshError;
 };
 
 struct SshSettings {
@@ -141,8 +148,10 @@ public:
     // Secure copy. Both keep the file's modification time; a download is
     // written to a temporary file beside `localPath` and renamed into place
     // only when complete, so a failed copy leaves the old file untouched.
+    // A download of a file larger than `limit` bytes (0: no limit) is
+    // refused before its data are read, with SshTooLarge.
     void upload(const std::string &localPath, const std::string &remotePath);
-    void download(const std::string &remotePath, const std::string &localPath);
+    void download(const std::string &remotePath, const std::string &localPath, std::uint64_t limit = 0);
 
     const SshSettings &settings() const { return settings_; }
     // Sessions opened again after the server had closed them.

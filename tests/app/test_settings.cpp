@@ -24,6 +24,8 @@ TEST(Settings, InstalledTemplateHoldsTheDefaultsAndNoSecrets) {
     EXPECT_EQ(loaded.knownHosts, defaults.knownHosts);
     EXPECT_EQ(loaded.pendantAddress, defaults.pendantAddress);
     EXPECT_EQ(loaded.updateCommand, defaults.updateCommand);
+    EXPECT_EQ(loaded.teachTransfer, defaults.teachTransfer);
+    EXPECT_EQ(loaded.teachFileLimit, defaults.teachFileLimit);
     EXPECT_EQ(loaded.missing(), defaults.missing());
     EXPECT_EQ(loaded.missing().size(), 8);
 }
@@ -77,4 +79,26 @@ TEST(Settings, UpdateCommandKeepsItsWords) {
     Settings back;
     ASSERT_TRUE(back.load(file));
     EXPECT_EQ(back.updateCommand, s.updateCommand);
+}
+
+// The teach transfer takes its two words only: a mistyped one is an error at
+// start, not a silent fall back to plain FTP.
+TEST(Settings, TeachTransferIsFtpOrScp) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath("pendant.conf");
+    for (const char *value : {"ftp", "scp", "sftp", "SCP"}) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QByteArray("[teach]\ntransfer=") + value + "\nfile_limit=4096\n");
+        f.close();
+        Settings s;
+        QString error;
+        const bool known = QByteArray(value) == "ftp" || QByteArray(value) == "scp";
+        EXPECT_EQ(s.load(file, &error), known) << value;
+        if (known)
+            EXPECT_EQ(s.teachFileLimit, 4096);
+        else
+            EXPECT_TRUE(error.contains("takes ftp or scp")) << error.toStdString();
+    }
 }

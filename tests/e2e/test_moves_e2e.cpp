@@ -12,6 +12,7 @@
 #include "ui/forms.h"
 #include "ui/mainwindow.h"
 #include "ui/msgbox.h"
+#include "ui/style.h"
 #include "work_dir.h"
 
 #include <QAbstractButton>
@@ -119,7 +120,7 @@ TEST(PendantEndToEnd, MovesToTaughtTargetsHeldToArrival) {
 
         // The teaching page with a record open: its move panel and the
         // special-position tab, once the servo is on.
-        if (QAction *tch = mw->action("actionTeaching")) tch->setEnabled(true);
+        mw->style->enter(login::USER, "op1", "2027-01-03 00:00:00");
         mw->Action_teaching();
         ui::showPanel(mw, "tchPosBox", "tchReplacePage");
         ui::showPanel(mw, "tchRightBox", "tchRbMotionPage");

@@ -1,6 +1,7 @@
 // The whole pendant against the virtual controller: the main window built on
 // the real forms (offscreen), the status reader over real SSH, and a move
 // commanded through the command link showing up in the position labels.
+#include "app/exit_status.h"
 #include "app/wiring.h"
 #include "controller_env.h"
 #include "gui_wait.h"
@@ -18,8 +19,10 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QRegularExpression>
 #include <QTableWidget>
+#include <QTimer>
 #include <QTreeWidget>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -115,7 +118,7 @@ TEST(PendantEndToEnd, PositionLabelsFollowAMove) {
         if (!out.isEmpty()) {
             QDir().mkpath(QString::fromLocal8Bit(out));
             mw->grab().save(QString::fromLocal8Bit(out) + "/e2e-running.png");
-            if (QAction *tch = mw->action("actionTeaching")) tch->setEnabled(true);
+            mw->style->enter(login::USER, "op1", "2027-01-03 00:00:00");
             mw->Action_teaching();
             QApplication::processEvents();
             mw->grab().save(QString::fromLocal8Bit(out) + "/e2e-teaching.png");
@@ -123,10 +126,46 @@ TEST(PendantEndToEnd, PositionLabelsFollowAMove) {
     }
 }
 
+// A controller version the pendant refuses: the box is up on the GUI thread
+// while the status feed goes on showing the arm, and the pendant stays up.
+TEST(PendantEndToEnd, ARefusedControllerVersionKeepsTheStatusFeedAndThePendant) {
+    ControllerEnv env({"--mcs-version", "V1.0.0-r1"});
+    env.installControllerSet();
+    WorkDir wd;
+    exitstatus::resetEnding();
+    MsgBox::clearRecords();
+    {
+        RunningPendant running(env.settings, false);
+        MainWindow *mw = running.window();
+        bool moved = false, followedWhileUp = false;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            QMessageBox *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || box->windowTitle() != "Version Error!") return;
+            if (!moved) {
+                env.sim->controlOk("place 12.5 0 90 0 90 0");
+                moved = true;
+            }
+            if (labelText(mw, "Tch_Cur_J1") != "12.500") return;
+            followedWhileUp = true;
+            box->done(QMessageBox::Ok);
+        });
+        watch.start(50);
+        EXPECT_TRUE(waitFor([&] { return followedWhileUp; }, 30))
+            << labelText(mw, "Tch_Cur_J1").toStdString();
+        watch.stop();
+        ASSERT_FALSE(MsgBox::records().isEmpty());
+        EXPECT_EQ(MsgBox::records().last().text, "Doesn't support this MCS Version");
+        EXPECT_FALSE(mw->action("actionSetting")->isEnabled());
+        EXPECT_TRUE(mw->isVisible());
+        EXPECT_NE(exitstatus::ending(), exitstatus::kLinkLost);
+    }
+}
+
 // The operator's teaching round trip on the real window: choose a program,
 // open a position, jog, replace, and find the jogged position in the
-// controller's teach file. Login is another page's work; the test sets the
-// logged-in state the way it leaves it.
+// controller's teach file. The login form is another page's work; the test
+// logs in past it.
 TEST(PendantEndToEnd, AJoggedPositionReachesTheControllersTeachFile) {
     ControllerEnv env;
     env.installControllerSet();
@@ -140,8 +179,7 @@ TEST(PendantEndToEnd, AJoggedPositionReachesTheControllersTeachFile) {
         MainWindow *mw = running.window();
         ASSERT_TRUE(waitFor([&] { return !labelText(mw, "Tch_Cur_X").isEmpty(); }, 30));
 
-        style::login_check = 1;
-        mw->action("actionTeaching")->setEnabled(true);
+        mw->style->enter(login::USER, "op1", "2027-01-03 00:00:00");
         mw->action("actionTeaching")->trigger();
         mw->findChild<QAbstractButton *>("tchFileSelectBtn")->click();
         auto *programs = mw->findChild<QTreeWidget *>("treeWidget");

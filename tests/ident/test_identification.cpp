@@ -5,9 +5,9 @@
 #include "app/identification.h"
 #include "app/vexo.h"
 #include "device/device.h"
-#include "ui/environment.h"
 #include "sim_controller.h"
 #include "tests/shell/stage_dir.h"
+#include "ui/environment.h"
 #include "ui/mainwindow.h"
 #include "ui/style.h"
 
@@ -20,7 +20,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -155,18 +158,68 @@ TEST_F(IdentTest, GateRefusesUnsupportedModelsAndOldControllers) {
         EXPECT_EQ(MsgBox::records()[0].title, "Version Error!");
         EXPECT_EQ(MsgBox::records()[0].text, c.message);
         EXPECT_EQ(w->statusLbl->text(), "Version Error!\n" + c.message);
-        EXPECT_EQ(style::login_check.load(), 1);
-        EXPECT_FALSE(w->action("actionLogin")->isEnabled());
+        // Teaching shut for every level; no guest gets the setting page, a
+        // login still does.
+        EXPECT_EQ(style::login_check.load(), 0);
+        EXPECT_TRUE(w->style->teachingLocked());
+        EXPECT_TRUE(w->action("actionLogin")->isEnabled());
         EXPECT_FALSE(w->action("actionTeaching")->isEnabled());
-        EXPECT_TRUE(w->action("actionSetting")->isEnabled());
-        EXPECT_EQ(w->action("actionSetting")->property("iconFile").toString(),
-                  "../image/Button_icon/button_icon_menu_setting.png");
+        EXPECT_FALSE(w->action("actionSetting")->isEnabled());
         // One history line: time stamp, the robot's serial, the event.
         const QStringList lines = historyFile().split('\n', Qt::SkipEmptyParts);
         ASSERT_EQ(lines.size(), 1);
         EXPECT_TRUE(lines[0].endsWith(" SN-77\t" + c.history)) << lines[0].toStdString();
         EXPECT_TRUE(label("serialNum") == "SN-77");
+        w->Action_setting();
+        EXPECT_NE(w->pageList->currentWidget()->objectName(), "settingPage");
+        w->style->enter(login::USER, "op1", "2027-01-03 00:00:00");
+        EXPECT_FALSE(w->action("actionTeaching")->isEnabled());
+        EXPECT_EQ(w->action("actionTeaching")->property("iconFile").toString(),
+                  style::menuIcon("teaching_disable"));
+        EXPECT_TRUE(w->action("actionSetting")->isEnabled());
+        w->Action_teaching();
+        EXPECT_NE(w->pageList->currentWidget()->objectName(), "teachingPage");
+        w->style->check_logout();
     }
+}
+
+// The refusal's box waits for the operator on the GUI thread, never on the
+// caller's: the status reader goes on while it is up.
+TEST_F(IdentTest, RefusalDoesNotHoldTheCallingThread) {
+    std::atomic<bool> returned{false};
+    std::thread reader([&] {
+        EXPECT_EQ(id->check_Version("QMH0650P", "V100"), Identification::Gate::RefusedVersion);
+        returned = true;
+    });
+    // No events are processed meanwhile: a caller waiting for the box would never return.
+    for (int i = 0; i < 500 && !returned; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(returned);
+    reader.join();
+    MsgBox::prepareAnswer("OK");
+    for (int i = 0; i < 500 && MsgBox::records().isEmpty(); ++i)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_EQ(MsgBox::records().size(), 1);
+    EXPECT_EQ(MsgBox::records()[0].title, "Version Error!");
+    EXPECT_EQ(MsgBox::records()[0].text, "Doesn't support this MCS Version");
+    EXPECT_FALSE(w->action("actionSetting")->isEnabled());
+}
+
+// A version text that cannot be read locks as a refusal does: no guest gets
+// the setting page.
+TEST_F(IdentTest, UnreadableVersionGivesAGuestNoSettingPage) {
+    StatusRecord r;
+    r.modelname = "QMH0650P";
+    r.mcsVersion = "Vx.y";
+    r.mcsVersionText = "Vx.y";
+    id->identify(r);
+    QApplication::processEvents();
+    EXPECT_FALSE(id->failure().isEmpty());
+    EXPECT_EQ(style::login_check.load(), 0);
+    EXPECT_FALSE(w->action("actionSetting")->isEnabled());
+    EXPECT_FALSE(w->action("actionTeaching")->isEnabled());
+    w->Action_setting();
+    EXPECT_NE(w->pageList->currentWidget()->objectName(), "settingPage");
 }
 
 TEST_F(IdentTest, HomePageLabels) {

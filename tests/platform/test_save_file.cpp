@@ -59,11 +59,13 @@ TEST(SaveFile, TemporariesOfADeadSaveGoAtTheNextSaveOfTheSameFile) {
     QTemporaryDir dir;
     const std::string d = dir.path().toStdString() + "/";
     const std::string dead = std::to_string(deadPid()), alive = std::to_string(::getpid());
-    const std::string stale = d + ".pick.tmp-" + dead + "-a1B2c3";
+    const std::string pick = platform::saveTempPrefix("pick"), place = platform::saveTempPrefix("place");
+    ASSERT_NE(pick, place);
+    const std::string stale = d + pick + dead + "-a1B2c3";
     const std::vector<std::string> kept = {
-        d + ".pick.tmp-" + alive + "-Zz9Yy8", // a save in progress in a live process
-        d + ".place.tmp-" + dead + "-a1B2c3", // another file's
-        d + "pick.backup",                    // the user's own
+        d + pick + alive + "-Zz9Yy8", // a save in progress in a live process
+        d + place + dead + "-a1B2c3", // another file's
+        d + "pick.backup",            // the user's own
         d + "pick.a1B2c3",
     };
     for (const auto &f : kept)
@@ -75,6 +77,17 @@ TEST(SaveFile, TemporariesOfADeadSaveGoAtTheNextSaveOfTheSameFile) {
     for (const auto &f : kept)
         EXPECT_TRUE(exists(f)) << f;
     EXPECT_EQ(read(d + "pick"), "whole");
+}
+
+// Any name the folder takes can be saved: the temporary name does not grow
+// with it.
+TEST(SaveFile, LongestNamesSave) {
+    QTemporaryDir dir;
+    for (std::size_t length : {200u, 240u, 255u}) {
+        const std::string path = dir.filePath(QString(int(length), 'p')).toStdString();
+        EXPECT_NO_THROW(platform::saveFile(path, "whole")) << length;
+        EXPECT_EQ(read(path), "whole") << length;
+    }
 }
 
 } // namespace

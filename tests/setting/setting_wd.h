@@ -2,7 +2,10 @@
 // fonts beside it, as the pendant expects them (../_uiFiles, ../image, ../Font).
 #pragma once
 
+#include "ui/login.h"
+#include "ui/mainwindow.h"
 #include "ui/msgbox.h"
+#include "ui/style.h"
 
 #include <QApplication>
 #include <QDir>
@@ -54,3 +57,10 @@ public:
         MsgBox::setDismissUnanswered(false);
     }
 };
+
+// The login of `level` on `w`, the account's check aside (the login form's
+// own tests check that).
+inline void logInAs(MainWindow &w, login::Level level) {
+    ASSERT_NE(w.style, nullptr);
+    w.style->enter(level, QStringLiteral("tester"), QStringLiteral("2027-01-03 00:00:00"));
+}

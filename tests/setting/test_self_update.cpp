@@ -60,9 +60,13 @@ protected:
         w = std::make_unique<MainWindow>();
         w->selfUpdate.installCommand = QStringList{root + "/install-update"};
         w->rebootCommand = QStringList{"true"};
+        logInAs(*w, login::EXPERT);
         w->Action_setting();
     }
-    void TearDown() override { w.reset(); }
+    void TearDown() override {
+        w.reset();
+        style::login_check = 0;
+    }
     // A signed (or unsigned: "none") package in `path`.
     QString package(const QString &path, const QString &version, const QString &signer = "trusted",
                     const QString &name = "qx90-pendant", const QString &arch = hostArch()) {

@@ -16,10 +16,12 @@
 #include <QDateTime>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStackedWidget>
 #include <QTest>
 #include <QTextEdit>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -57,9 +59,11 @@ QString lastBox() {
 class PageTest : public ::testing::Test {
 protected:
     void SetUp() override { device::setDevices(device::makeHostDevices()); }
+    void TearDown() override { style::login_check = 0; }
     std::unique_ptr<MainWindow> start() {
         auto w = std::make_unique<MainWindow>();
         w->show();
+        logInAs(*w, login::USER);
         return w;
     }
     ScratchWorkdir wd;
@@ -189,6 +193,107 @@ TEST_F(PageTest, TestButtonsDriveTheDevicesOnlyWhileHeld) {
     }
 }
 
+// --- Rights ----------------------------------------------------------------------
+
+// Each privileged operation's handler, called at each level with its control
+// enabled by hand (as a wrong frame or focus would leave it): it runs only
+// for the levels the rules give, and the page enables its controls for
+// exactly those.
+TEST_F(PageTest, EachOperationRunsOnlyFromItsLevelWhateverTheWidgetsShow) {
+    using login::Operation;
+    struct Case {
+        const char *what;
+        Operation op;
+        int least;
+        std::function<void(MainWindow &)> run;
+        std::function<bool(MainWindow &)> done;
+    };
+    auto asked = [](const char *title) {
+        return [title](MainWindow &) {
+            for (const auto &r : MsgBox::records())
+                if (r.title == title) return true;
+            return false;
+        };
+    };
+    bool chosen = false;
+    const Case cases[] = {
+        {"setting page", Operation::Setting, login::USER, [](MainWindow &w) { w.Action_setting(); },
+         [](MainWindow &w) { return w.pageList->currentWidget()->objectName() == "settingPage"; }},
+        {"teaching page", Operation::Teaching, login::USER, [](MainWindow &w) { w.Action_teaching(); },
+         [](MainWindow &w) { return w.pageList->currentWidget()->objectName() == "teachingPage"; }},
+        {"clock", Operation::SetClock, login::USER, [](MainWindow &w) { w.set_asTime(); }, asked("Time set")},
+        {"card", Operation::SetCard, login::USER, [](MainWindow &w) { w.set_asInfo(); },
+         asked("A/S Info set")},
+        {"vibration test", Operation::DeviceTest, login::USER,
+         [](MainWindow &w) {
+             w.pressed_vibration_Btn();
+             w.released_vibration_Btn();
+         },
+         [](MainWindow &) { return takeLog().contains("Vibration_ON (development host)"); }},
+        {"history clear", Operation::ClearHistory, login::USER,
+         [](MainWindow &w) {
+             w.findChild<QTextEdit *>("historyLine")->setPlainText("kept");
+             auto *b = w.findChild<QAbstractButton *>("historyClearBtn");
+             b->setEnabled(true);
+             b->click();
+         },
+         [](MainWindow &w) { return w.findChild<QTextEdit *>("historyLine")->toPlainText().isEmpty(); }},
+        {"update file", Operation::Update, login::EXPERT, [](MainWindow &w) { w.set_updateDirectory(); },
+         [&chosen](MainWindow &) { return chosen; }},
+        {"update start", Operation::Update, login::EXPERT, [](MainWindow &w) { w.clicked_startUpdate_Btn(); },
+         asked("Question")},
+    };
+    for (int level : {login::kGuest, int(login::USER), int(login::ENGINEER), int(login::EXPERT)}) {
+        auto w = start(); // logged in as USER
+        w->style->check_logout();
+        if (level != login::kGuest) logInAs(*w, login::Level(level));
+        w->chooseUpdateFile = [&chosen] {
+            chosen = true;
+            return QString();
+        };
+        for (const login::OperationRule &rule : login::operationRules())
+            for (const char *name : rule.controls) {
+                auto *control = w->findChild<QWidget *>(name);
+                ASSERT_NE(control, nullptr) << name;
+                EXPECT_EQ(control->isEnabled(), level >= rule.least) << name << " at level " << level;
+            }
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.what) + " at level " + std::to_string(level));
+            EXPECT_EQ(login::allows(level, c.op), level >= c.least);
+            w->Action_home();
+            MsgBox::clearRecords();
+            takeLog();
+            chosen = false;
+            c.run(*w);
+            EXPECT_EQ(c.done(*w), level >= c.least);
+        }
+    }
+}
+
+// A USER tabbing through the setting page never reaches the update's buttons.
+TEST_F(PageTest, KeysNeverReachTheUpdateBelowExpert) {
+    auto w = start();
+    w->Action_setting();
+    QApplication::setActiveWindow(w.get());
+    auto *first = w->findChild<QWidget *>("yearEdit");
+    ASSERT_NE(first, nullptr);
+    first->setFocus();
+    QStringList visited;
+    for (int i = 0; i < 60; ++i) {
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : w.get(), Qt::Key_Tab);
+        if (QWidget *f = QApplication::focusWidget()) visited << f->objectName();
+    }
+    EXPECT_FALSE(visited.contains("updateDirBtn")) << visited.join(' ').toStdString();
+    EXPECT_FALSE(visited.contains("updateOKBtn"));
+    EXPECT_TRUE(visited.contains("dateTimeEditBtn")) << "the keys do move the focus";
+    for (const char *name : {"updateDirBtn", "updateOKBtn"}) {
+        auto *b = w->findChild<QAbstractButton *>(name);
+        b->setFocus();
+        QTest::keyClick(b, Qt::Key_Space);
+    }
+    EXPECT_TRUE(MsgBox::records().isEmpty());
+}
+
 // --- Clock against the virtual controller's secure shell ----------------------
 
 class ClockTest : public testsupport::ServicesTest {
@@ -197,10 +302,12 @@ protected:
         device::setDevices(device::makeHostDevices());
         device::setControllerSession(device::sshSessionOpener(rootSettings()));
         w = std::make_unique<MainWindow>();
+        logInAs(*w, login::USER);
         w->Action_setting();
     }
     void TearDown() override {
         w.reset();
+        style::login_check = 0;
         device::setControllerSession({});
         device::setDevices(device::makeHostDevices());
     }

@@ -66,11 +66,9 @@ protected:
         auto *s = w->findChild<QStackedWidget *>(stack);
         return s && s->currentWidget() ? s->currentWidget()->objectName() : QString("<none>");
     }
-    // What login does to the top bar (its own module does it in the program).
+    // A login past its form (the login's own tests check the form).
     void logIn() {
-        style::login_check = 1;
-        act("actionTeaching")->setEnabled(true);
-        act("actionSetting")->setEnabled(true);
+        w->style->enter(login::USER, "op1", "2027-01-03 00:00:00");
         w->reset_menuStyle();
     }
     // Runs the event loop until `done` holds; a generous cap keeps a fault from hanging the run.

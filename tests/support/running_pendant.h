@@ -1,7 +1,8 @@
 // The whole pendant running against a virtual controller: the shared command
 // link open, the main window shown and the threads started. On the way out
 // the pendant shuts down and the shared link is cleared. Modal boxes nobody
-// answered are closed at once instead of waiting for a press.
+// answered are closed at once instead of waiting for a press, unless the
+// test keeps them up to answer them itself.
 #pragma once
 
 #include "app/settings.h"
@@ -16,12 +17,12 @@ struct RunningPendant {
     std::shared_ptr<rblib3::Robot> rb;
     std::unique_ptr<Pendant> pendant;
 
-    explicit RunningPendant(const Settings &settings)
+    explicit RunningPendant(const Settings &settings, bool dismissUnanswered = true)
         : rb(std::make_shared<rblib3::Robot>("127.0.0.1", settings.commandPort)) {
         if (!rb->open()) throw std::runtime_error("virtual controller refused the command link");
         rblib3::set_rb(rb);
         rblib3::rb_opened = true;
-        MsgBox::setDismissUnanswered(true);
+        MsgBox::setDismissUnanswered(dismissUnanswered);
         pendant = std::make_unique<Pendant>(settings);
         pendant->show();
         pendant->startThreads();

@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -105,6 +106,25 @@ TEST(TeachVersions, KeepsTheNewestFiftyOwnerOnlyWithWhatChanged) {
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     ASSERT_EQ(::stat(list.front().path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// A version file that cannot be read still holds its number: the next
+// version goes past it and it is left as it was.
+TEST(TeachVersions, AnUnreadableNewestVersionIsNeverOverwritten) {
+    TempDir tmp;
+    TeachVersions versions(tmp.path("versions"));
+    ASSERT_TRUE(versions.keep("pick", teachFile(1), info("saved")));
+    const std::string damaged = versions.programFolder("pick") + "/00000002.version";
+    std::ofstream(damaged) << "no description line";
+    ASSERT_TRUE(versions.keep("pick", teachFile(2), info("saved")));
+    const auto list = versions.list("pick");
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list.front().number, 3);
+    EXPECT_EQ(TeachVersions::content(list.front()), teachFile(2));
+    std::ifstream in(damaged);
+    std::string kept;
+    std::getline(in, kept);
+    EXPECT_EQ(kept, "no description line");
 }
 
 // A pendant killed while it writes versions leaves whole versions only.

@@ -273,6 +273,8 @@ TEST_F(TeachingPageTest, FaultyTeachFilesAreReportedAndKeepTheWorkingCopy) {
          "Teaching file format is incorrect."},
         {"legacy layout", R"({"version": "1", "teachdata": [], "baseoffset": [], "tooloffset": []})",
          "Teaching file format is incorrect."},
+        {"over the size limit", "{\"teach_data\": [" + QByteArray(3 << 20, ' ') + "]}",
+         "is larger than 2097152 bytes"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
