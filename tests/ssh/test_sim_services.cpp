@@ -238,11 +238,14 @@ TEST(SimServices, HungServicesAnswerNothingUntilLetGo) {
         if (isFtp) {
             open.send("NOOP\r\n");
             EXPECT_EQ(open.read(500), "") << "an open session answered while hung";
-            EXPECT_NE(s.sim->control("ftp refuse store on").rfind("error", 0), std::string::npos);
+            EXPECT_EQ(s.sim->control("ftp refuse store on").rfind("error", 0), 0u)
+                << "a fault taken while hung";
         }
         s.sim->controlOk(std::string(service) + " hang off");
         EXPECT_EQ(fresh.read(10000).substr(0, 3), isFtp ? "220" : "SSH");
-        if (isFtp) EXPECT_EQ(open.read(10000).substr(0, 3), "200");
+        if (isFtp) {
+            EXPECT_EQ(open.read(10000).substr(0, 3), "200");
+        }
     }
     // Let go, both serve their clients as before.
     platform::ftp::FtpSession ftp;
