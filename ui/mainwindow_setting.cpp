@@ -276,19 +276,21 @@ void MainWindow::reportRestoredUpdate() {
 
 void MainWindow::clicked_startUpdate_Btn() {
     if (!mayRun(login::Operation::Update)) return;
-    if (style && style->Loading) {
-        style->Loading->setGeometry(550, 310, 180, 180);
-        style->Loading->show();
-    }
-    if (loadingMovie) loadingMovie->start();
     const QString time = device::stampText();
 
     if (msgbox.Popup_MsgBox_Choice(QStringLiteral("Question"),
                                    QStringLiteral("Do you want to start update?")) != QMessageBox::Yes) {
         if (statusLbl) statusLbl->setText(QStringLiteral("Update Cancelled!"));
-        closeLoading();
         return;
     }
+    // The loading picture comes once the question is answered: a translucent
+    // window up while the box is shown leaves the box unpainted on a display
+    // without a compositor.
+    if (style && style->Loading) {
+        style->Loading->setGeometry(550, 310, 180, 180);
+        style->Loading->show();
+    }
+    if (loadingMovie) loadingMovie->start();
     if (statusLbl) statusLbl->setText(QStringLiteral("Updating..."));
     if (!updatePath) {
         updateFailed(QStringLiteral("File error!"), QStringLiteral("Please set your update file!"));
