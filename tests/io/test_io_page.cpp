@@ -5,8 +5,7 @@
 #include "app/history.h"
 #include "gui_wait.h"
 #include "io/IO_Control.h"
-#include "link/rblib3.h"
-#include "sim_process.h"
+#include "io_controller.h"
 #include "ui/forms.h"
 #include "ui/io_page.h"
 #include "ui/msgbox.h"
@@ -27,24 +26,15 @@ namespace {
 
 using simtest::waitFor;
 
-class IoPageTest : public ::testing::Test {
+class IoPageTest : public IoControllerTest {
 protected:
-    static void SetUpTestSuite() {
-        sim_ = std::make_unique<simtest::SimProcess>();
-        rb_ = std::make_shared<rblib3::Robot>("127.0.0.1", sim_->commandPort());
-        ASSERT_TRUE(rb_->open());
-    }
-    static void TearDownTestSuite() {
-        rb_.reset();
-        sim_.reset();
-    }
     void SetUp() override {
         MsgBox::setDismissUnanswered(true);
         wd_ = std::make_unique<simtest::WorkDir>();
         form_.reset(ui::loadForm("TP_9.ui"));
         ASSERT_TRUE(form_);
         history_ = std::make_unique<History>(form_.get());
-        io_ = std::make_unique<IOSet>([] { return rb_; });
+        io_ = std::make_unique<IOSet>(client);
         page_ = std::make_unique<IoPage>(form_.get(), *io_, &status_, history_.get());
         teach_ = std::make_unique<TeachOutputs>(form_.get(), *io_, &status_, history_.get());
         page_->wireIOPage();
@@ -62,12 +52,7 @@ protected:
         form_.reset();
         wd_.reset();
         MsgBox::setDismissUnanswered(false);
-        sim().control("faults clear");
-    }
-    static simtest::SimProcess &sim() { return *sim_; }
-    static long long word(int w) { return std::stoll(sim().controlOk("io " + std::to_string(w))); }
-    static void setWord(int w, long long v) {
-        sim().controlOk("io " + std::to_string(w) + " " + std::to_string(v));
+        IoControllerTest::TearDown();
     }
     IOSet &io() { return *io_; }
     // As identification does.
@@ -98,8 +83,6 @@ protected:
         return box ? box->toPlainText() : QString();
     }
 
-    static std::unique_ptr<simtest::SimProcess> sim_;
-    static std::shared_ptr<rblib3::Robot> rb_;
     std::unique_ptr<simtest::WorkDir> wd_;
     std::unique_ptr<QWidget> form_;
     QLabel status_;
@@ -108,8 +91,6 @@ protected:
     std::unique_ptr<IoPage> page_;
     std::unique_ptr<TeachOutputs> teach_;
 };
-std::unique_ptr<simtest::SimProcess> IoPageTest::sim_;
-std::shared_ptr<rblib3::Robot> IoPageTest::rb_;
 
 TEST_F(IoPageTest, OutputButtonsToggleTheControllersBit) {
     struct Case {

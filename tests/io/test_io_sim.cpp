@@ -3,8 +3,7 @@
 // the inputs, refused exchanges, the monitor's signals and flags, and what a
 // touch on an output sends.
 #include "io/IO_Control.h"
-#include "link/rblib3.h"
-#include "sim_process.h"
+#include "io_controller.h"
 
 #include <gtest/gtest.h>
 
@@ -16,31 +15,7 @@ namespace {
 
 using io_monitor::Family;
 
-class IoSimTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        sim_ = std::make_unique<simtest::SimProcess>();
-        rb_ = std::make_shared<rblib3::Robot>("127.0.0.1", sim_->commandPort());
-        ASSERT_TRUE(rb_->open());
-    }
-    static void TearDownTestSuite() {
-        rb_.reset();
-        sim_.reset();
-    }
-    void TearDown() override { sim().control("faults clear"); }
-
-    static simtest::SimProcess &sim() { return *sim_; }
-    static long long word(int w) { return std::stoll(sim().controlOk("io " + std::to_string(w))); }
-    static void setWord(int w, long long v) {
-        sim().controlOk("io " + std::to_string(w) + " " + std::to_string(v));
-    }
-    static std::shared_ptr<rblib3::Robot> client() { return rb_; }
-
-    static std::unique_ptr<simtest::SimProcess> sim_;
-    static std::shared_ptr<rblib3::Robot> rb_;
-};
-std::unique_ptr<simtest::SimProcess> IoSimTest::sim_;
-std::shared_ptr<rblib3::Robot> IoSimTest::rb_;
+using IoSimTest = IoControllerTest;
 
 TEST_F(IoSimTest, WritesChangeOnlyThePatternsBits) {
     IOSet io(client);
