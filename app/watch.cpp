@@ -2,6 +2,7 @@
 
 #include "app/exit_status.h"
 #include "app/io_words.h"
+#include "app/robot_models.h"
 #include "app/vexo.h"
 #include "device/device.h"
 #include "io/IO_Control.h"
@@ -22,6 +23,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <iostream>
+#include <memory>
 #include <netdb.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -285,10 +287,13 @@ void IO_Checker::loop() {
 
 IO_Checker::Monitor ioMonitor(IOSet &io, double pause) {
     IO_Checker::Monitor m;
+    // The outputs are read by the model the feed last named, which this watch
+    // sets before each output check (identification sets the I/O's own).
+    auto model = std::make_shared<QString>();
     m.check_DI = [&io, pause] { return io.check_DI(pause); };
     m.check_AI = [&io](long long aio) { io.check_AI(aio); };
-    m.setModel = [&io](const QString &code) { io.setModel(code); };
-    m.check_DO = [&io](long long dio) { io.check_DO(dio); };
+    m.setModel = [model](const QString &code) { *model = code; };
+    m.check_DO = [&io, model](long long dio) { io.check_DO(dio, robot_models::hasExternalIo(*model)); };
     m.check_AO = [&io](long long aio) { io.check_AO(aio); };
     return m;
 }

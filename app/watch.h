@@ -159,6 +159,6 @@ private:
     Monitor monitor_;
 };
 
-// The monitor calls of an I/O page controller, `pause` seconds between
+// The monitor calls of the controller's I/O, `pause` seconds between
 // repainted inputs.
 IO_Checker::Monitor ioMonitor(IOSet &io, double pause = 0.01);

@@ -28,7 +28,6 @@ struct PendantWatches {
     std::unique_ptr<Identification> identification;
     std::unique_ptr<Alarm_Checker> alarm;
     std::unique_ptr<Socket_Checker> socket;
-    std::unique_ptr<IOSet> ioSet; // the I/O watch's own controller; outlives its thread
     std::unique_ptr<IO_Checker> io;
 };
 
@@ -205,8 +204,8 @@ void Pendant::startThreads() {
     watches_->socket->feedAge = [reader = vexo_.get()] { return reader->secondsSinceRecord(); };
     watches_->socket->connect();
     watches_->socket->start();
-    watches_->ioSet = std::make_unique<IOSet>(window_.get(), window_->statusLbl, window_->history.get());
-    watches_->io = std::make_unique<IO_Checker>(*vexo_, ioMonitor(*watches_->ioSet));
+    // The window's I/O outlives the watch: shutdown() stops it first.
+    watches_->io = std::make_unique<IO_Checker>(*vexo_, ioMonitor(*window_->io));
     watches_->io->start();
 }
 

@@ -1,58 +1,31 @@
 // The controller's I/O on the pendant: IOSet reads and forces bits through
-// `ioctrl`, refreshes the I/O page's and the jog/teaching page's indicators
-// for the I/O watch, and handles the output buttons of both pages.
+// `ioctrl`, keeps what the monitor last saw (output flags, the two most
+// recent input readings) and decides what a touch on an output sends.
 //
-// Two objects exist in the program: the main window's, which serves the
-// buttons and the paging, and the I/O watch's, whose check_* calls run on the
-// watch thread. Both share the module-wide values below. Widget changes made
-// off the GUI thread are queued to it, in order.
+// One object serves the whole program: the I/O watch runs its check_* calls on
+// its own thread, the pages call toggle() on the GUI thread. It holds no
+// widgets; what the pages show comes out as signals, so a page on another
+// thread gets them queued, in order.
 #pragma once
 
 #include "io/io_bits.h"
 #include "io/io_monitor.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
+#include <QVector>
 
 #include <array>
 #include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
-#include <vector>
 
-class QAbstractButton;
-class QLabel;
-class QWidget;
-class History;
 namespace rblib3 {
 class Robot;
 }
-
-namespace IO_Control {
-
-// Address maps (DOArr, AOArr, DIStartAddr, DIEndAddr): set once by robot
-// identification, read by every handler and monitor call.
-io_bits::AddressMap addressMap();
-void setAddressMap(const io_bits::AddressMap &map);
-
-// DO1_Status ... DO32_Status and AO1_Status ... AO4_Status: each output as the
-// monitor last saw it on the controller (0 or 1). Written by the watch, read
-// by the handlers.
-extern std::array<std::atomic<int>, 32> DO_Status;
-extern std::array<std::atomic<int>, 4> AO_Status;
-
-// The two most recent readings of the digital inputs (DIArr, DIArr2, with
-// inputCnt) and of the arm inputs (AIArr, AIArr2, with armInputCnt).
-extern io_monitor::InputBuffers DIArr;
-extern io_monitor::InputBuffers AIArr;
-
-// Which output group the jog/teaching page shows (0-3 digital, 4 arm).
-extern std::atomic<int> tchOutPage_CHECK;
-
-} // namespace IO_Control
 
 // A read that brought no bits. `linkLost` when the command link itself failed
 // (the I/O watch ends on it); otherwise the controller refused or answered
@@ -68,21 +41,21 @@ class IOSet : public QObject {
     Q_OBJECT
 
 public:
-    // `ui` is the main form (the window holding it will do); `statusLbl` the
-    // top bar's one-line notice; `history` may be null (nothing recorded).
-    IOSet(QWidget *ui, QLabel *statusLbl, History *history, QObject *parent = nullptr);
+    // The command client to use at each exchange (it may be replaced or
+    // emptied while the program runs).
+    using Client = std::function<std::shared_ptr<rblib3::Robot>()>;
+    explicit IOSet(Client client, QObject *parent = nullptr);
     ~IOSet() override;
-
-    QPointer<QWidget> ui;
-    QPointer<QLabel> statusLbl;
-    History *history;
 
     // First three characters of the robot's model string; empty until set.
     QString model() const;
     void setModel(const QString &code);
-
-    // The command client; the program's shared one unless replaced.
-    std::function<std::shared_ptr<rblib3::Robot>()> client;
+    // Address maps (DOArr, AOArr, DIStartAddr, DIEndAddr): the start map
+    // until match_IOType.
+    io_bits::AddressMap addressMap() const;
+    // DO<n>_Status / AO<n>_Status: output n as the monitor last saw it on the
+    // controller, or as the last touch sent it if that came later (0 or 1).
+    int outputFlag(bool arm, int n) const;
 
     // --- Word access (one `ioctrl` exchange each) ---------------------------------
 
@@ -101,80 +74,52 @@ public:
 
     // --- Monitor (the I/O watch, once a second) -----------------------------------
 
-    // Reads the digital inputs and repaints those that changed, `pause`
-    // seconds after each. False, with a status text, when the controller
-    // refused the read or answered nonsense. Throws IoReadError when the link
-    // failed.
+    // Reads the digital inputs and signals those that changed, `pause`
+    // seconds after each. False, with readFailed, when the controller refused
+    // the read or answered nonsense. Throws IoReadError when the link failed.
     bool check_DI(double pause);
-    // Repaints the arm inputs that changed in the status record's arm I/O word.
+    // Signals the arm inputs that changed in the status record's arm I/O word.
     void check_AI(long long armWord);
-    // Output flags and buttons from the output word (the external I/O block's
-    // own word on a model that has one).
-    void check_DO(long long outputWord);
-    // Arm-output flags and buttons from the arm I/O word.
+    // Output flags from the output word: with the external I/O block its own
+    // word (32 outputs), otherwise the standard I/O word (16).
+    void check_DO(long long outputWord, bool externalIo);
+    // Arm-output flags from the arm I/O word.
     void check_AO(long long armWord);
 
-    // --- Output handlers -------------------------------------------------------
+    // --- Manual outputs -----------------------------------------------------------
 
-    // Toggles output n of a family as the monitor last saw it, shows the
-    // status text and records the history line.
-    void clicked(io_monitor::Family family, int n);
-    // Records "io <signal> <state>" with the pendant clock's time.
-    void set_IOHistory(const QString &signal, const QString &state);
+    // A touch on output n of a family: the output's flag decides what is sent
+    // (the opposite of it), and a write that went out becomes the new flag.
+    struct Toggle {
+        bool sent;
+        bool on;      // what was (or would have been) sent
+        QString text; // the status text, "DOUT 5 ON"
+        QString why;  // why nothing was sent or the controller refused
+    };
+    // Nothing for an output number the family does not have.
+    std::optional<Toggle> toggle(io_monitor::Family family, int n);
 
-    // The output buttons' slots, one per button, named after it.
-    // clang-format off
-#define IOSET_1_TO_4(X) X(1) X(2) X(3) X(4)
-#define IOSET_1_TO_32(X) IOSET_1_TO_4(X) \
-    X(5) X(6) X(7) X(8) X(9) X(10) X(11) X(12) X(13) X(14) X(15) X(16) X(17) X(18) X(19) X(20) \
-    X(21) X(22) X(23) X(24) X(25) X(26) X(27) X(28) X(29) X(30) X(31) X(32)
-#define IOSET_DO_HANDLERS(n) \
-    void clicked_DO##n##_Btn() { clicked(io_monitor::Family::PageDO, n); } \
-    void clicked_tchOutBtn_##n() { clicked(io_monitor::Family::TeachDO, n); }
-#define IOSET_AO_HANDLERS(n) \
-    void clicked_AO##n##_Btn() { clicked(io_monitor::Family::PageAO, n); } \
-    void clicked_tchAOutBtn_##n() { clicked(io_monitor::Family::TeachAO, n); }
-    // clicked_DO1_Btn ... clicked_DO32_Btn, clicked_tchOutBtn_1 ... _32,
-    // clicked_AO1_Btn ... clicked_AO4_Btn, clicked_tchAOutBtn_1 ... _4
-    IOSET_1_TO_32(IOSET_DO_HANDLERS)
-    IOSET_1_TO_4(IOSET_AO_HANDLERS)
-#undef IOSET_AO_HANDLERS
-#undef IOSET_DO_HANDLERS
-    // clang-format on
-
-    // The slot of output n's button of a family.
-    using Handler = void (IOSet::*)();
-    static Handler handler(io_monitor::Family family, int n);
-
-    // --- Page wiring (GUI thread) -----------------------------------------------
-
-    // I/O page: the input indicators disabled, unchecked and checkable;
-    // DO<n>Btn connected to clicked_DO<n>_Btn and AO<n>Btn to clicked_AO<n>_Btn.
-    void wireIOPage();
-    // Jog/teaching page: its output check boxes checkable and connected to
-    // clicked_tchOutBtn_<n> and clicked_tchAOutBtn_<n>; the I/O page's AO
-    // buttons checkable. Calling it again connects nothing twice.
-    void wireTeachOutputs();
-    // The I/O page's switch between outputs 1-16 and 17-32.
-    void switchOutputPanel();
-    // The jog/teaching page's output groups.
-    void pageUp();
-    void pageDown();
-
-    // The button of output n of a family (nullptr when the form lacks it).
-    QAbstractButton *button(io_monitor::Family family, int n) const;
+signals:
+    // Digital input n (1-16) or arm input n (1-8) now reads `on`.
+    void inputChanged(int n, bool on);
+    void armInputChanged(int n, bool on);
+    // The monitor's outputs: bits[i] is output i + 1, digital or arm.
+    void outputsSeen(bool arm, const QVector<int> &bits);
+    // A touch's write went out: output n of that kind is now `on`.
+    void outputSet(bool arm, int n, bool on);
+    // A status text about a failed input read.
+    void readFailed(const QString &text);
 
 private:
-    void showStatus(const QString &text);
-    void onGui(std::function<void()> fn);
-    void showOutputPanel(int state);
-    // Output n's buttons on both pages as bits[n - 1] says.
-    void showOutputs(io_monitor::Family teach, io_monitor::Family page, const std::vector<int> &bits);
-    void connectOutputs(io_monitor::Family family);
+    std::atomic<int> &flag(bool arm, int n);
 
-    mutable std::mutex modelMutex_;
+    const Client client_;
+    mutable std::mutex mutex_; // model and maps
     QString model_;
-    std::array<QPointer<QAbstractButton>, 16> diBtn_;
-    std::array<QPointer<QAbstractButton>, 8> aiBtn_;
-    std::array<std::array<QPointer<QAbstractButton>, 32>, 4> outBtn_; // by family
+    io_bits::AddressMap map_;
+    std::array<std::atomic<int>, 32> doStatus_{};
+    std::array<std::atomic<int>, 4> aoStatus_{};
+    // DIArr / DIArr2 with inputCnt, AIArr / AIArr2 with armInputCnt.
+    io_monitor::InputBuffers diBuffers_{16};
+    io_monitor::InputBuffers aiBuffers_{8};
 };

@@ -1,6 +1,7 @@
 #include "ui/mainwindow.h"
 
 #include "io/IO_Control.h"
+#include "link/shared_client.h"
 #include "teach/temp_teach_data.h"
 
 #include "app/exit_status.h"
@@ -13,6 +14,7 @@
 #include "teach/teach_uploads.h"
 #include "ui/forms.h"
 #include "ui/help.h"
+#include "ui/io_page.h"
 #include "ui/jog_page.h"
 #include "ui/keyboard.h"
 #include "ui/keypad.h"
@@ -115,6 +117,8 @@ MainWindow::MainWindow(TeachLinkFactory makeTeachData, QWidget *parent)
 }
 
 MainWindow::~MainWindow() {
+    teachOutputs.reset();
+    ioPage.reset();
     io.reset();
     help.reset();
     keypad.reset();
@@ -192,7 +196,9 @@ void MainWindow::createControllers() {
     jogPage = std::make_unique<JogPage>(this, jog_.get());
     if (jog_) jog_->activate();
     style = std::make_unique<Style_sheet>(this, statusLbl, rollback, this, jogPage.get(), history.get());
-    io = std::make_unique<IOSet>(this, statusLbl, history.get());
+    io = std::make_unique<IOSet>(rblib3::rb);
+    ioPage = std::make_unique<IoPage>(this, *io, statusLbl, history.get());
+    teachOutputs = std::make_unique<TeachOutputs>(this, *io, statusLbl, history.get());
     if (makeTeachData_) {
         try {
             TeachData = makeTeachData_();
@@ -246,24 +252,9 @@ void MainWindow::setTarget(QTableWidgetItem *cell) {
 }
 
 void MainWindow::IO_init() {
-    io->wireIOPage();
-    io->wireTeachOutputs();
-    const std::pair<const char *, void (MainWindow::*)()> buttons[] = {
-        {"DOExtendOutputPushBtn", &MainWindow::DOExtendOutputPushBtn_clicked},
-        {"tchGrprOutBtn_Up", &MainWindow::IObtn_Up_select},
-        {"tchGrprOutBtn_Down", &MainWindow::IObtn_Down_select},
-    };
-    for (const auto &b : buttons)
-        if (auto *w = findChild<QAbstractButton *>(QLatin1String(b.first)))
-            connect(w, &QAbstractButton::clicked, this, b.second, Qt::UniqueConnection);
-    ui::showPanel(this, QStringLiteral("DOStackedWidget"), QStringLiteral("DO1to16Widget"));
+    ioPage->wireIOPage();
+    teachOutputs->wireTeachOutputs();
 }
-
-void MainWindow::DOExtendOutputPushBtn_clicked() { io->switchOutputPanel(); }
-
-void MainWindow::IObtn_Up_select() { io->pageUp(); }
-
-void MainWindow::IObtn_Down_select() { io->pageDown(); }
 
 void MainWindow::Teach_add_target() {
     auto *box = findChild<QStackedWidget *>(QStringLiteral("tchPosBox"));

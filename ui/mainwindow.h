@@ -26,12 +26,14 @@ class QToolBar;
 class Help;
 class History;
 class IOSet;
+class IoPage;
 class KeyPad;
 class Keyboard;
 class Keyboard_qline;
 class Memo_Keyboard;
 class Style_sheet;
 class TeachFileLink;
+class TeachOutputs;
 class TeachUploads;
 class TeachingPage;
 class JogEngine;
@@ -140,8 +142,10 @@ public:
     std::unique_ptr<JogEngine> jog_;
     std::unique_ptr<JogPage> jogPage;
     std::unique_ptr<Style_sheet> style;
-    // The I/O page controller: output buttons and paging.
+    // The controller's I/O, the I/O page and the jog/teaching page's output group.
     std::unique_ptr<IOSet> io;
+    std::unique_ptr<IoPage> ioPage;
+    std::unique_ptr<TeachOutputs> teachOutputs;
     // The teach file link (secure shell and FTP), kept for the window's life.
     std::unique_ptr<TeachFileLink> TeachData;
     // Uploads through TeachData that are told, kept when they fail and sent
@@ -201,9 +205,6 @@ public slots:
     void Action_teaching();
     void Action_tchPage();
     void Action_IOPage();
-    void DOExtendOutputPushBtn_clicked();
-    void IObtn_Up_select();
-    void IObtn_Down_select();
     void Action_viewerPage();
     void Action_setting();
     void Action_program();

@@ -18,6 +18,7 @@
 #include "device/device.h"
 #include "io/IO_Control.h"
 #include "link/rblib3.h"
+#include "ui/io_page.h"
 #include "ui/mainwindow.h"
 
 #include <QApplication>
@@ -62,8 +63,9 @@ int main(int argc, char **argv) {
     const std::shared_ptr<rblib3::Robot> &rb = link.rb;
 
     MainWindow window;
-    IOSet io(&window, window.statusLbl, window.history.get());
-    io.client = [rb] { return rb; };
+    IOSet io([rb] { return rb; });
+    IoPage page(&window, io, window.statusLbl, window.history.get());
+    TeachOutputs teach(&window, io, window.statusLbl, window.history.get());
     VEXO idle(platform::ssh::SshSettings{}, VEXO::Hooks{});
     IO_Checker watch(idle, ioMonitor(io));
     io_words::AIO_Arr = (1 << 16) | 1;

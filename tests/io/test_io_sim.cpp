@@ -1,61 +1,24 @@
-// IOSet against the virtual controller over the real command link: writes
-// that leave the other bits of the word pair alone, reads of the inputs,
-// refused exchanges, and the output buttons, paging and panel switch of the
-// real forms (offscreen).
-#include "app/history.h"
-#include "gui_wait.h"
+// IOSet against the virtual controller over the real command link, without
+// widgets: writes that leave the other bits of the word pair alone, reads of
+// the inputs, refused exchanges, the monitor's signals and flags, and what a
+// touch on an output sends.
 #include "io/IO_Control.h"
-#include "link/rblib3.h"
-#include "sim_process.h"
-#include "ui/mainwindow.h"
-#include "ui/msgbox.h"
-#include "work_dir.h"
+#include "io_controller.h"
 
-#include <QAbstractButton>
-#include <QApplication>
-#include <QDir>
-#include <QFile>
-#include <QLabel>
-#include <QStackedWidget>
-#include <QTextEdit>
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <tuple>
+#include <vector>
 
 namespace {
 
 using io_monitor::Family;
-using simtest::waitFor;
 
-class IoSimTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        sim_ = std::make_unique<simtest::SimProcess>();
-        rb_ = std::make_shared<rblib3::Robot>("127.0.0.1", sim_->commandPort());
-        ASSERT_TRUE(rb_->open());
-    }
-    static void TearDownTestSuite() {
-        rb_.reset();
-        sim_.reset();
-    }
-    void TearDown() override { sim().control("faults clear"); }
-
-    static simtest::SimProcess &sim() { return *sim_; }
-    static long long word(int w) { return std::stoll(sim().controlOk("io " + std::to_string(w))); }
-    static void setWord(int w, long long v) {
-        sim().controlOk("io " + std::to_string(w) + " " + std::to_string(v));
-    }
-    static std::shared_ptr<rblib3::Robot> client() { return rb_; }
-
-    static std::unique_ptr<simtest::SimProcess> sim_;
-    static std::shared_ptr<rblib3::Robot> rb_;
-};
-std::unique_ptr<simtest::SimProcess> IoSimTest::sim_;
-std::shared_ptr<rblib3::Robot> IoSimTest::rb_;
+using IoSimTest = IoControllerTest;
 
 TEST_F(IoSimTest, WritesChangeOnlyThePatternsBits) {
-    IOSet io(nullptr, nullptr, nullptr);
-    io.client = client;
+    IOSet io(client);
     struct Case {
         const char *name;
         int address;
@@ -84,8 +47,7 @@ TEST_F(IoSimTest, WritesChangeOnlyThePatternsBits) {
 }
 
 TEST_F(IoSimTest, ReadsReturnTheControllersBits) {
-    IOSet io(nullptr, nullptr, nullptr);
-    io.client = client;
+    IOSet io(client);
     setWord(0, 0x8001);
     EXPECT_EQ(io.din(0, 15), "1" + QString(14, '0') + "1");
     EXPECT_EQ(io.din(0), "1");
@@ -100,16 +62,16 @@ TEST_F(IoSimTest, ReadsReturnTheControllersBits) {
 }
 
 TEST_F(IoSimTest, RefusalsAndBadPatternsChangeNothingAndSaySo) {
-    QLabel status;
-    IOSet io(nullptr, &status, nullptr);
-    io.client = client;
+    IOSet io(client);
+    QString status;
+    QObject::connect(&io, &IOSet::readFailed, [&](const QString &text) { status = text; });
     setWord(0, 0x55);
     setWord(1, 0);
 
     // Refused read: no bits, a status text, and the next round reads again.
     sim().controlOk("refuse 3 2 cmd=15");
     EXPECT_FALSE(io.check_DI(0));
-    EXPECT_TRUE(status.text().startsWith("I/O read failed")) << status.text().toStdString();
+    EXPECT_TRUE(status.startsWith("I/O read failed")) << status.toStdString();
     EXPECT_TRUE(io.check_DI(0));
 
     // Refused write: reported, nothing written.
@@ -128,226 +90,156 @@ TEST_F(IoSimTest, RefusalsAndBadPatternsChangeNothingAndSaySo) {
     EXPECT_EQ(word(1), 0);
 
     // A lost link ends the watch's loop rather than passing for a refusal.
-    IOSet dead(nullptr, &status, nullptr);
-    dead.client = [] { return std::shared_ptr<rblib3::Robot>(); };
+    IOSet dead([] { return std::shared_ptr<rblib3::Robot>(); });
     EXPECT_THROW(dead.check_DI(0), IoReadError);
 }
 
-class IoWindowTest : public IoSimTest {
-protected:
-    void SetUp() override {
-        MsgBox::setDismissUnanswered(true);
-        wd_ = std::make_unique<simtest::WorkDir>();
-        mw_ = std::make_unique<MainWindow>();
-        ASSERT_TRUE(mw_->io);
-        io().client = client;
-        setModel("QMH0650P");
-        for (int w : {0, 1, 24})
-            setWord(w, 0);
-        monitor(); // flags as the controller has them
+// What IOSet signals, in the order it signals it.
+struct Signals {
+    using Input = std::tuple<char, int, bool>; // 'D' digital or 'A' arm, input, on
+    std::vector<Input> inputs;
+    std::vector<std::pair<bool, QVector<int>>> seen;
+    std::vector<std::tuple<bool, int, bool>> set;
+    explicit Signals(IOSet &io) {
+        QObject::connect(&io, &IOSet::inputChanged,
+                         [this](int n, bool on) { inputs.emplace_back('D', n, on); });
+        QObject::connect(&io, &IOSet::armInputChanged,
+                         [this](int n, bool on) { inputs.emplace_back('A', n, on); });
+        QObject::connect(&io, &IOSet::outputsSeen,
+                         [this](bool arm, const QVector<int> &bits) { seen.emplace_back(arm, bits); });
+        QObject::connect(&io, &IOSet::outputSet,
+                         [this](bool arm, int n, bool on) { set.emplace_back(arm, n, on); });
     }
-    void TearDown() override {
-        setModel("QMH0650P");
-        mw_.reset();
-        wd_.reset();
-        MsgBox::setDismissUnanswered(false);
-        IoSimTest::TearDown();
-    }
-    IOSet &io() { return *mw_->io; }
-    // As identification does.
-    void setModel(const QString &model) {
-        io().setModel(model.left(3));
-        io().match_IOType();
-    }
-    // One monitor cycle from the controller's words, as the I/O watch runs it
-    // with the status record's words.
-    void monitor() {
-        const bool twu = io().model() == "TWU";
-        io().check_DO(word(twu ? 24 : 0));
-        io().check_AO(word(1));
-    }
-    QAbstractButton *btn(const QString &name) { return mw_->findChild<QAbstractButton *>(name); }
-    QString status() { return mw_->statusLbl->text(); }
-    // Every history file of the working directory, joined.
-    static QString historyFiles() {
-        QString all;
-        for (const QString &name : QDir().entryList({"history*.txt"}, QDir::Files)) {
-            QFile f(name);
-            if (f.open(QIODevice::ReadOnly)) all += QString::fromUtf8(f.readAll());
-        }
-        return all;
-    }
-    QString historyBox() {
-        auto *box = mw_->findChild<QTextEdit *>("historyLine");
-        return box ? box->toPlainText() : QString();
-    }
-
-    std::unique_ptr<simtest::WorkDir> wd_;
-    std::unique_ptr<MainWindow> mw_;
 };
 
-TEST_F(IoWindowTest, OutputButtonsToggleTheControllersBit) {
+TEST_F(IoSimTest, TheMonitorSignalsTheFirstReadingWholeThenOnlyChanges) {
+    IOSet io(client);
+    Signals s(io);
+    setWord(0, 0x8001); // DI1 and DI16
+    ASSERT_TRUE(io.check_DI(0));
+    ASSERT_EQ(s.inputs.size(), 16u);
+    EXPECT_EQ(s.inputs[0], Signals::Input('D', 1, true));
+    EXPECT_EQ(s.inputs[1], Signals::Input('D', 2, false));
+    EXPECT_EQ(s.inputs[15], Signals::Input('D', 16, true));
+    s.inputs.clear();
+    ASSERT_TRUE(io.check_DI(0));
+    EXPECT_TRUE(s.inputs.empty());
+    setWord(0, 0x8004);
+    ASSERT_TRUE(io.check_DI(0));
+    EXPECT_EQ(s.inputs, (std::vector<Signals::Input>{{'D', 1, false}, {'D', 3, true}}));
+
+    // The TWU inputs are read from their own word once the map follows the model.
+    io.setModel("TWU");
+    io.match_IOType();
+    setWord(16, 0x0002);
+    s.inputs.clear();
+    ASSERT_TRUE(io.check_DI(0));
+    EXPECT_EQ(s.inputs, (std::vector<Signals::Input>{{'D', 2, true}, {'D', 3, false}, {'D', 16, false}}));
+
+    s.inputs.clear();
+    io.check_AI(65536 + 1);
+    EXPECT_EQ(s.inputs.size(), 8u);
+    s.inputs.clear();
+    io.check_AI(65536 + 0x80);
+    EXPECT_EQ(s.inputs, (std::vector<Signals::Input>{{'A', 1, false}, {'A', 8, true}}));
+}
+
+TEST_F(IoSimTest, TheMonitorSetsTheOutputFlagsFromTheStatusWords) {
+    IOSet io(client);
+    Signals s(io);
+    io.check_DO(65536, false); // DO1 of the standard word
+    io.check_AO(65536 + 1);    // AO1 (and AI1, which is not an output)
+    ASSERT_EQ(s.seen.size(), 2u);
+    EXPECT_FALSE(s.seen[0].first);
+    EXPECT_EQ(s.seen[0].second.size(), 16);
+    EXPECT_EQ(s.seen[1], std::make_pair(true, QVector<int>{1, 0, 0, 0}));
+    EXPECT_EQ(io.outputFlag(false, 1), 1);
+    EXPECT_EQ(io.outputFlag(false, 2), 0);
+    EXPECT_EQ(io.outputFlag(true, 1), 1);
+
+    io.check_DO(-1, true); // the external block's word: all 32 on
+    EXPECT_EQ(s.seen.back().second, QVector<int>(32, 1));
+    EXPECT_EQ(io.outputFlag(false, 32), 1);
+    // Without the block, outputs 17-32 keep what they held.
+    io.check_DO(0, false);
+    EXPECT_EQ(io.outputFlag(false, 16), 0);
+    EXPECT_EQ(io.outputFlag(false, 17), 1);
+}
+
+TEST_F(IoSimTest, ATouchSendsTheOppositeOfTheFlag) {
     struct Case {
-        const char *button;
-        int word, bit;
-        const char *onText, *offText, *tag;
+        const char *name;
+        const char *model;
+        Family family;
+        int n;
+        int word, bit;      // where the output lives on the controller
+        bool sent;          // whether the touch reaches the controller
+        const char *onText; // the status text of the first touch
     } cases[] = {
-        {"DO5Btn", 0, 20, "DOUT 5 ON", "DOUT 5 OFF", "DO5"},
-        {"tchOutBtn_5", 0, 20, "DOUT 5 ON", "DOUT 5 OFF", "DO5"},
-        {"tchOutBtn_16", 0, 31, "DOUT 16 ON", "DOUT 16 OFF", "DO16"},
-        {"AO2Btn", 1, 17, "Arm OUT 2 ON", "Arm OUT 2 OFF", "AO2"},
-        {"tchAOutBtn_2", 1, 17, "AOUT 2 ON", "AOUT 2 OFF", "AO2"},
+        {"DO5 from the I/O page", "QMH", Family::PageDO, 5, 0, 20, true, "DOUT 5 ON"},
+        {"DO16 from the jog page", "QMH", Family::TeachDO, 16, 0, 31, true, "DOUT 16 ON"},
+        {"AO2 from the I/O page", "QMH", Family::PageAO, 2, 1, 17, true, "Arm OUT 2 ON"},
+        {"AO2 from the jog page", "QMH", Family::TeachAO, 2, 1, 17, true, "AOUT 2 ON"},
+        {"TWU DO32", "TWU", Family::PageDO, 32, 24, 31, true, "DOUT 32 ON"},
+        // The start map puts output 20 of a 16-output model on the arm inputs.
+        {"QMJ has no DO20", "QMJ", Family::PageDO, 20, 1, 3, false, "DOUT 20 ON"},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.button);
-        QAbstractButton *b = btn(c.button);
-        ASSERT_NE(b, nullptr);
-        mw_->history->clear_historyFile();
-        b->click();
-        EXPECT_EQ((word(c.word) >> c.bit) & 1, 1);
-        EXPECT_EQ(status(), c.onText);
-        EXPECT_TRUE(waitFor([&] { return historyBox().contains(QString("io %1 ON").arg(c.tag)); }));
-        // A second touch before the monitor's next cycle sends the opposite of
-        // what the first one sent, and the history records each once.
-        b->click();
-        EXPECT_EQ((word(c.word) >> c.bit) & 1, 0);
-        EXPECT_EQ(status(), c.offText);
-        EXPECT_FALSE(b->isChecked());
-        EXPECT_TRUE(waitFor([&] { return historyBox().contains(QString("io %1 OFF").arg(c.tag)); }));
-        EXPECT_EQ(historyBox().count(QString("io %1 ON").arg(c.tag)), 1);
-        b->click();
-        EXPECT_EQ((word(c.word) >> c.bit) & 1, 1);
-        EXPECT_TRUE(b->isChecked());
-        monitor();
-        EXPECT_TRUE(b->isChecked());
-        b->click();
-        EXPECT_EQ((word(c.word) >> c.bit) & 1, 0);
-        monitor();
+        SCOPED_TRACE(c.name);
+        IOSet io(client);
+        io.setModel(c.model);
+        io.match_IOType();
+        Signals s(io);
+        const bool arm = io_monitor::family(c.family).arm;
+        for (int w : {0, 1, 24})
+            setWord(w, 0);
+        auto bit = [&] { return (word(c.word) >> c.bit) & 1; };
+
+        const auto first = io.toggle(c.family, c.n);
+        ASSERT_TRUE(first);
+        EXPECT_EQ(first->sent, c.sent) << first->why.toStdString();
+        EXPECT_TRUE(first->on);
+        EXPECT_EQ(first->text, c.onText);
+        if (!c.sent) {
+            EXPECT_FALSE(first->why.isEmpty());
+            EXPECT_EQ(bit(), 0);
+            EXPECT_EQ(io.outputFlag(arm, c.n), 0);
+            EXPECT_TRUE(s.set.empty());
+            continue;
+        }
+        EXPECT_EQ(bit(), 1);
+        // A second touch before the monitor's next cycle sends the opposite.
+        const auto second = io.toggle(c.family, c.n);
+        EXPECT_FALSE(second->on);
+        EXPECT_EQ(bit(), 0);
+        EXPECT_EQ(s.set, (std::vector<std::tuple<bool, int, bool>>{{arm, c.n, true}, {arm, c.n, false}}));
+        // The monitor's word decides the next touch: it saw the output on.
+        setWord(c.word, 1ll << c.bit);
+        if (arm)
+            io.check_AO(word(1));
+        else
+            io.check_DO(word(c.word), c.word == 24);
+        EXPECT_FALSE(io.toggle(c.family, c.n)->on);
+        EXPECT_EQ(bit(), 0);
     }
-    EXPECT_TRUE(historyFiles().contains("io DO5 ON"));
-    EXPECT_TRUE(historyFiles().contains("io AO2 OFF"));
+    IOSet io(client);
+    EXPECT_FALSE(io.toggle(Family::PageAO, 5));
+    EXPECT_FALSE(io.toggle(Family::TeachDO, 0));
 }
 
-TEST_F(IoWindowTest, TheMonitorSetsBothPagesOutputs) {
-    setWord(0, 1 << 20); // DO5
-    setWord(1, (1 << 16) | 1);
-    monitor();
-    EXPECT_TRUE(btn("DO5Btn")->isChecked());
-    EXPECT_TRUE(btn("tchOutBtn_5")->isChecked());
-    EXPECT_FALSE(btn("DO4Btn")->isChecked());
-    EXPECT_TRUE(btn("AO1Btn")->isChecked());
-    EXPECT_TRUE(btn("tchAOutBtn_1")->isChecked());
-    EXPECT_EQ(IO_Control::DO_Status[4].load(), 1);
-
-    // DO5 on as last seen: the press sends it off.
-    btn("tchOutBtn_5")->click();
-    EXPECT_EQ(word(0), 0);
-    EXPECT_EQ(status(), "DOUT 5 OFF");
-    monitor();
-    EXPECT_FALSE(btn("DO5Btn")->isChecked());
-    EXPECT_FALSE(btn("tchOutBtn_5")->isChecked());
-}
-
-TEST_F(IoWindowTest, EachModelFamilyWritesItsOwnMap) {
-    // TWU: outputs in word 24, all 32 of them.
-    setModel("TWU0200A");
-    monitor();
-    btn("tchOutBtn_1")->click();
-    btn("DO20Btn")->click();
-    EXPECT_EQ(word(24), (1 << 0) | (1 << 19));
-    EXPECT_EQ(word(0), 0);
-    EXPECT_EQ(status(), "DOUT 20 ON");
-    btn("DO20Btn")->click();
-    EXPECT_EQ(word(24), 1 << 0);
-
-    // Other models have 16 outputs; output 20's start address lies in the
-    // arm inputs and must not be written.
-    setModel("QMJ0600A");
-    monitor();
-    btn("tchOutBtn_1")->click();
-    EXPECT_EQ(word(0), 1 << 16);
-    btn("DO20Btn")->click();
-    EXPECT_EQ(word(1), 0);
-    EXPECT_TRUE(status().startsWith("DOUT 20 ON failed")) << status().toStdString();
-    EXPECT_FALSE(btn("DO20Btn")->isChecked());
-}
-
-TEST_F(IoWindowTest, ARefusedOutputIsReportedAndTheButtonKeepsItsState) {
+TEST_F(IoSimTest, ARefusedTouchKeepsTheFlag) {
+    IOSet io(client);
+    setWord(0, 0);
     sim().controlOk("refuse 3 2 cmd=15");
-    btn("DO3Btn")->click();
+    const auto t = io.toggle(Family::PageDO, 3);
+    ASSERT_TRUE(t);
+    EXPECT_FALSE(t->sent);
+    EXPECT_FALSE(t->why.isEmpty());
+    EXPECT_EQ(io.outputFlag(false, 3), 0);
     EXPECT_EQ(word(0), 0);
-    EXPECT_TRUE(status().startsWith("DOUT 3 ON failed")) << status().toStdString();
-    EXPECT_FALSE(btn("DO3Btn")->isChecked());
-    QApplication::processEvents();
-    EXPECT_FALSE(historyBox().contains("io DO3"));
-}
-
-TEST_F(IoWindowTest, OutputGroupsPageByModel) {
-    auto *stack = mw_->findChild<QStackedWidget *>("Tch_IO_Control");
-    ASSERT_NE(stack, nullptr);
-    auto shown = [&] { return stack->currentWidget()->objectName(); };
-    auto press = [&](const char *name, int times = 1) {
-        for (int i = 0; i < times; ++i)
-            btn(name)->click();
-        return shown();
-    };
-    ASSERT_EQ(shown(), "tchDOPage1");
-    EXPECT_EQ(press("tchGrprOutBtn_Down"), "tchDOPage2");
-    EXPECT_EQ(press("tchGrprOutBtn_Down"), "tchAOPage1");
-    EXPECT_EQ(press("tchGrprOutBtn_Up"), "tchDOPage2");
-    EXPECT_EQ(press("tchGrprOutBtn_Up"), "tchDOPage1");
-    EXPECT_EQ(IO_Control::tchOutPage_CHECK.load(), 0);
-
-    setModel("TWU0200A");
-    EXPECT_EQ(press("tchGrprOutBtn_Down", 3), "tchDOPage4");
-    EXPECT_EQ(press("tchGrprOutBtn_Down"), "tchAOPage1");
-    EXPECT_EQ(press("tchGrprOutBtn_Down"), "tchAOPage1");
-    EXPECT_EQ(press("tchGrprOutBtn_Up", 4), "tchDOPage1");
-}
-
-TEST_F(IoWindowTest, PanelSwitchTogglesTheUpperOutputs) {
-    auto *stack = mw_->findChild<QStackedWidget *>("DOStackedWidget");
-    QAbstractButton *sw = btn("DOExtendOutputPushBtn");
-    ASSERT_TRUE(stack && sw);
-    EXPECT_FALSE(sw->isEnabled()); // until the TWU environment enables it
-    EXPECT_EQ(stack->currentWidget()->objectName(), "DO1to16Widget");
-    sw->setEnabled(true);
-    sw->click();
-    EXPECT_EQ(stack->currentWidget()->objectName(), "DO17to32Widget");
-    EXPECT_EQ(sw->text(), "Extended Output 17~32");
-    sw->click();
-    EXPECT_EQ(stack->currentWidget()->objectName(), "DO1to16Widget");
-    EXPECT_EQ(sw->text(), "Extended Output 1~16");
-}
-
-TEST_F(IoWindowTest, InputIndicatorsRepaintOnlyWhatChanged) {
-    for (const char *name : {"DI1Btn", "AI8Btn"}) {
-        EXPECT_FALSE(btn(name)->isEnabled()) << name;
-        EXPECT_TRUE(btn(name)->isCheckable()) << name;
-    }
-    // The buffers are the program's: fill both with the opposite reading first,
-    // so that the next one changes every input.
-    setWord(0, 0x7FFE);
-    ASSERT_TRUE(io().check_DI(0));
-    ASSERT_TRUE(io().check_DI(0));
-    setWord(0, 0x8001);
-    ASSERT_TRUE(io().check_DI(0));
-    EXPECT_TRUE(btn("DI1Btn")->isChecked());
-    EXPECT_TRUE(btn("DI16Btn")->isChecked());
-    EXPECT_FALSE(btn("DI2Btn")->isChecked());
-    // An indicator changed by hand stays as it is while its input does not change.
-    btn("DI2Btn")->setChecked(true);
-    setWord(0, 0x8000);
-    ASSERT_TRUE(io().check_DI(0));
-    EXPECT_FALSE(btn("DI1Btn")->isChecked());
-    EXPECT_TRUE(btn("DI2Btn")->isChecked());
-
-    io().check_AI(0x7E);
-    io().check_AI(0x7E);
-    io().check_AI(0x81);
-    EXPECT_TRUE(btn("AI1Btn")->isChecked());
-    EXPECT_TRUE(btn("AI8Btn")->isChecked());
-    EXPECT_FALSE(btn("AI2Btn")->isChecked());
+    // The next touch tries ON again.
+    EXPECT_TRUE(io.toggle(Family::PageDO, 3)->on);
+    EXPECT_EQ(word(0), 1 << 18);
 }
 
 } // namespace
