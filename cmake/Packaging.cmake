@@ -58,6 +58,12 @@ if(TARGET pendant)
   install(DIRECTORY ${pkg_build}/empty/ DESTINATION ${pendant_var}/wd/home_pi_JX_exeFiles_dist COMPONENT pendant)
 
   install(FILES ${pkg_dir}/qx90-pendant.service DESTINATION /lib/systemd/system COMPONENT pendant)
+  install(PROGRAMS ${pkg_dir}/kms-config DESTINATION lib/qx90-pendant COMPONENT pendant)
+  # The pendant's devices for its account's groups, and the clock's bus device.
+  install(FILES ${pkg_dir}/udev.rules DESTINATION /lib/udev/rules.d RENAME 60-qx90-pendant.rules
+          COMPONENT pendant)
+  install(FILES ${pkg_dir}/modules-load.conf DESTINATION lib/modules-load.d RENAME qx90-pendant.conf
+          COMPONENT pendant)
   # The integrator's settings (passwords: the package's postinst gives the
   # file to qx90, owner-only) and the display's; both are conffiles.
   install(FILES ${pkg_dir}/pendant.conf DESTINATION /etc/qx90-pendant COMPONENT pendant
@@ -107,8 +113,11 @@ endif()
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 set(CPACK_DEBIAN_PENDANT_PACKAGE_NAME qx90-pendant)
-# libcurl and SDL2_mixer are opened on first use, so shlibdeps cannot see them.
-set(CPACK_DEBIAN_PENDANT_PACKAGE_DEPENDS "fonts-noto-core, sudo, adduser, libcurl4, libsdl2-mixer-2.0-0")
+# libcurl and SDL2_mixer are opened on first use, so shlibdeps cannot see them;
+# nor can it see what the panel needs: Mesa's drivers (eglfs draws through
+# them, and without Recommends nothing else brings them) and ping for the link watch.
+set(CPACK_DEBIAN_PENDANT_PACKAGE_DEPENDS
+    "fonts-noto-core, sudo, adduser, libcurl4, libsdl2-mixer-2.0-0, libgl1-mesa-dri, iputils-ping")
 set(CPACK_DEBIAN_PENDANT_PACKAGE_CONTROL_EXTRA
     ${pkg_dir}/postinst;${pkg_dir}/prerm;${pkg_dir}/postrm;${pkg_dir}/conffiles)
 set(CPACK_COMPONENT_PENDANT_DESCRIPTION "QX90 robot teach pendant

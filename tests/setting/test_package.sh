@@ -29,7 +29,9 @@ for deb in "$pendant" "$sim"; do
 done
 dpkg-deb -f "$pendant" Depends | grep -q 'libqt5widgets5' || fail "pendant Depends lacks Qt"
 dpkg-deb -f "$pendant" Depends | grep -q 'libssh' || fail "pendant Depends lacks libssh"
-dpkg-deb -f "$pendant" Depends | grep -q 'fonts-noto-core' || fail "pendant Depends lacks its fonts"
+for dep in fonts-noto-core libgl1-mesa-dri iputils-ping; do
+  dpkg-deb -f "$pendant" Depends | grep -q "\b$dep\b" || fail "pendant Depends lacks $dep"
+done
 dpkg-deb -f "$sim" Depends | grep -q 'python3-pyftpdlib' || fail "sim Depends lacks the FTP server"
 
 echo "== files"
@@ -39,6 +41,8 @@ for f in ./usr/lib/qx90-pendant/bin/pendant ./var/lib/qx90-pendant/_uiFiles/TP_9
          ./var/lib/qx90-pendant/wd/opt_qx90_tools/read_position.py \
          ./var/lib/qx90-pendant/wd/opt_qx90_lib/libqx90shm.so ./var/lib/qx90-pendant/wd/org \
          ./lib/systemd/system/qx90-pendant.service ./etc/sudoers.d/qx90-pendant \
+         ./usr/lib/qx90-pendant/kms-config ./lib/udev/rules.d/60-qx90-pendant.rules \
+         ./usr/lib/modules-load.d/qx90-pendant.conf \
          ./etc/qx90-pendant/pendant.conf ./etc/qx90-pendant/kms.json \
          ./usr/share/doc/qx90-pendant/copyright; do
   grep -qx -- "$f" <<<"$pendant_files" || fail "pendant package lacks $f"
