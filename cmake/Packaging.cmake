@@ -83,6 +83,13 @@ if(TARGET pendant)
       DEPENDS ${controller_lib} ${controller_lib_target})
     add_custom_target(controller_library ALL DEPENDS ${packaged_lib})
     install(FILES ${packaged_lib} DESTINATION ${pendant_var}/wd/opt_qx90_lib COMPONENT pendant)
+    if(NOT controller_lib_target STREQUAL qx90shm)
+      # Meant for another machine than the pendant: the controller.
+      file(WRITE ${pkg_build}/lintian-overrides
+           "qx90-pendant: binary-from-other-architecture [var/lib/qx90-pendant/wd/opt_qx90_lib/libqx90shm.so]\n")
+      install(FILES ${pkg_build}/lintian-overrides DESTINATION share/lintian/overrides RENAME qx90-pendant
+              COMPONENT pendant)
+    endif()
   endif()
 
   # The template teach file and the folder of the controller's version copy.
