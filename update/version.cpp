@@ -103,7 +103,6 @@ void VersionUpdate::version_update() {
     // Before anything is copied: a library the controller's Python cannot
     // load would stop its status script, and the set goes together.
     checkLibraryMachine();
-    copy(paths_.localCopy, QString::fromStdString(cp::versionFile()));
     copy(paths_.libDir + cp::kStatusLibrary, QString::fromStdString(cp::library()));
     for (const char *f : cp::kToolScripts)
         copy(paths_.toolsDir + f, QString::fromStdString(cp::tool(f)));
@@ -118,6 +117,9 @@ void VersionUpdate::version_update() {
     for (const char *f : cp::kSiteScripts)
         run(QString("chmod 755 ") + cp::kSiteDir + f);
     run(QString::fromStdString("chmod 755 " + cp::library()));
+    // Last: until the whole set is in place the controller's version still
+    // differs, and the next start installs it again.
+    copy(paths_.localCopy, QString::fromStdString(cp::versionFile()));
 }
 
 bool VersionUpdate::disconnect() {

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The emulated board's test agent: answers the board checks on the host over
-a virtio serial port, one request a line, one reply a line ("ok ..." or
-"err ..."). It owns a touchscreen (uinput) so that the checks touch the panel
+a virtio serial port, one request a line ("ID REQUEST"), one reply a line
+("ID ok ..." or "ID err ..."). It owns a touchscreen (uinput) so that the checks touch the panel
 as a finger would, and reports what it sees of the pendant. It serves fixed
 requests only; nothing it reads is run.
 
@@ -11,6 +11,7 @@ requests only; nothing it reads is run.
   controller LINE   a line to the virtual controller's control channel; its reply
   controller-stop / controller-start
   version           the installed pendant package's version
+  boot              this boot's id
 """
 import glob
 import os
@@ -63,12 +64,20 @@ class Finger:
         self.ui.syn()
 
 
-def count(text):
-    n = 0
+def log_lines():
+    lines = []
     for name in glob.glob(LOG + "*"):
         with open(name, errors="replace") as f:
-            n += sum(1 for line in f if text in line)
-    return str(n)
+            lines.extend(f)
+    return lines
+
+
+# The log is kept across boots: only what this boot's pendant wrote counts.
+EARLIER = log_lines()
+
+
+def count(text):
+    return str(sum(text in line for line in log_lines()) - sum(text in line for line in EARLIER))
 
 
 def controller(line):
@@ -112,6 +121,9 @@ def serve(finger, request):
     if word in ("controller-stop", "controller-start"):
         subprocess.run(["systemctl", word.split("-")[1], "qx90-board-controller.service"], check=True)
         return ""
+    if word == "boot":
+        with open("/proc/sys/kernel/random/boot_id") as f:
+            return f.read().strip()
     if word == "version":
         return subprocess.run(["dpkg-query", "-W", "-f", "${Version}", "qx90-pendant"], check=True,
                               capture_output=True, text=True).stdout
@@ -134,14 +146,14 @@ def main():
             pending += chunk
             while b"\n" in pending:
                 line, pending = pending.split(b"\n", 1)
-                request = line.decode(errors="replace").strip()
+                tag, _, request = line.decode(errors="replace").strip().partition(" ")
                 if not request:
                     continue
                 try:
                     reply = "ok " + serve(finger, request)
                 except Exception as ex:  # noqa: BLE001 - the reply tells the host
                     reply = "err %s" % ex
-                port.write(reply.strip().encode() + b"\n")
+                port.write(("%s %s" % (tag, reply.strip())).encode() + b"\n")
 
 
 if __name__ == "__main__":

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The emulated board's checks, run by `bash scripts/board --test` while the
-board boots: each waits for a condition (the pendant's log, the screen, the
-emulator's end) up to a limit, and prints how long it took.
+board boots: each waits for a condition (the pendant's log, the panel's
+pixels, the emulator's end) up to a limit, and prints how long it took.
     checks.py BOARD_DIR QEMU_PID"""
 import os
 import socket
@@ -11,16 +11,20 @@ import time
 B = sys.argv[1]
 QEMU = int(sys.argv[2])
 START = time.monotonic()
-# Where the checks touch, in panel pixels (the home page's side bar, the
-# power question's buttons).
-LOGIN = (1220, 125)
-POWER = (1220, 395)
-POWER_YES = (555, 475)
-LOGIN_CANCEL = (745, 555)
-# Limits, measured on two cores and doubled: a board that needs longer is a fault.
-BOOT_LIMIT = 300
-RESTART_LIMIT = 240
-POWER_OFF_LIMIT = 120
+# Where the checks touch, in panel pixels: the home page's side bar, the
+# login form's Cancel, the power question's buttons.
+LOGIN = (44, 160)
+LOGIN_CANCEL = (741, 510)
+POWER = (44, 385)
+POWER_YES = (457, 416)
+POWER_REBOOT = (629, 416)
+# Limits, about three times what two cores take: a board that needs longer is
+# at fault. Measured: power-on to home page 43 s, lost link to restart 15 s,
+# controller back to home page 16 s, Power -> Yes to the emulator's end < 20 s.
+BOOT_LIMIT = 180
+RESTART_LIMIT = 90
+POWER_OFF_LIMIT = 90
+PANEL = 1280 * 800 * 3
 
 failures = []
 
@@ -37,15 +41,15 @@ def qemu_running():
         return False
 
 
-def wait(what, limit, condition, every=1.0):
-    """Waits until condition() is true; the seconds it took, or None."""
+def wait(what, limit, condition, every=1.0, board_ends=False):
+    """Waits until condition() holds; the seconds it took, or None."""
     t0 = time.monotonic()
     while time.monotonic() - t0 < limit:
         if condition():
             took = time.monotonic() - t0
             say("%s (%.0f s)" % (what, took))
             return took
-        if not qemu_running() and what != "the board powered off":
+        if not board_ends and not qemu_running():
             break
         time.sleep(every)
     failures.append(what)
@@ -54,121 +58,166 @@ def wait(what, limit, condition, every=1.0):
 
 
 class Agent:
+    """The board's agent over the emulator's serial port socket; each request
+    carries a number its reply repeats, so that a reply to a request given up
+    on is never taken for another's."""
+
     def __init__(self):
         self.sock = None
         self.buf = b""
+        self.serial = 0
 
     def connect(self):
-        path = os.path.join(B, "agent.sock")
+        if self.sock:
+            return True
         try:
             s = socket.socket(socket.AF_UNIX)
-            s.connect(path)
+            s.connect(os.path.join(B, "agent.sock"))
         except OSError:
             return False
-        s.settimeout(30)
         self.sock = s
         return True
 
-    def ask(self, request):
-        self.sock.sendall(request.encode() + b"\n")
-        while b"\n" not in self.buf:
-            chunk = self.sock.recv(4096)
-            if not chunk:
-                raise ConnectionError("the agent went away")
-            self.buf += chunk
-        line, self.buf = self.buf.split(b"\n", 1)
-        reply = line.decode(errors="replace")
-        if not reply.startswith("ok"):
-            raise RuntimeError("%s: %s" % (request, reply))
-        return reply[3:]
+    def ask(self, request, timeout=30):
+        self.serial += 1
+        tag = str(self.serial)
+        self.sock.sendall(("%s %s\n" % (tag, request)).encode())
+        end = time.monotonic() + timeout
+        while True:
+            while b"\n" not in self.buf:
+                left = end - time.monotonic()
+                if left <= 0:
+                    raise TimeoutError(request)
+                self.sock.settimeout(left)
+                chunk = self.sock.recv(4096)
+                if not chunk:
+                    raise ConnectionError("the emulator closed the agent's port")
+                self.buf += chunk
+            line, self.buf = self.buf.split(b"\n", 1)
+            got, _, reply = line.decode(errors="replace").partition(" ")
+            if got != tag:
+                continue
+            if not reply.startswith("ok"):
+                raise RuntimeError("%s: %s" % (request, reply))
+            return reply[3:]
 
-    def try_ask(self, request):
+    def try_ask(self, request, timeout=30):
         try:
-            return self.ask(request)
+            return self.ask(request, timeout)
         except (OSError, RuntimeError, ConnectionError):
             return None
 
     def count(self, text):
         reply = self.try_ask("count " + text)
-        return int(reply) if reply and reply.isdigit() else 0
+        return int(reply) if reply and reply.lstrip("-").isdigit() else 0
 
-
-def monitor(command):
-    s = socket.socket(socket.AF_UNIX)
-    s.connect(os.path.join(B, "monitor.sock"))
-    s.settimeout(30)
-    s.sendall(command.encode() + b"\n")
-    time.sleep(0.5)
-    try:
-        s.recv(65536)
-    except OSError:
-        pass
-    s.close()
+    def tap(self, xy):
+        self.ask("tap %d %d" % xy)
 
 
 def screen(name):
-    """The panel as the emulator shows it, saved as NAME.ppm: its pixels."""
+    """The panel's pixels as the emulator shows them (kept as NAME.ppm)."""
     path = os.path.join(B, name + ".ppm")
     if os.path.exists(path):
         os.remove(path)
-    monitor("screendump " + path)
-    for _ in range(50):
-        if os.path.exists(path) and os.path.getsize(path) > 1280 * 800 * 3:
-            break
-        time.sleep(0.2)
-    with open(path, "rb") as f:
-        data = f.read()
-    return data[-1280 * 800 * 3:]
+    s = socket.socket(socket.AF_UNIX)
+    s.connect(os.path.join(B, "monitor.sock"))
+    s.sendall(("screendump %s\n" % path).encode())
+    try:
+        for _ in range(100):
+            if os.path.exists(path) and os.path.getsize(path) >= PANEL:
+                time.sleep(0.1)  # written whole
+                break
+            time.sleep(0.1)
+    finally:
+        s.close()
+    try:
+        with open(path, "rb") as f:
+            return f.read()[-PANEL:]
+    except OSError:
+        return b""
 
 
-def colours(pixels):
-    return len(set(pixels[i:i + 3] for i in range(0, len(pixels), 3 * 97)))
+def pixel(pixels, x, y):
+    i = (y * 1280 + x) * 3
+    return tuple(pixels[i:i + 3])
 
 
-def differs(a, b):
-    return sum(1 for i in range(0, len(a), 3 * 31) if a[i:i + 3] != b[i:i + 3])
+def on_home_page(pixels):
+    """The main window's look: its blue side bar and white title bar (the
+    start-up screen and the console are dark)."""
+    if len(pixels) != PANEL:
+        return False
+    near = lambda got, want: all(abs(g - w) <= 8 for g, w in zip(got, want))  # noqa: E731
+    return near(pixel(pixels, 44, 600), (46, 85, 153)) and near(pixel(pixels, 1100, 45), (255, 255, 255))
+
+
+def differing(a, b):
+    """Sampled pixels that differ between two screens (of about 33000)."""
+    if len(a) != len(b):
+        return 1 << 30
+    return sum(1 for i in range(0, len(a) - 2, 3 * 31) if a[i:i + 3] != b[i:i + 3])
+
+
+def home_page(agent, what, limit, name):
+    """Waits for the main window, then for it on the panel; its pixels."""
+    if wait(what, limit, lambda: agent.count("pendant running") >= 1) is None:
+        return None
+    shot = [b""]
+
+    def drawn():
+        shot[0] = screen(name)
+        return on_home_page(shot[0])
+
+    return shot[0] if wait("the home page is on the panel", 30, drawn) is not None else None
 
 
 def main():
     agent = Agent()
-    if wait("the board's agent answers", BOOT_LIMIT, agent.connect) is None:
+    if wait("the board's agent answers", BOOT_LIMIT,
+            lambda: agent.connect() and agent.try_ask("boot", timeout=3) is not None) is None:
         return 1
-    if wait("the pendant's home page (main window shown on eglfs)", BOOT_LIMIT,
-            lambda: agent.count("pendant running") >= 1) is None:
+    first_boot = agent.ask("boot")
+    home = home_page(agent, "the pendant's main window is shown on eglfs", BOOT_LIMIT, "home")
+    if home is None:
         return 1
     say("power-on to home page: %.0f s" % (time.monotonic() - START))
-    time.sleep(3)  # the first frames of the main window
-    home = screen("home")
-    if colours(home) < 20:
-        failures.append("the home page is on the panel")
-        say("FAILED: the panel shows %d colours only" % colours(home))
 
     # A touch opens Login; Cancel closes it.
-    agent.ask("tap %d %d" % LOGIN)
-    if wait("a touch on Login changes the screen", 30, lambda: differs(screen("login"), home) > 500, 2) is not None:
-        agent.ask("tap %d %d" % LOGIN_CANCEL)
-        wait("Cancel brings the home page back", 30, lambda: differs(screen("back"), home) < 200, 2)
+    agent.tap(LOGIN)
+    if wait("a touch on Login opens its form", 30, lambda: differing(screen("login"), home) > 3000, 1):
+        agent.tap(LOGIN_CANCEL)
+        wait("Cancel closes it", 30, lambda: differing(screen("cancelled"), home) < 1500, 1)
 
-    # The controller goes away: the pendant ends (lost link), is started
-    # again and comes back once the controller does.
-    lost = agent.count("exit status 12")
+    # The controller goes away: the pendant ends (lost link), is started again
+    # and comes back once the controller does.
     agent.ask("controller-stop")
-    wait("the pendant ends with the lost-link status", 120, lambda: agent.count("exit status 12") > lost)
-    wait("the pendant is started again and waits", 60, lambda: agent.count("settings from") >= 2)
+    wait("the pendant ends with the lost-link status", RESTART_LIMIT, lambda: agent.count("exit status 12") >= 1)
+    wait("the pendant is started again and waits", RESTART_LIMIT, lambda: agent.count("settings from") >= 2)
     agent.ask("controller-start")
-    wait("the pendant's home page after the controller returned", RESTART_LIMIT,
+    wait("its main window again once the controller is back", RESTART_LIMIT,
          lambda: agent.count("pendant running") >= 2)
+    wait("its home page on the panel again", 30, lambda: on_home_page(screen("back")))
+
+    # Power -> Reboot: the board starts again into the pendant.
+    time.sleep(2)
+    agent.tap(POWER)
     time.sleep(3)
-    home = screen("home2")
+    agent.tap(POWER_REBOOT)
+    asked = time.monotonic()
+    if wait("Power -> Reboot reboots the board", BOOT_LIMIT,
+            lambda: agent.try_ask("boot", timeout=3) not in (None, first_boot), 2) is not None:
+        if home_page(agent, "the pendant's main window after the reboot", BOOT_LIMIT, "rebooted") is not None:
+            say("Reboot to home page: %.0f s" % (time.monotonic() - asked))
 
     # Power -> Yes: the board powers off and the emulator ends.
-    agent.ask("tap %d %d" % POWER)
+    time.sleep(2)
+    agent.tap(POWER)
     time.sleep(3)
-    screen("power")
-    agent.ask("tap %d %d" % POWER_YES)
-    wait("the board powered off", POWER_OFF_LIMIT, lambda: not qemu_running())
+    agent.tap(POWER_YES)
+    wait("Power -> Yes powers the board off", POWER_OFF_LIMIT, lambda: not qemu_running(), board_ends=True)
 
-    say("%d failed: %s" % (len(failures), ", ".join(failures)) if failures else "all board checks passed")
+    say("%d failed: %s" % (len(failures), "; ".join(failures)) if failures else "all board checks passed")
     return 1 if failures else 0
 
 

@@ -6,7 +6,7 @@
 #include "app/initwindow.h"
 #include "app/pendant_main.h"
 #include "app/wiring.h"
-#include "controller_env.h"
+#include "pendant_run_folder.h"
 #include "ui/help.h"
 #include "ui/mainwindow.h"
 #include "ui/msgbox.h"
@@ -64,26 +64,12 @@ int pendantChild(int argc, char **argv) {
     });
 }
 
-struct PendantRun {
-    ControllerEnv env;
-    QTemporaryDir run;
-
-    PendantRun() {
-        env.installControllerSet();
-        const QString stage = PENDANT_STAGE_DIR;
-        QDir(run.path()).mkdir("wd");
-        for (const char *res : {"_uiFiles", "image", "Font"})
-            QFile::link(stage + "/" + res, run.filePath(res));
-        QFile::copy(stage + "/wd/org", run.filePath("wd/org"));
-        QString error;
-        if (!env.settings.save(run.filePath("wd/pendant.conf"), &error))
-            throw std::runtime_error(error.toStdString());
-    }
+struct PendantRun : PendantRunFolder {
     // Runs the pendant to its end; its output.
     QString runToEnd() {
         QProcess p;
         p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p.start(QFileInfo("/proc/self/exe").canonicalFilePath(), {"--pendant", run.filePath("wd")});
+        p.start(QFileInfo("/proc/self/exe").canonicalFilePath(), {"--pendant", workDir()});
         p.waitForFinished(-1); // the test's own time limit bounds it
         return QString::fromUtf8(p.readAllStandardOutput());
     }
