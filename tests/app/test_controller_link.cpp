@@ -160,38 +160,62 @@ TEST(LibraryMachine, TellsWhetherALibrarySuitsTheControllersProcessor) {
     EXPECT_TRUE(library_machine::mismatch(dir.filePath("missing.so"), "x86_64").contains("cannot read"));
 }
 
-// A set whose library is not for the controller's processor is not installed
-// at all: the controller keeps its library, scripts and version file.
-TEST(VersionCheck, KeepsTheControllersSetWhenTheLibraryIsForAnotherProcessor) {
-    ControllerEnv env;
-    QTemporaryDir local;
-    VersionUpdate::Paths paths = stagedPaths(local.filePath("TP_version"));
-    // The staged set with a library of the other word size of the same kind of processor.
-    QString error;
-    const auto own = library_machine::ofFile(paths.libDir + controller_paths::kStatusLibrary, &error);
-    ASSERT_TRUE(own) << error.toStdString();
-    const QString other = local.filePath("lib/");
-    QDir().mkpath(other);
-    ControllerEnv::writeFile(other + controller_paths::kStatusLibrary,
-                             elfHeader(own->bits == 64 ? 32 : 64, false, own->machine == 62 ? 3 : 62));
-    paths.libDir = other;
-
-    const QString remoteVersion = env.path(controller_paths::versionFile());
-    const QString remoteLib = env.path(controller_paths::library());
-    ControllerEnv::writeFile(remoteVersion, "0.9.9.9");
-    ControllerEnv::writeFile(remoteLib, "the controller's own library");
-    VersionUpdate vu(rootSession(env.settings), paths);
-    ASSERT_FALSE(vu.version_check().same);
-    try {
-        vu.version_update();
-        ADD_FAILURE() << "installed a library for another processor";
-    } catch (const platform::ssh::SshError &e) {
-        EXPECT_TRUE(QString(e.what()).contains("controller set not installed, the controller keeps its own"))
-            << e.what();
+// A set that cannot be installed whole leaves the controller's version file
+// as it was, so that the next start tries again; one whose library is not for
+// the controller's processor is not installed at all: the controller keeps
+// its own library and scripts.
+TEST(VersionCheck, AFailedInstallLeavesTheControllersVersion) {
+    struct Case {
+        const char *name;
+        bool otherLibrary; // else a script missing from the set
+        const char *why;
+        bool scriptsKept;
+    };
+    const Case cases[] = {
+        {"library for another processor", true, "controller set not installed, the controller keeps its own",
+         true},
+        {"script missing", false, "socket_checker.sh", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ControllerEnv env;
+        QTemporaryDir local;
+        VersionUpdate::Paths paths = stagedPaths(local.filePath("TP_version"));
+        if (c.otherLibrary) {
+            // A library of the other word size of the same kind of processor.
+            QString error;
+            const auto own = library_machine::ofFile(paths.libDir + controller_paths::kStatusLibrary, &error);
+            ASSERT_TRUE(own) << error.toStdString();
+            paths.libDir = local.filePath("lib/");
+            QDir().mkpath(paths.libDir);
+            ControllerEnv::writeFile(
+                paths.libDir + controller_paths::kStatusLibrary,
+                elfHeader(own->bits == 64 ? 32 : 64, false, own->machine == 62 ? 3 : 62));
+        } else {
+            paths.toolsDir = local.filePath("tools/");
+            QDir().mkpath(paths.toolsDir);
+            for (const char *f : controller_paths::kToolScripts)
+                if (std::string(f) != "socket_checker.sh")
+                    QFile::copy(kStageWd + "opt_qx90_tools/" + f, paths.toolsDir + f);
+        }
+        const QString remoteVersion = env.path(controller_paths::versionFile());
+        const QString remoteLib = env.path(controller_paths::library());
+        ControllerEnv::writeFile(remoteVersion, "0.9.9.9");
+        ControllerEnv::writeFile(remoteLib, "the controller's own library");
+        VersionUpdate vu(rootSession(env.settings), paths);
+        ASSERT_FALSE(vu.version_check().same);
+        try {
+            vu.version_update();
+            ADD_FAILURE() << "installed";
+        } catch (const platform::ssh::SshError &e) {
+            EXPECT_TRUE(QString(e.what()).contains(c.why)) << e.what();
+        }
+        EXPECT_EQ(ControllerEnv::readFile(remoteVersion), "0.9.9.9");
+        if (c.scriptsKept) {
+            EXPECT_EQ(ControllerEnv::readFile(remoteLib), "the controller's own library");
+            EXPECT_FALSE(QFile::exists(env.path(controller_paths::tool("read_position.py"))));
+        }
     }
-    EXPECT_EQ(ControllerEnv::readFile(remoteVersion), "0.9.9.9");
-    EXPECT_EQ(ControllerEnv::readFile(remoteLib), "the controller's own library");
-    EXPECT_FALSE(QFile::exists(env.path(controller_paths::tool("read_position.py"))));
 }
 
 TEST(Startup, RetriesUntilTheControllerAcceptsThenChecksTheVersion) {
