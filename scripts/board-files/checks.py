@@ -18,6 +18,18 @@ LOGIN_CANCEL = (741, 510)
 POWER = (44, 385)
 POWER_YES = (457, 416)
 POWER_REBOOT = (629, 416)
+ENGINEER = (573, 225)
+ID_FIELD = (640, 316)
+PASSWORD_FIELD = (640, 412)
+LOGIN_OK = (538, 510)
+TEACHING = (135, 45)
+J1_PLUS = (1178, 176)
+# The on-screen keyboard's keys.
+KEYS = {"\n": (1069, 628)}
+for row, x0, y in (("1234567890", 91, 495), ("qwertyuiop", 140, 562), ("asdfghjkl", 165, 628), ("zxcvbnm", 239, 694)):
+    for i, key in enumerate(row):
+        KEYS[key] = (x0 + 99 * i, y)
+CAPS = (115, 694)
 # Limits, about three times what two cores take: a board that needs longer is
 # at fault. Measured: power-on to home page 43 s, lost link to restart 15 s,
 # controller back to home page 16 s, Power -> Yes to the emulator's end < 20 s.
@@ -114,6 +126,17 @@ class Agent:
     def tap(self, xy):
         self.ask("tap %d %d" % xy)
 
+    def type(self, text):
+        """Letters and digits on the on-screen keyboard, then Enter."""
+        caps = False
+        for c in text + "\n":
+            if c.isalpha() and c.isupper() != caps:
+                self.tap(CAPS)
+                caps = not caps
+                time.sleep(0.3)
+            self.tap(KEYS[c.lower()])
+            time.sleep(0.3)
+
 
 def screen(name):
     """The panel's pixels as the emulator shows them (kept as NAME.ppm)."""
@@ -188,6 +211,40 @@ def main():
     if wait("a touch on Login opens its form", 30, lambda: differing(screen("login"), home) > 3000, 1):
         agent.tap(LOGIN_CANCEL)
         wait("Cancel closes it", 30, lambda: differing(screen("cancelled"), home) < 1500, 1)
+
+    # Logged in as engineer by touch, a held J1+ moves the controller's J1,
+    # and it stops on release.
+    with open(os.path.join(B, "secrets")) as f:
+        secrets = dict(line.strip().split("=", 1) for line in f if "=" in line)
+    agent.tap(LOGIN)
+    time.sleep(3)
+    agent.tap(ENGINEER)
+    for field, text in ((ID_FIELD, "engineer"), (PASSWORD_FIELD, secrets["LOGIN_ENGINEER_PW"])):
+        agent.tap(field)
+        time.sleep(3)  # the keyboard opens
+        agent.type(text)
+        time.sleep(2)
+    agent.tap(LOGIN_OK)
+    time.sleep(3)
+    agent.tap(TEACHING)
+    if wait("logged in as engineer, the Teaching page opens", 30,
+            lambda: differing(screen("teaching"), home) > 3000, 1) is not None:
+        # The control channel answers "ok J1,J2,...".
+        j1 = lambda: float(agent.ask("controller joints").split()[-1].split(",")[0])  # noqa: E731
+        before = j1()
+        agent.ask("down %d %d" % J1_PLUS)
+        moved = wait("a held J1+ moves J1", 30, lambda: j1() > before + 1.0, 0.5)
+        agent.ask("up")
+        if moved is not None:
+            last = [None]
+
+            def still():  # the same reading as half a second before
+                now = j1()
+                same, last[0] = now == last[0], now
+                return same
+
+            time.sleep(0.5)
+            wait("J1 stops on release", 10, still, 0.5)
 
     # The controller goes away: the pendant ends (lost link), is started again
     # and comes back once the controller does.
