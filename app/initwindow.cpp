@@ -26,16 +26,26 @@ initWindow::initWindow(StartupContext ctx, QWidget *parent) : QDialog(parent) {
     });
 }
 
-initWindow::initWindow(const QString &failure, double seconds, QWidget *parent)
-    : QDialog(parent), closeOnTouch_(true) {
+initWindow::initWindow(const QString &failure, double seconds, QWidget *parent) : QDialog(parent) {
     setUpLook();
+    showFailure(failure, seconds);
+}
+
+void initWindow::showFailure(const QString &failure, double seconds) {
+    closeOnTouch_ = true;
     textEdit->setAttribute(Qt::WA_TransparentForMouseEvents);
+    textEdit->clear();
     textEdit->append("The pendant could not start:");
     textEdit->append(failure);
     textEdit->append("Check the controller. The pendant tries again shortly.");
     const double end = platform::clock().monotonic() + seconds;
     auto *tick = new QTimer(this);
     tick->setInterval(50);
+    // Gone with the screen it timed: the window itself stays for the program's life.
+    connect(this, &QDialog::finished, tick, [tick] {
+        tick->stop();
+        tick->deleteLater();
+    });
     connect(tick, &QTimer::timeout, this, [this, end] {
         if (platform::clock().monotonic() >= end) accept();
     });
@@ -45,6 +55,11 @@ initWindow::initWindow(const QString &failure, double seconds, QWidget *parent)
 void initWindow::mousePressEvent(QMouseEvent *event) {
     if (closeOnTouch_) accept();
     QDialog::mousePressEvent(event);
+}
+
+void initWindow::done(int result) {
+    QDialog::done(result);
+    if (thread_.joinable()) thread_.join();
 }
 
 void initWindow::setUpLook() {

@@ -1,5 +1,8 @@
 // The start-up window: the loading picture with a text box that the start-up
 // thread writes its progress into; the thread closes the window when done.
+// On the panel (eglfs) the program's first window carries the screen for the
+// program's whole life: the pendant keeps this one, hidden, behind the main
+// window and shows its failures in it instead of in a window of their own.
 #pragma once
 
 #include "app/startup.h"
@@ -21,6 +24,10 @@ public:
     explicit initWindow(const QString &failure, double seconds = 30.0, QWidget *parent = nullptr);
     ~initWindow() override;
 
+    // Tells why start-up ended, as the second constructor does, on this
+    // window; exec() shows it.
+    void showFailure(const QString &failure, double seconds = 30.0);
+
     QWidget *ui = nullptr;
     QTextEdit *textEdit = nullptr;
 
@@ -29,6 +36,8 @@ public slots:
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
+    // Closing waits for the start-up thread, which closes it as its last step.
+    void done(int result) override;
 
 private:
     void setUpLook();

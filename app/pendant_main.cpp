@@ -1,6 +1,6 @@
 // The pendant program from start to end: working files, logging, the start-up
-// window, the pendant devices, the main window and the long-running threads,
-// then the event loop and an orderly release of the controller on the way out.
+// window (kept, hidden, for the program's life), the pendant devices, the main window and the long-running
+// threads, then the event loop and an orderly release of the controller on the way out.
 #include "app/pendant_main.h"
 
 #include "app/exit_status.h"
@@ -78,6 +78,10 @@ int runPendant(int argc, char *argv[], const std::function<void(Pendant &)> &run
         qCCritical(lcApp).noquote() << "settings: no value for" << name << "in" << cfgFile;
 
     int status = 0;
+    // Declared first, so it goes last: on the panel (eglfs) the first window
+    // holds the screen's surface and drawing context, and a window made after
+    // it was deleted crashes on its first show.
+    std::unique_ptr<initWindow> screen;
     std::unique_ptr<Pendant> pendant;
     // Until the main window exists nothing is held on the controller: a stop
     // request ends the program at once (start-up may be retrying for ever).
@@ -110,11 +114,8 @@ int runPendant(int argc, char *argv[], const std::function<void(Pendant &)> &run
         ctx.trustHostKey = [&cfg](const platform::ssh::HostKeyOffer &offer) {
             platform::ssh::trustHostKey(rootSession(cfg), offer);
         };
-        {
-            // Its form and full-screen picture are needed only until the link is up.
-            initWindow init(ctx);
-            init.exec();
-        }
+        screen = std::make_unique<initWindow>(ctx);
+        screen->exec();
 
         device::setControllerSession(device::sshSessionOpener(reopening(rootSession(cfg))));
         device::Device_init();
@@ -125,8 +126,8 @@ int runPendant(int argc, char *argv[], const std::function<void(Pendant &)> &run
             pendant = std::make_unique<Pendant>(cfg);
         } catch (const MainWindowError &e) {
             // Already logged; the operator sees why on the start-up screen.
-            initWindow failed(QString::fromUtf8(e.what()));
-            failed.exec();
+            screen->showFailure(QString::fromUtf8(e.what()));
+            screen->exec();
             throw;
         }
         MainWindow *window = pendant->window();
@@ -136,6 +137,8 @@ int runPendant(int argc, char *argv[], const std::function<void(Pendant &)> &run
             QCoreApplication::quit();
         });
         pendant->show();
+        // Behind the main window from now on: its full-screen picture is not needed.
+        screen->setStyleSheet(QString());
         pendant->startThreads();
         qCInfo(lcApp) << "pendant running";
         SelfUpdate::markRunning(QDir::currentPath(), QStringLiteral(PENDANT_VERSION_TEXT));
@@ -158,5 +161,6 @@ int runPendant(int argc, char *argv[], const std::function<void(Pendant &)> &run
     // The window and its jog engine go first; then the one command connection ends.
     pendant.reset();
     closeLink();
+    screen.reset();
     return status;
 }

@@ -48,8 +48,48 @@ if(TARGET pendant)
     install(DIRECTORY ${PROJECT_SOURCE_DIR}/update/controller/${dir} DESTINATION ${pendant_var}/wd COMPONENT pendant
             FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
   endforeach()
+  # Its library is for the controller's processor, which need not be the
+  # pendant's: CONTROLLER_ARCH names it (a Debian architecture; empty: this
+  # build machine's, where the virtual controller runs). The start-up checks
+  # it against the controller before installing it there.
   if(TARGET qx90shm)
-    install(TARGETS qx90shm LIBRARY DESTINATION ${pendant_var}/wd/opt_qx90_lib COMPONENT pendant NAMELINK_SKIP)
+    set(CONTROLLER_ARCH "" CACHE STRING
+        "Debian architecture of the controller the pendant package's libqx90shm.so is for; empty: the build machine's")
+    execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE build_arch
+      OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+    set(pendant_arch ${build_arch})
+    if(CMAKE_CROSSCOMPILING)
+      execute_process(COMMAND dpkg-architecture -qDEB_HOST_ARCH -t ${CMAKE_LIBRARY_ARCHITECTURE}
+        OUTPUT_VARIABLE pendant_arch OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET COMMAND_ERROR_IS_FATAL ANY)
+    endif()
+    if(NOT CONTROLLER_ARCH OR CONTROLLER_ARCH STREQUAL build_arch)
+      # The build machine's own strip: the toolchain's knows only the pendant's processor.
+      find_program(BUILD_STRIP strip PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
+      set(controller_lib ${PENDANT_SIM_SHM_LIBRARY})
+      set(controller_lib_target ${PENDANT_SIM_SHM_TARGET})
+      set(controller_strip ${BUILD_STRIP})
+    elseif(CONTROLLER_ARCH STREQUAL pendant_arch)
+      set(controller_lib $<TARGET_FILE:qx90shm>)
+      set(controller_lib_target qx90shm)
+      set(controller_strip ${CMAKE_STRIP})
+    else()
+      message(FATAL_ERROR "CONTROLLER_ARCH=${CONTROLLER_ARCH}: this build makes libqx90shm.so for "
+                          "${build_arch} or ${pendant_arch} only")
+    endif()
+    set(packaged_lib ${pkg_build}/controller/libqx90shm.so)
+    add_custom_command(OUTPUT ${packaged_lib}
+      COMMAND ${CMAKE_COMMAND} -E copy ${controller_lib} ${packaged_lib}
+      COMMAND ${controller_strip} --strip-unneeded ${packaged_lib}
+      DEPENDS ${controller_lib} ${controller_lib_target})
+    add_custom_target(controller_library ALL DEPENDS ${packaged_lib})
+    install(FILES ${packaged_lib} DESTINATION ${pendant_var}/wd/opt_qx90_lib COMPONENT pendant)
+    if(NOT controller_lib_target STREQUAL qx90shm)
+      # Meant for another machine than the pendant: the controller.
+      file(WRITE ${pkg_build}/lintian-overrides
+           "qx90-pendant: binary-from-other-architecture [var/lib/qx90-pendant/wd/opt_qx90_lib/libqx90shm.so]\n")
+      install(FILES ${pkg_build}/lintian-overrides DESTINATION share/lintian/overrides RENAME qx90-pendant
+              COMPONENT pendant)
+    endif()
   endif()
 
   # The template teach file and the folder of the controller's version copy.
@@ -58,6 +98,12 @@ if(TARGET pendant)
   install(DIRECTORY ${pkg_build}/empty/ DESTINATION ${pendant_var}/wd/home_pi_JX_exeFiles_dist COMPONENT pendant)
 
   install(FILES ${pkg_dir}/qx90-pendant.service DESTINATION /lib/systemd/system COMPONENT pendant)
+  install(PROGRAMS ${pkg_dir}/kms-config DESTINATION lib/qx90-pendant COMPONENT pendant)
+  # The pendant's devices for its account's groups, and the clock's bus device.
+  install(FILES ${pkg_dir}/udev.rules DESTINATION /lib/udev/rules.d RENAME 60-qx90-pendant.rules
+          COMPONENT pendant)
+  install(FILES ${pkg_dir}/modules-load.conf DESTINATION lib/modules-load.d RENAME qx90-pendant.conf
+          COMPONENT pendant)
   # The integrator's settings (passwords: the package's postinst gives the
   # file to qx90, owner-only) and the display's; both are conffiles.
   install(FILES ${pkg_dir}/pendant.conf DESTINATION /etc/qx90-pendant COMPONENT pendant
@@ -119,8 +165,11 @@ endif()
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 set(CPACK_DEBIAN_PENDANT_PACKAGE_NAME qx90-pendant)
-# libcurl and SDL2_mixer are opened on first use, so shlibdeps cannot see them.
-set(CPACK_DEBIAN_PENDANT_PACKAGE_DEPENDS "fonts-noto-core, sudo, adduser, gpgv, libcurl4, libsdl2-mixer-2.0-0")
+# libcurl and SDL2_mixer are opened on first use, so shlibdeps cannot see them;
+# nor can it see what the panel needs: Mesa's drivers (eglfs draws through
+# them, and without Recommends nothing else brings them), ping for the link watch and gpgv, which checks an update's signature.
+set(CPACK_DEBIAN_PENDANT_PACKAGE_DEPENDS
+    "fonts-noto-core, sudo, adduser, libcurl4, libsdl2-mixer-2.0-0, libgl1-mesa-dri, iputils-ping, gpgv")
 set(CPACK_DEBIAN_PENDANT_PACKAGE_CONTROL_EXTRA
     ${pkg_dir}/postinst;${pkg_dir}/prerm;${pkg_dir}/postrm;${pkg_dir}/conffiles)
 set(CPACK_COMPONENT_PENDANT_DESCRIPTION "QX90 robot teach pendant

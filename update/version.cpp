@@ -2,6 +2,7 @@
 
 #include "link/controller_paths.h"
 #include "platform/save_file.h"
+#include "update/library_machine.h"
 
 #include <QDir>
 #include <QFile>
@@ -82,12 +83,26 @@ void VersionUpdate::run(const QString &command) {
     }
 }
 
+void VersionUpdate::checkLibraryMachine() {
+    const ssh::CommandResult r = session_.run("uname -m");
+    if (r.exitStatus != 0 || r.out.empty())
+        throw ssh::SshError("the controller did not tell its processor ('uname -m' exit status " +
+                            std::to_string(r.exitStatus) + ")");
+    const QString why = library_machine::mismatch(paths_.libDir + controller_paths::kStatusLibrary,
+                                                  QString::fromStdString(r.out.front()));
+    if (!why.isEmpty())
+        throw ssh::SshError(
+            ("controller set not installed, the controller keeps its own: " + why).toStdString());
+}
+
 void VersionUpdate::version_update() {
     auto copy = [&](const QString &local, const QString &remote) {
         session_.upload(QFile::encodeName(local).toStdString(), remote.toStdString());
     };
     namespace cp = controller_paths;
-    copy(paths_.localCopy, QString::fromStdString(cp::versionFile()));
+    // Before anything is copied: a library the controller's Python cannot
+    // load would stop its status script, and the set goes together.
+    checkLibraryMachine();
     copy(paths_.libDir + cp::kStatusLibrary, QString::fromStdString(cp::library()));
     for (const char *f : cp::kToolScripts)
         copy(paths_.toolsDir + f, QString::fromStdString(cp::tool(f)));
@@ -102,6 +117,9 @@ void VersionUpdate::version_update() {
     for (const char *f : cp::kSiteScripts)
         run(QString("chmod 755 ") + cp::kSiteDir + f);
     run(QString::fromStdString("chmod 755 " + cp::library()));
+    // Last: until the whole set is in place the controller's version still
+    // differs, and the next start installs it again.
+    copy(paths_.localCopy, QString::fromStdString(cp::versionFile()));
 }
 
 bool VersionUpdate::disconnect() {

@@ -38,12 +38,15 @@ public:
     ~VersionUpdate();
 
     Check version_check();
-    // Copies the set and fixes its modes; throws on any failed copy or command.
+    // Copies the set and fixes its modes; throws on any failed copy or
+    // command, and before copying anything when the library is not for the
+    // controller's processor.
     void version_update();
     bool disconnect();
 
 private:
     void run(const QString &command);
+    void checkLibraryMachine();
 
     platform::ssh::SshSession session_;
     Paths paths_;

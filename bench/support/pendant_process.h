@@ -13,7 +13,7 @@
 // idles; both children run on the offscreen platform.
 #pragma once
 
-#include "controller_env.h"
+#include "pendant_run_folder.h"
 
 #include "app/pendant_main.h"
 #include "app/wiring.h"
@@ -151,26 +151,11 @@ struct Child {
 };
 
 // The virtual controller and the pendant's run folder, laid out as on the pendant.
-struct PendantRun {
-    ControllerEnv env;
-    QTemporaryDir run;
-
-    PendantRun() {
-        env.installControllerSet();
-        ControllerEnv::writeFile(env.path("/home/qx90usr/pick.py"), "");
-        const QString stage = PENDANT_STAGE_DIR;
-        QDir(run.path()).mkdir("wd");
-        for (const char *res : {"_uiFiles", "image", "Font"})
-            QFile::link(stage + "/" + res, run.filePath(res));
-        QFile::copy(stage + "/wd/org", run.filePath("wd/org"));
-        QString error;
-        if (!env.settings.save(run.filePath("wd/pendant.conf"), &error))
-            throw std::runtime_error(error.toStdString());
-    }
+struct PendantRun : PendantRunFolder {
     // This program again, as the pendant in the run folder.
     Child start() {
         const std::string self = QFileInfo("/proc/self/exe").canonicalFilePath().toStdString();
-        return Child(self, {"pendant", "--pendant", run.filePath("wd").toStdString()});
+        return Child(self, {"pendant", "--pendant", workDir().toStdString()});
     }
 };
 

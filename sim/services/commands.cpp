@@ -519,6 +519,21 @@ int runChild(const std::vector<std::string> &argv, const CommandEnv &env, Comman
     return waitChild(c.pid);
 }
 
+// The controller's processor is the one its scripts run on: that of the
+// Python it runs them with (this machine's, also when the virtual controller
+// itself runs under an emulator).
+int cmdUname(const std::vector<std::string> &w, const CommandEnv &env, CommandIo &io) {
+    if (w.size() == 1) {
+        io.out("Linux\n");
+        return 0;
+    }
+    if (w.size() != 2 || w[1] != "-m") {
+        io.err("uname: only -m is served\n");
+        return 1;
+    }
+    return runChild({env.python, "-c", "import os; print(os.uname()[4])"}, env, io);
+}
+
 int cmdPython(const std::vector<std::string> &w, const CommandEnv &env, CommandIo &io) {
     if (w.size() < 2 || w[1].empty() || w[1][0] == '-') {
         io.err("python: only a script file and its arguments are served\n");
@@ -574,6 +589,7 @@ int runCommand(const std::string &line, const CommandEnv &env, CommandIo &io) {
         if (cmd == "date") return cmdDate(w, env, io);
         if (cmd == "/sbin/hwclock" || cmd == "hwclock") return cmdHwclock(w, env, io);
         if (cmd == "python") return cmdPython(w, env, io);
+        if (cmd == "uname") return cmdUname(w, env, io);
         if (cmd == "scp") return serveScp(w, env, io);
         if (cmd.find('/') != std::string::npos) return cmdScript(w, env, io);
     } catch (const std::exception &e) {

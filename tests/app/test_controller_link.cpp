@@ -8,6 +8,7 @@
 #include "link/shared_client.h"
 #include "platform/clock.h"
 #include "teach/teaching.h"
+#include "update/library_machine.h"
 #include "update/version.h"
 
 #include <QCoreApplication>
@@ -99,6 +100,121 @@ TEST(VersionCheck, ComparesAndUpdatesTheControllerSet) {
             EXPECT_FALSE(QFile::exists(env.path(controller_paths::tool("read_position.py"))));
         }
         EXPECT_TRUE(vu.disconnect());
+    }
+}
+
+namespace {
+
+// The first 20 bytes of an ELF header: class, byte order and machine.
+QByteArray elfHeader(int bits, bool bigEndian, int machine) {
+    QByteArray h("\x7f"
+                 "ELF",
+                 4);
+    h.append(char(bits == 64 ? 2 : 1)).append(char(bigEndian ? 2 : 1)).append(char(1));
+    h.append(QByteArray(11, '\0')); // padding, then e_type (not looked at)
+    h.append(bigEndian ? char(machine >> 8) : char(machine & 0xff));
+    h.append(bigEndian ? char(machine & 0xff) : char(machine >> 8));
+    return h + QByteArray(44, '\0');
+}
+
+} // namespace
+
+// The controller's status script loads the library: one of another class or
+// processor stops it ("wrong ELF class") and with it the pendant's link.
+TEST(LibraryMachine, TellsWhetherALibrarySuitsTheControllersProcessor) {
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        const char *unameM;
+        const char *why; // empty: suits
+    };
+    const Case cases[] = {
+        {"x86-64 on x86_64", elfHeader(64, false, 62), "x86_64\n", ""},
+        {"ARM on armv7l", elfHeader(32, false, 40), "armv7l", ""},
+        {"ARM on a 32-bit system of a 64-bit Arm", elfHeader(32, false, 40), "armv8l", ""},
+        {"AArch64 on aarch64", elfHeader(64, false, 183), "aarch64", ""},
+        {"S/390 (big-endian) on s390x", elfHeader(64, true, 22), "s390x", ""},
+        {"ARM on x86_64", elfHeader(32, false, 40), "x86_64",
+         "is for 32-bit ARM, the controller (x86_64) needs 64-bit x86-64"},
+        {"x86-64 on armv7l", elfHeader(64, false, 62), "armv7l",
+         "is for 64-bit x86-64, the controller (armv7l) needs 32-bit ARM"},
+        {"ARM on aarch64", elfHeader(32, false, 40), "aarch64", "needs 64-bit AArch64"},
+        {"x86 on x86_64", elfHeader(32, false, 3), "x86_64", "is for 32-bit x86"},
+        {"unknown processor", elfHeader(64, false, 62), "sparc64", "processor \"sparc64\" is not known"},
+        {"not ELF", QByteArray("#!/bin/sh\necho hello, this is no library\n"), "x86_64",
+         "is not an ELF file"},
+        {"cut short", elfHeader(64, false, 62).left(12), "x86_64", "is not an ELF file"},
+        {"no such class", elfHeader(64, false, 62).replace(4, 1, "\x07"), "x86_64", "no known class"},
+    };
+    QTemporaryDir dir;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath("libqx90shm.so");
+        ControllerEnv::writeFile(path, c.bytes);
+        const QString why = library_machine::mismatch(path, c.unameM);
+        if (!*c.why)
+            EXPECT_TRUE(why.isEmpty()) << why.toStdString();
+        else
+            EXPECT_TRUE(why.contains(c.why)) << why.toStdString();
+    }
+    EXPECT_TRUE(library_machine::mismatch(dir.filePath("missing.so"), "x86_64").contains("cannot read"));
+}
+
+// A set that cannot be installed whole leaves the controller's version file
+// as it was, so that the next start tries again; one whose library is not for
+// the controller's processor is not installed at all: the controller keeps
+// its own library and scripts.
+TEST(VersionCheck, AFailedInstallLeavesTheControllersVersion) {
+    struct Case {
+        const char *name;
+        bool otherLibrary; // else a script missing from the set
+        const char *why;
+        bool scriptsKept;
+    };
+    const Case cases[] = {
+        {"library for another processor", true, "controller set not installed, the controller keeps its own",
+         true},
+        {"script missing", false, "socket_checker.sh", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ControllerEnv env;
+        QTemporaryDir local;
+        VersionUpdate::Paths paths = stagedPaths(local.filePath("TP_version"));
+        if (c.otherLibrary) {
+            // A library of the other word size of the same kind of processor.
+            QString error;
+            const auto own = library_machine::ofFile(paths.libDir + controller_paths::kStatusLibrary, &error);
+            ASSERT_TRUE(own) << error.toStdString();
+            paths.libDir = local.filePath("lib/");
+            QDir().mkpath(paths.libDir);
+            ControllerEnv::writeFile(
+                paths.libDir + controller_paths::kStatusLibrary,
+                elfHeader(own->bits == 64 ? 32 : 64, false, own->machine == 62 ? 3 : 62));
+        } else {
+            paths.toolsDir = local.filePath("tools/");
+            QDir().mkpath(paths.toolsDir);
+            for (const char *f : controller_paths::kToolScripts)
+                if (std::string(f) != "socket_checker.sh")
+                    QFile::copy(kStageWd + "opt_qx90_tools/" + f, paths.toolsDir + f);
+        }
+        const QString remoteVersion = env.path(controller_paths::versionFile());
+        const QString remoteLib = env.path(controller_paths::library());
+        ControllerEnv::writeFile(remoteVersion, "0.9.9.9");
+        ControllerEnv::writeFile(remoteLib, "the controller's own library");
+        VersionUpdate vu(rootSession(env.settings), paths);
+        ASSERT_FALSE(vu.version_check().same);
+        try {
+            vu.version_update();
+            ADD_FAILURE() << "installed";
+        } catch (const platform::ssh::SshError &e) {
+            EXPECT_TRUE(QString(e.what()).contains(c.why)) << e.what();
+        }
+        EXPECT_EQ(ControllerEnv::readFile(remoteVersion), "0.9.9.9");
+        if (c.scriptsKept) {
+            EXPECT_EQ(ControllerEnv::readFile(remoteLib), "the controller's own library");
+            EXPECT_FALSE(QFile::exists(env.path(controller_paths::tool("read_position.py"))));
+        }
     }
 }
 

@@ -41,8 +41,10 @@ for s in STOPPED STARTUP_FAILED POWER_OFF REBOOT LINK_LOST; do
 done
 
 # --- systemd accepts the unit ---------------------------------------------------
-# Only the program's path differs: the installed one does not exist here.
-sed "s|^ExecStart=/usr/lib/qx90-pendant/bin/pendant|ExecStart=$BUILD/stage/bin/pendant|" "$UNIT" > "$T/qx90-pendant.service"
+# Only the programs' paths differ: the installed ones do not exist here.
+sed -e "s|^ExecStart=/usr/lib/qx90-pendant/bin/pendant|ExecStart=$BUILD/stage/bin/pendant|" \
+  -e "s|^ExecStartPre=/usr/lib/qx90-pendant/kms-config|ExecStartPre=$SRC/packaging/kms-config|" \
+  "$UNIT" > "$T/qx90-pendant.service"
 if ! command -v systemd-analyze >/dev/null; then
   fail "systemd-analyze is not installed"
 else
@@ -51,7 +53,52 @@ else
   # It reports unknown keys and bad values but still exits 0: both must be clean.
   [ $rc = 0 ] && [ -z "$out" ] || fail "systemd-analyze verify (exit $rc): $out"
 fi
-python3 -m json.tool "$SRC/packaging/kms.json" >/dev/null || fail "packaging/kms.json is not JSON"
+
+# --- rights --------------------------------------------------------------------------
+# sudo (the self-update's installer, the reboot) and ping (a file capability)
+# need a process that may gain rights; systemd documents these settings as
+# taking that away whatever NoNewPrivileges= says.
+for key in NoNewPrivileges DynamicUser LockPersonality MemoryDenyWriteExecute PrivateDevices ProtectClock \
+  ProtectHostname ProtectKernelLogs ProtectKernelModules ProtectKernelTunables RestrictAddressFamilies \
+  RestrictNamespaces RestrictRealtime RestrictSUIDSGID SystemCallArchitectures SystemCallFilter SystemCallLog; do
+  value=$(service "$key")
+  [ -z "$value" ] || [ "$value" = no ] || [ "$value" = false ] ||
+    fail "$key=$value takes away the rights sudo and ping need"
+done
+[ "$(service CacheDirectory)" = qx90-pendant ] && service Environment | grep -qx 'XDG_CACHE_HOME=/var/cache/qx90-pendant' ||
+  fail "no cache folder of its own for fontconfig and Mesa"
+
+# --- the display's settings ------------------------------------------------------------
+KMS=$SRC/packaging/kms.json
+python3 -m json.tool "$KMS" >/dev/null || fail "packaging/kms.json is not JSON"
+# Qt names outputs by type and number without the kernel's dash (HDMI1 for HDMI-A-1).
+bad=$(python3 -c 'import json, re, sys
+print(" ".join(o["name"] for o in json.load(open(sys.argv[1]))["outputs"] if not re.fullmatch(r"[A-Za-z]+[0-9]+", o["name"])))' "$KMS")
+[ -z "$bad" ] || fail "kms.json names outputs as Qt does not: $bad"
+grep -q '"device"' "$KMS" && fail "kms.json names a card: boards differ in which one drives the panel"
+# kms-config on a made-up /sys/class/drm: CONNECTORS are card-connector=status.
+while IFS='|' read -r connectors device want; do
+  drm=$T/drm.$RANDOM
+  mkdir -p "$drm"
+  for entry in $connectors; do
+    case $entry in
+      *=*) mkdir -p "$drm/${entry%%=*}" && echo "${entry#*=}" > "$drm/${entry%%=*}/status" ;;
+      *) mkdir -p "$drm/$entry" ;;
+    esac
+  done
+  if [ -n "$device" ]; then sed "s|{|{ \"device\": \"$device\",|" "$KMS" > "$T/kms.in"; else cp "$KMS" "$T/kms.in"; fi
+  "$SRC/packaging/kms-config" "$T/kms.in" "$T/kms.out" "$drm" || fail "kms-config failed on $connectors"
+  got=$(python3 -c 'import json, sys; d = json.load(open(sys.argv[1])); print(d.get("device", "none"), len(d["outputs"]))' \
+    "$T/kms.out" 2>&1)
+  outputs=$(python3 -c 'import json, sys; print(len(json.load(open(sys.argv[1]))["outputs"]))' "$KMS")
+  [ "$got" = "${want:-none} $outputs" ] || fail "kms-config with $connectors${device:+ and $device}: '$got', wanted device '$want'"
+done <<'TABLE'
+card0 card1 card1-HDMI-A-1=connected card1-HDMI-A-2=disconnected||/dev/dri/card1
+card0 card0-Virtual-1=connected card1 card1-HDMI-A-1=connected renderD128||/dev/dri/card0
+card0 card0-DSI-1=disconnected card2 card2-HDMI-A-1=disconnected card10 card10-DSI-1=connected||/dev/dri/card10
+card0 card0-HDMI-A-1=disconnected||
+card0 card0-Virtual-1=connected|/dev/dri/card3|/dev/dri/card3
+TABLE
 
 # --- the restart rule ----------------------------------------------------------------
 RESTART=$(service Restart)
@@ -138,7 +185,7 @@ EXEC=$(service ExecStart)
 supervise() {
   while :; do
     (cd "$WD" && exec env -i PATH=/usr/local/bin:/usr/bin:/bin HOME="$T" "${UNIT_ENV[@]}" \
-      QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$T/runtime" ../bin/pendant </dev/null >>"$T/pendant.out" 2>&1) &
+      QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$T/runtime" XDG_CACHE_HOME="$T/cache" ../bin/pendant </dev/null >>"$T/pendant.out" 2>&1) &
     echo $! > "$T/pendant.pid"
     wait $!
     code=$?

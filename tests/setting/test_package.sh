@@ -30,7 +30,9 @@ for deb in "$pendant" "$sim"; do
 done
 dpkg-deb -f "$pendant" Depends | grep -q 'libqt5widgets5' || fail "pendant Depends lacks Qt"
 dpkg-deb -f "$pendant" Depends | grep -q 'libssh' || fail "pendant Depends lacks libssh"
-dpkg-deb -f "$pendant" Depends | grep -q 'fonts-noto-core' || fail "pendant Depends lacks its fonts"
+for dep in fonts-noto-core libgl1-mesa-dri iputils-ping; do
+  dpkg-deb -f "$pendant" Depends | grep -q "\b$dep\b" || fail "pendant Depends lacks $dep"
+done
 dpkg-deb -f "$sim" Depends | grep -q 'python3-pyftpdlib' || fail "sim Depends lacks the FTP server"
 
 echo "== files"
@@ -42,6 +44,8 @@ for f in ./usr/lib/qx90-pendant/bin/pendant ./var/lib/qx90-pendant/_uiFiles/TP_9
          ./lib/systemd/system/qx90-pendant.service ./etc/sudoers.d/qx90-pendant \
          ./usr/lib/qx90-pendant/install-update ./usr/share/qx90-pendant/update-keys/qx90-pendant.gpg \
          ./etc/qx90-pendant/update.conf ./etc/qx90-pendant/update-keys/ \
+         ./usr/lib/qx90-pendant/kms-config ./lib/udev/rules.d/60-qx90-pendant.rules \
+         ./usr/lib/modules-load.d/qx90-pendant.conf \
          ./etc/qx90-pendant/pendant.conf ./etc/qx90-pendant/kms.json \
          ./usr/share/doc/qx90-pendant/copyright; do
   grep -qx -- "$f" <<<"$pendant_files" || fail "pendant package lacks $f"
