@@ -1,14 +1,14 @@
 # Sourced by the scripts that build: ensure_packages installs the Debian
 # packages of scripts/packages that are missing from the sets SETS (a
-# blank-separated list: run, test, package, fuzz), and does nothing (asks
+# blank-separated list: run, test, package, fuzz, board), and does nothing (asks
 # nothing, downloads no index) when none is. With ARCH, the packages of those
 # sets in scripts/packages-ARCH too, after adding ARCH to dpkg's architectures.
 #   ensure_packages SETS WHY [ARCH]
 ensure_packages() {
   local sets=$1 why=${2:-} arch=${3:-} lists names wanted installed missing=() p
   for p in $sets; do
-    case $p in run | test | package | fuzz) ;; *)
-      echo "ensure_packages: '$p' is no package set (run, test, package, fuzz)" >&2
+    case $p in run | test | package | fuzz | board) ;; *)
+      echo "ensure_packages: '$p' is no package set (run, test, package, fuzz, board)" >&2
       return 2 ;;
     esac
   done
@@ -63,7 +63,7 @@ ensure_packages() {
 }
 
 # The names of the sets SETS in the package lists FILE...; a line whose set
-# is not one of run, test, package, fuzz is an error, so none is left out.
+# is not one of run, test, package, fuzz, board is an error, so none is left out.
 #   package_set SETS FILE...
 package_set() {
   local sets=$1
@@ -71,8 +71,8 @@ package_set() {
   awk -v sets=" $sets " '
     { sub(/#.*/, "") }
     NF == 0 { next }
-    NF != 2 || $2 !~ /^(run|test|package|fuzz)$/ {
-      printf "%s:%d: want NAME SET (run, test, package or fuzz)\n", FILENAME, FNR > "/dev/stderr"; bad = 1; next
+    NF != 2 || $2 !~ /^(run|test|package|fuzz|board)$/ {
+      printf "%s:%d: want NAME SET (run, test, package, fuzz or board)\n", FILENAME, FNR > "/dev/stderr"; bad = 1; next
     }
     index(sets, " " $2 " ") { print $1 }
     END { exit bad }' "$@"

@@ -154,7 +154,7 @@ test --arch armhf|run test|libgtest-dev:armhf file|lintian
 bench|run test|rapidjson-dev|lintian clang-14
 package|run test package|lintian libgtest-dev|clang-14
 fuzz|run fuzz|clang-14 libclang-rt-14-dev|libgtest-dev lintian
-install-deps|run test package fuzz|lintian clang-14 tigervnc-standalone-server|
+install-deps|run test package fuzz board|lintian clang-14 tigervnc-standalone-server mmdebstrap|
 TABLE
 
 # A list line without a known set is an error that names it, not a package left out.
