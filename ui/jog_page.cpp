@@ -114,10 +114,7 @@ void JogPage::set_jog_History(const QString &keyword1, const QString &keyword2, 
 }
 
 void JogPage::record(const QString &text) {
-    if (!mw_->history) return;
-    const QString time = device::stampText();
-    mw_->history->set_historyFile(text, time);
-    mw_->history->save_historyFile(text, time);
+    if (mw_->history) mw_->history->record(text);
 }
 
 // --- Engine outputs -------------------------------------------------------------------

@@ -5,7 +5,6 @@
 #include "motion/jog.h"
 #include "platform/log.h"
 #include "teach/hrk_exception.h"
-#include "teach/teach_clock.h"
 #include "teach/teach_file_link.h"
 #include "teach/teach_uploads.h"
 #include "ui/forms.h"
@@ -33,7 +32,6 @@
 #include <QTreeWidget>
 
 #include <cmath>
-#include <cstdio>
 
 QString FILE_NAME;
 
@@ -56,11 +54,6 @@ void informationBox(QWidget *parent, const QString &title, const QString &text) 
     QMessageBox box(QMessageBox::Information, title, text, QMessageBox::NoButton, parent);
     box.addButton(QStringLiteral("&OK"), QMessageBox::YesRole);
     MsgBox::run(box);
-}
-
-void printError(const char *where, const std::exception &e) {
-    std::printf("%s: %s\n", where, e.what());
-    std::fflush(stdout);
 }
 
 } // namespace
@@ -446,7 +439,7 @@ void TeachingPage::Teach_PositionNameDoubleClicked() {
         show("tchRightBox", "tchRbMotionPage");
         Teach_Set_TargetPosition();
     } catch (const std::exception &e) {
-        printError("Teach_PositionNameDoubleClicked", e);
+        platform::printError("Teach_PositionNameDoubleClicked", e);
         informationBox(mw, QStringLiteral("ERR!"), QStringLiteral("Select Your Position"));
     }
 }
@@ -701,11 +694,7 @@ bool TeachingPage::restoreVersion(const TeachVersions::Version &v) {
     if (mw->hooks.buildViewerList) mw->hooks.buildViewerList();
     const QString log = QStringLiteral("Teach Restore: %1 %2").arg(name, time);
     qCInfo(lcUi).noquote() << log;
-    if (mw->history) {
-        const QString now = QString::fromStdString(teachclock::text());
-        mw->history->set_historyFile(log, now);
-        mw->history->save_historyFile(log, now);
-    }
+    if (mw->history) mw->history->record(log);
     updatePendingMark();
     if (!error.isEmpty()) {
         mw->msgbox.Popup_MsgBox(QStringLiteral("ERR!"), teachpage::uploadFailedMessage(name, error));
