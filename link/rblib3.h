@@ -172,9 +172,13 @@ public:
     // How long a stop keeps trying for the lock before it sleeps on it.
     static constexpr std::chrono::microseconds kStopSpin{500};
 
+    // Seconds without a reply before an exchange counts as a link failure,
+    // unless the settings say otherwise.
+    static constexpr double kReceiveTimeout = 3.0;
+
     // Stores the address; does not connect. receiveTimeout is in seconds;
     // 0 or less waits for ever.
-    Robot(std::string host, int port, double receiveTimeout = 3.0);
+    Robot(std::string host, int port, double receiveTimeout = kReceiveTimeout);
     ~Robot();
     Robot(const Robot &) = delete;
     Robot &operator=(const Robot &) = delete;
