@@ -4,6 +4,7 @@
 #include "device/device.h"
 #include "platform/log.h"
 #include "ui/cc_form.h"
+#include "ui/fonts.h"
 #include "ui/mainwindow.h"
 #include "ui/style.h"
 
@@ -488,7 +489,7 @@ void JogPage::Show_CC() {
     QWidget *form = mw_->cc_ui;
     if (!form) return;
     if (QAbstractButton *box = dialogUseCC(form)) {
-        box->setStyleSheet(QStringLiteral("QCheckBox { font: bold 10pt \"esamanru\"; }"
+        box->setStyleSheet(QStringLiteral("QCheckBox { font: bold 10pt " PENDANT_FONT "; }"
                                           "QCheckBox::indicator { width: 25px; height: 25px; }"
                                           "QCheckBox::indicator:unchecked { image: "
                                           "url(../image/Button_general/button_checkBox_off.png); }"

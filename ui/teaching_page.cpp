@@ -7,6 +7,7 @@
 #include "teach/hrk_exception.h"
 #include "teach/teach_file_link.h"
 #include "teach/teach_uploads.h"
+#include "ui/fonts.h"
 #include "ui/forms.h"
 #include "ui/jog_page.h"
 #include "ui/mainwindow.h"
@@ -45,7 +46,7 @@ const char *const kJointFields[] = {"Tch_Target_J1", "Tch_Target_J2", "Tch_Targe
                                     "Tch_Target_J4", "Tch_Target_J5", "Tch_Target_J6"};
 
 QString fieldSheet(const char *colour) {
-    return QStringLiteral("color: %1; background: transparent; font: bold 14pt \"esamanru\";")
+    return QStringLiteral("color: %1; background: transparent; font: bold 14pt " PENDANT_FONT ";")
         .arg(QLatin1String(colour));
 }
 
@@ -132,8 +133,8 @@ void TeachingPage::Teaching_init() {
         if (!tree) continue;
         tree->setColumnCount(2);
         tree->setHeaderLabels({QStringLiteral("No"), QStringLiteral("File_Name")});
-        tree->setStyleSheet(QStringLiteral("QTreeWidget { font: 20px \"esamanru\"; border-radius: 5px; }"
-                                           "QHeaderView::section { font: bold 20px \"esamanru\"; }"));
+        tree->setStyleSheet(QStringLiteral("QTreeWidget { font: 20px " PENDANT_FONT "; border-radius: 5px; }"
+                                           "QHeaderView::section { font: bold 20px " PENDANT_FONT "; }"));
     }
 
     show("tchPosBox", "page");
@@ -169,7 +170,7 @@ void TeachingPage::Teaching_init() {
     fileMsgBox->setWindowFlags(fileMsgBox->windowFlags() | Qt::FramelessWindowHint);
     fileMsgBox->setStyleSheet(QStringLiteral(
         "QMessageBox { background-color: #CCE1F1; }"
-        "QPushButton { background-color: #203864; color: #FFFFFF; font: bold 14pt \"esamanru\"; }"));
+        "QPushButton { background-color: #203864; color: #FFFFFF; font: bold 14pt " PENDANT_FONT "; }"));
     fileMsgBox->addButton(QStringLiteral("&OK"), QMessageBox::YesRole);
 }
 
@@ -710,7 +711,7 @@ void TeachingPage::updatePendingMark() {
         pendingMark->setObjectName(QStringLiteral("tchFilePendingMark"));
         pendingMark->setAlignment(Qt::AlignCenter);
         pendingMark->setStyleSheet(QStringLiteral(
-            "QLabel { background-color: #C00000; color: #FFFFFF; font: bold 10pt \"esamanru\"; }"));
+            "QLabel { background-color: #C00000; color: #FFFFFF; font: bold 10pt " PENDANT_FONT "; }"));
         pendingMark->setToolTip(
             QStringLiteral("The controller has not received this file's last change yet"));
     }
