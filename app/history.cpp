@@ -184,8 +184,16 @@ bool writeWhole(const QString &fileName, const QByteArray &content) {
 
 } // namespace
 
-History::History(QWidget *form, const QString &dir) : form_(form), dir_(dir) {
+History::History(QWidget *form, const QString &dir, Clock clock)
+    : form_(form), dir_(dir), clock_(std::move(clock)) {
     if (form_) box_ = form_->findChild<QWidget *>(QStringLiteral("historyLine"));
+}
+
+void History::record(const QString &log) {
+    const QString time =
+        clock_ ? clock_() : QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    set_historyFile(log, time);
+    save_historyFile(log, time);
 }
 
 QWidget *History::box() const { return box_.data(); }

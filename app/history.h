@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 class QWidget;
 
@@ -29,9 +30,19 @@ void uninstallLogger();
 
 class History {
 public:
+    // The time stamp of an event, "YYYY-MM-DD hh:mm:ss".
+    using Clock = std::function<QString()>;
+
     // `form` is the main form holding the history box `historyLine`; `dir` is
-    // where the history files live (the working directory in the program).
-    explicit History(QWidget *form, const QString &dir = QStringLiteral("."));
+    // where the history files live (the working directory in the program);
+    // `clock` stamps the events (the pendant clock in the program; the host's
+    // local time when empty).
+    explicit History(QWidget *form, const QString &dir = QStringLiteral("."), Clock clock = {});
+
+    // Records one operator event: stamps it with the clock now, shows it in the
+    // history box and saves it to the ring, with the same stamp. Every event
+    // of the program goes through here. Safe from any thread.
+    void record(const QString &log);
 
     // Shows "time event" as a new line of the history box. Safe from any
     // thread: the box is updated on its own thread.
@@ -82,6 +93,7 @@ private:
     // Found once on the GUI thread, so that worker threads never walk the widget tree.
     QPointer<QWidget> box_;
     QString dir_;
+    Clock clock_;
     mutable QMutex mutex_;
     QString controllerData_;
     QString historyNum_ = QStringLiteral("0");

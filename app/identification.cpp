@@ -142,11 +142,7 @@ Identification::Gate Identification::check_Version(const QString &model, const Q
 void Identification::refuse(const QString &message, const QString &historyEvent) {
     lockTopBar();
     setStatus("Version Error!\n" + message);
-    if (mw_ && mw_->history) {
-        const QString time = device::stampText();
-        mw_->history->set_historyFile(historyEvent, time);
-        mw_->history->save_historyFile(historyEvent, time);
-    }
+    if (mw_ && mw_->history) mw_->history->record(historyEvent);
     // Shown by the GUI thread without the status reader waiting for the
     // operator: the live status keeps coming while the box is up.
     QPointer<MainWindow> mw = mw_;

@@ -6,6 +6,7 @@
 
 #include "link/controller_paths.h"
 #include "link/ports.h"
+#include "link/rblib3.h"
 
 #include <QString>
 #include <QStringList>
@@ -20,7 +21,7 @@ struct Settings {
     int commandPort = ports::kCommand;
     int sshPort = ports::kControllerSsh;
     int ftpPort = ports::kControllerFtp;
-    double receiveTimeout = 3.0; // seconds without a reply before the link counts as failed
+    double receiveTimeout = rblib3::Robot::kReceiveTimeout;
     QString pendantAddress = "192.168.0.123";
     QString userName = controller_paths::kDefaultUser;
     QString userPassword;

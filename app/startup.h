@@ -4,6 +4,7 @@
 #pragma once
 
 #include "link/ports.h"
+#include "link/rblib3.h"
 #include "platform/ssh/ssh.h"
 #include "update/version.h"
 
@@ -14,7 +15,7 @@
 struct StartupContext {
     QString address;
     int port = ports::kCommand;
-    double receiveTimeout = 3.0;
+    double receiveTimeout = rblib3::Robot::kReceiveTimeout;
     // Appends one line to the start-up window; called on the start-up thread,
     // so it must hand the text to the GUI thread.
     std::function<void(const QString &)> append;

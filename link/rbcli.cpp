@@ -103,7 +103,7 @@ bool openLink(rblib3::Robot &rb, const std::string &host, int port) {
 int main(int argc, char **argv) {
     std::string host = "192.168.0.23";
     int port = ports::kCommand;
-    double timeout = 3.0;
+    double timeout = rblib3::Robot::kReceiveTimeout;
     std::vector<std::string> words;
     try {
         for (int i = 1; i < argc; ++i) {

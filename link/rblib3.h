@@ -23,6 +23,7 @@
 // again first.
 #pragma once
 
+#include "link/command_ids.h"
 #include "platform/pyjson.h"
 #include "platform/tcp.h"
 
@@ -102,79 +103,21 @@ const std::vector<Command> &commands();
 const Command *findCommand(const std::string &name); // nullptr when unknown
 const Command *findCommand(int id);
 
-class Robot {
+class Robot : public CommandIds {
 public:
-    static constexpr int _NOP = 1;
-    static constexpr int _SVCTRL = 2;
-    static constexpr int _PLSMOVE = 3;
-    static constexpr int _MTRMOVE = 4;
-    static constexpr int _JNTMOVE = 5;
-    static constexpr int _PTPMOVE = 6;
-    static constexpr int _CPMOVE = 7;
-    static constexpr int _SETTOOL = 8;
-    static constexpr int _CHANGETOOL = 9;
-    static constexpr int _ASYNCM = 10;
-    static constexpr int _PASSM = 11;
-    static constexpr int _OVERLAP = 12;
-    static constexpr int _MARK = 13;
-    static constexpr int _JMARK = 14;
-    static constexpr int _IOCTRL = 15;
-    static constexpr int _ZONE = 16;
-    static constexpr int _J2R = 17;
-    static constexpr int _R2J = 18;
-    static constexpr int _SYSSTS = 19;
-    static constexpr int _TRMOVE = 20;
-    static constexpr int _ABORTM = 21;
-    static constexpr int _JOINM = 22;
-    static constexpr int _SLSPEED = 23;
-    static constexpr int _ACQ_PERMISSION = 24;
-    static constexpr int _REL_PERMISSION = 25;
-    static constexpr int _SET_MDO = 26;
-    static constexpr int _ENABLE_MDO = 27;
-    static constexpr int _DISABLE_MDO = 28;
-    static constexpr int _PMARK = 29;
-    static constexpr int _VERSION = 30;
-    static constexpr int _ENCRST = 31;
-    static constexpr int _SAVEPARAMS = 32;
-    static constexpr int _CALCPLSOFFSET = 33;
-    static constexpr int _SET_LOG_LEVEL = 34;
-    static constexpr int _FSCTRL = 35;
-    static constexpr int _PTPPLAN = 36;
-    static constexpr int _CPPLAN = 37;
-    static constexpr int _PTPPLAN_W_SP = 38;
-    static constexpr int _CPPLAN_W_SP = 39;
-    static constexpr int _SYSCTRL = 40;
-    static constexpr int _OPTCPMOVE = 41;
-    static constexpr int _OPTCPPLAN = 42;
-    static constexpr int _PTPMOVE_MT = 43;
-    static constexpr int _MARK_MT = 44;
-    static constexpr int _J2R_MT = 45;
-    static constexpr int _R2J_MT = 46;
-    static constexpr int _PTPPLAN_MT = 47;
-    static constexpr int _PTPPLAN_W_SP_MT = 48;
-    static constexpr int _JNTRMOVE = 49;
-    static constexpr int _JNTRMOVE_WO_CHK = 50;
-    static constexpr int _CPRMOVE = 51;
-    static constexpr int _CPRPLAN = 52;
-    static constexpr int _CPRPLAN_W_SP = 53;
-    static constexpr int _SUSPENDM = 54;
-    static constexpr int _RESUMEM = 55;
-    static constexpr int _GETMT = 56;
-    static constexpr int _RELBRK = 57;
-    static constexpr int _CLPBRK = 58;
-    static constexpr int _ARCMOVE = 59;
-    static constexpr int _CIRMOVE = 60;
-    static constexpr int _MMARK = 61;
-
     static constexpr std::size_t _N_RCVBUF = 1024;      // bytes asked for in one read
     static constexpr std::size_t kMaxReply = 64 * 1024; // a longer reply is refused
     static constexpr int kMaxResends = 3;               // jntrmove's resends after an empty reply
     // How long a stop keeps trying for the lock before it sleeps on it.
     static constexpr std::chrono::microseconds kStopSpin{500};
 
+    // Seconds without a reply before an exchange counts as a link failure,
+    // unless the settings say otherwise.
+    static constexpr double kReceiveTimeout = 3.0;
+
     // Stores the address; does not connect. receiveTimeout is in seconds;
     // 0 or less waits for ever.
-    Robot(std::string host, int port, double receiveTimeout = 3.0);
+    Robot(std::string host, int port, double receiveTimeout = kReceiveTimeout);
     ~Robot();
     Robot(const Robot &) = delete;
     Robot &operator=(const Robot &) = delete;

@@ -9,6 +9,9 @@
 
 #include <QLoggingCategory>
 
+#include <cstdio>
+#include <exception>
+
 inline Q_LOGGING_CATEGORY(lcApp, "qx90.app");
 inline Q_LOGGING_CATEGORY(lcLink, "qx90.link");
 inline Q_LOGGING_CATEGORY(lcTeach, "qx90.teach");
@@ -19,3 +22,14 @@ inline Q_LOGGING_CATEGORY(lcDevice, "qx90.device");
 inline Q_LOGGING_CATEGORY(lcUpdate, "qx90.update");
 inline Q_LOGGING_CATEGORY(lcPlatform, "qx90.platform");
 inline Q_LOGGING_CATEGORY(lcSim, "qx90.sim");
+
+namespace platform {
+
+// An error the console is owed as it happens, "where: what", on standard
+// output (and flushed: the program may be stopped before the buffer fills).
+inline void printError(const char *where, const std::exception &e) {
+    std::printf("%s: %s\n", where, e.what());
+    std::fflush(stdout);
+}
+
+} // namespace platform

@@ -3,6 +3,7 @@
 namespace sim {
 
 using pyjson::Value;
+using Id = rblib3::CommandIds;
 namespace mc = motion_commands;
 
 Value poseResult(const ControllerState &st, const Joints &q, bool withMultiturn) {
@@ -105,124 +106,125 @@ Value accepted(Call &) { return ok(); }
 
 Value brakes(Call &c) {
     const auto bits = static_cast<std::uint32_t>(c.args.integer());
-    return result(c.st.safety.brakes(c.cmd == 57, bits));
+    return result(c.st.safety.brakes(c.cmd == Id::_RELBRK, bits));
 }
 
 const Needs N = Needs::Nothing, P = Needs::Permission, M = Needs::Motion;
 
 // In identifier order: kCommands[id - 1] is command id.
 const CommandSpec kCommands[] = {
-    {1, "nop", "", N, accepted},
-    {2, "svctrl", "i", P, servoControl},
-    {3, "plsmove", "[iiiiii]rrr", M, mc::moveJoints},
-    {4, "mtrmove", "[rrrrrr]rrr", M, mc::moveJoints},
-    {5, "jntmove", "[rrrrrr]rrr", M, mc::moveJoints},
-    {6, "ptpmove", "[rrrrrrii]rrr", M, mc::movePose},
-    {7, "cpmove", "[rrrrrrii]rrr", M, mc::moveLine},
-    {8, "settool", "irrrrrr", P, setTool},
-    {9, "changetool", "i", P, changeTool},
-    {10, "asyncm", "i", P,
+    {Id::_NOP, "", N, accepted},
+    {Id::_SVCTRL, "i", P, servoControl},
+    {Id::_PLSMOVE, "[iiiiii]rrr", M, mc::moveJoints},
+    {Id::_MTRMOVE, "[rrrrrr]rrr", M, mc::moveJoints},
+    {Id::_JNTMOVE, "[rrrrrr]rrr", M, mc::moveJoints},
+    {Id::_PTPMOVE, "[rrrrrrii]rrr", M, mc::movePose},
+    {Id::_CPMOVE, "[rrrrrrii]rrr", M, mc::moveLine},
+    {Id::_SETTOOL, "irrrrrr", P, setTool},
+    {Id::_CHANGETOOL, "i", P, changeTool},
+    {Id::_ASYNCM, "i", P,
      [](Call &c) {
          c.st.motionSettings.async = c.args.integer() != 0;
          return ok();
      }},
-    {11, "passm", "i", P,
+    {Id::_PASSM, "i", P,
      [](Call &c) {
          c.st.motion.setPass(c.args.integer() != 0);
          return ok();
      }},
-    {12, "overlap", "r", P,
+    {Id::_OVERLAP, "r", P,
      [](Call &c) {
          c.st.motionSettings.overlap = c.args.real();
          return ok();
      }},
-    {13, "mark", "", N, [](Call &c) { return poseResult(c.st, c.st.motion.joints(), false); }},
-    {14, "jmark", "", N, [](Call &c) { return jointsResult(c.st, c.st.motion.joints()); }},
-    {15, "ioctrl", "iiiii", N, ioControl},
-    {16, "zone", "i", P,
+    {Id::_MARK, "", N, [](Call &c) { return poseResult(c.st, c.st.motion.joints(), false); }},
+    {Id::_JMARK, "", N, [](Call &c) { return jointsResult(c.st, c.st.motion.joints()); }},
+    {Id::_IOCTRL, "iiiii", N, ioControl},
+    {Id::_ZONE, "i", P,
      [](Call &c) {
          c.st.motionSettings.zone = c.args.integer();
          return ok();
      }},
-    {17, "j2r", "rrrrrri", N, mc::jointsToPose},
-    {18, "r2j", "rrrrrrii", N, mc::poseToJoints},
-    {19, "syssts", "i", N, systemStatus},
-    {20, "trmove", "[rrrrrr]rrr", M, mc::moveRelative},
-    {21, "abortm", "", N, // stopping is always allowed
+    {Id::_J2R, "rrrrrri", N, mc::jointsToPose},
+    {Id::_R2J, "rrrrrrii", N, mc::poseToJoints},
+    {Id::_SYSSTS, "i", N, systemStatus},
+    {Id::_TRMOVE, "[rrrrrr]rrr", M, mc::moveRelative},
+    {Id::_ABORTM, "", N, // stopping is always allowed
      [](Call &c) {
          c.st.motion.abortAll({5, 2});
          return ok();
      }},
-    {22, "joinm", "", N,
+    {Id::_JOINM, "", N,
      [](Call &c) {
          c.st.motion.waitIdle(c.lock);
          return ok();
      }},
-    {23, "slspeed", "r", P, orientationSpeed},
-    {24, "acq_permission", "", N, [](Call &c) { return result(c.st.safety.acquire(c.session)); }},
-    {25, "rel_permission", "", N,
+    {Id::_SLSPEED, "r", P, orientationSpeed},
+    {Id::_ACQ_PERMISSION, "", N, [](Call &c) { return result(c.st.safety.acquire(c.session)); }},
+    {Id::_REL_PERMISSION, "", N,
      [](Call &c) {
          c.st.safety.release(c.session);
          return ok();
      }},
-    {26, "set_mdo", "iiiir", P, defineMotionOutput},
-    {27, "enable_mdo", "i", P,
+    {Id::_SET_MDO, "iiiir", P, defineMotionOutput},
+    {Id::_ENABLE_MDO, "i", P,
      [](Call &c) {
          c.st.mdo.enable(static_cast<std::uint32_t>(c.args.integer()));
          return ok();
      }},
-    {28, "disable_mdo", "i", P,
+    {Id::_DISABLE_MDO, "i", P,
      [](Call &c) {
          c.st.mdo.disable(static_cast<std::uint32_t>(c.args.integer()));
          return ok();
      }},
-    {29, "pmark", "i", P, accepted},
-    {30, "version", "", N, version},
-    {31, "encrst", "i", P, accepted},
-    {32, "saveparams", "", P, accepted},
-    {33, "calcplsoffset", "ii", P, accepted},
-    {34, "set_log_level", "i", N, accepted},
-    {35, "fsctrl", "i", N,
+    {Id::_PMARK, "i", P, accepted},
+    {Id::_VERSION, "", N, version},
+    {Id::_ENCRST, "i", P, accepted},
+    {Id::_SAVEPARAMS, "", P, accepted},
+    {Id::_CALCPLSOFFSET, "ii", P, accepted},
+    {Id::_SET_LOG_LEVEL, "i", N, accepted},
+    {Id::_FSCTRL, "i", N,
      [](Call &) {
          return fail({3, 24});
      }}, // no force sensor fitted
-    {36, "ptpplan", "[rrrrrrii]rrr", N, mc::planPose},
-    {37, "cpplan", "[rrrrrrii]rrr", N, mc::planLine},
-    {38, "ptpplan_w_sp", "[rrrrrrii][rrrrrrii]rrr", N, mc::planPoseFrom},
-    {39, "cpplan_w_sp", "[rrrrrrii][rrrrrrii]rrr", N, mc::planLineFrom},
-    {40, "sysctrl", "ii", P, accepted},
-    {41, "optcpmove", "[rrrrrrii]rrr", M, mc::moveLine},
-    {42, "optcpplan", "[rrrrrrii]rrr", N, mc::planLine},
-    {43, "ptpmove_mt", "[rrrrrriiii]rrr", M, mc::movePose},
-    {44, "mark_mt", "", N, [](Call &c) { return poseResult(c.st, c.st.motion.joints(), true); }},
-    {45, "j2r_mt", "rrrrrri", N, mc::jointsToPose},
-    {46, "r2j_mt", "rrrrrriiii", N, mc::poseToJoints},
-    {47, "ptpplan_mt", "[rrrrrriiii]rrr", N, mc::planPose},
-    {48, "ptpplan_w_sp_mt", "[rrrrrriiii][rrrrrriiii]rrr", N, mc::planPoseFrom},
-    {49, "jntrmove", "[rrrrrr]rrr", M, mc::moveJointsRelative},
-    {50, "jntrmove_wo_chk", "[rrrrrr]rrr", M, mc::moveJointsRelative},
-    {51, "cprmove", "[rrrrrr]rrr", M, mc::moveRelative},
-    {52, "cprplan", "[rrrrrr]rrr", N, mc::planRelative},
-    {53, "cprplan_w_sp", "[rrrrrrii][rrrrrr]rrr", N, mc::planRelative},
-    {54, "suspendm", "r", N,
+    {Id::_PTPPLAN, "[rrrrrrii]rrr", N, mc::planPose},
+    {Id::_CPPLAN, "[rrrrrrii]rrr", N, mc::planLine},
+    {Id::_PTPPLAN_W_SP, "[rrrrrrii][rrrrrrii]rrr", N, mc::planPoseFrom},
+    {Id::_CPPLAN_W_SP, "[rrrrrrii][rrrrrrii]rrr", N, mc::planLineFrom},
+    {Id::_SYSCTRL, "ii", P, accepted},
+    {Id::_OPTCPMOVE, "[rrrrrrii]rrr", M, mc::moveLine},
+    {Id::_OPTCPPLAN, "[rrrrrrii]rrr", N, mc::planLine},
+    {Id::_PTPMOVE_MT, "[rrrrrriiii]rrr", M, mc::movePose},
+    {Id::_MARK_MT, "", N, [](Call &c) { return poseResult(c.st, c.st.motion.joints(), true); }},
+    {Id::_J2R_MT, "rrrrrri", N, mc::jointsToPose},
+    {Id::_R2J_MT, "rrrrrriiii", N, mc::poseToJoints},
+    {Id::_PTPPLAN_MT, "[rrrrrriiii]rrr", N, mc::planPose},
+    {Id::_PTPPLAN_W_SP_MT, "[rrrrrriiii][rrrrrriiii]rrr", N, mc::planPoseFrom},
+    {Id::_JNTRMOVE, "[rrrrrr]rrr", M, mc::moveJointsRelative},
+    {Id::_JNTRMOVE_WO_CHK, "[rrrrrr]rrr", M, mc::moveJointsRelative},
+    {Id::_CPRMOVE, "[rrrrrr]rrr", M, mc::moveRelative},
+    {Id::_CPRPLAN, "[rrrrrr]rrr", N, mc::planRelative},
+    {Id::_CPRPLAN_W_SP, "[rrrrrrii][rrrrrr]rrr", N, mc::planRelative},
+    {Id::_SUSPENDM, "r", N,
      [](Call &c) {
          c.st.motion.suspend();
          return ok();
      }},
-    {55, "resumem", "", M,
+    {Id::_RESUMEM, "", M,
      [](Call &c) {
          c.st.motion.resume();
          return ok();
      }},
-    {56, "getmt", "[rrrrrriii][rrrrrr]", N, mc::multiturn},
-    {57, "relbrk", "i", P, brakes}, // brakes are handled with the servo off
-    {58, "clpbrk", "i", P, brakes},
-    {59, "arcmove", "[rrrrrrii][rrrrrrii]rrri", M, mc::moveArc},
-    {60, "cirmove", "[rrrrrrii][rrrrrrii]rrri", M, mc::moveArc},
-    {61, "mmark", "", N, [](Call &c) { return jointsResult(c.st, c.st.motion.joints()); }},
+    {Id::_GETMT, "[rrrrrriii][rrrrrr]", N, mc::multiturn},
+    {Id::_RELBRK, "i", P, brakes}, // brakes are handled with the servo off
+    {Id::_CLPBRK, "i", P, brakes},
+    {Id::_ARCMOVE, "[rrrrrrii][rrrrrrii]rrri", M, mc::moveArc},
+    {Id::_CIRMOVE, "[rrrrrrii][rrrrrrii]rrri", M, mc::moveArc},
+    {Id::_MMARK, "", N, [](Call &c) { return jointsResult(c.st, c.st.motion.joints()); }},
 };
 
 constexpr int kCommandCount = sizeof kCommands / sizeof kCommands[0];
+static_assert(kCommandCount == Id::kLast, "one row per command");
 
 Outcome refusal(const ControllerState &st, Needs needs, int session) {
     switch (needs) {

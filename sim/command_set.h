@@ -1,8 +1,9 @@
 // The command set of the JSON command server as a table: per command its
-// identifier, name, parameter layout (sim/command_args.h), what the session
-// must hold, and the handler that runs it on the controller state.
+// identifier (its name comes with it, link/command_ids.h), parameter layout (sim/command_args.h), what the
+// session must hold, and the handler that runs it on the controller state.
 #pragma once
 
+#include "link/command_ids.h"
 #include "platform/pyjson.h"
 #include "sim/command_args.h"
 #include "sim/controller_state.h"
@@ -26,10 +27,10 @@ struct Call {
 
 struct CommandSpec {
     int id;
-    const char *name;
     const char *layout;
     Needs needs;
     pyjson::Value (*run)(Call &);
+    const char *name() const { return rblib3::commandName(id); }
 };
 
 // The table row of command `id`, nullptr outside the set.

@@ -5,11 +5,11 @@
 namespace sim::motion_commands {
 
 using pyjson::Value;
+using Id = rblib3::CommandIds;
 
 namespace {
 
 constexpr double kPulsesPerUnit = 1000.0;
-constexpr int kOptCpMove = 41, kOptCpPlan = 42;
 
 // Queues the planned motion; in synchronous mode the answer waits for its end.
 Value run(Call &c, std::unique_ptr<Motion> m, Outcome err) {
@@ -36,9 +36,9 @@ Pose shifted(const Pose &p, const Pose &d) {
 Value moveJoints(Call &c) {
     Joints q;
     for (double &v : q) {
-        if (c.cmd == 3)
+        if (c.cmd == Id::_PLSMOVE)
             v = static_cast<double>(c.args.integer()) / kPulsesPerUnit;
-        else if (c.cmd == 4)
+        else if (c.cmd == Id::_MTRMOVE)
             v = rad2deg(c.args.real());
         else
             v = c.st.jointFromWire(c.args.real());
@@ -56,7 +56,7 @@ Value moveJointsRelative(Call &c) {
 }
 
 Value movePose(Call &c) {
-    PoseArg pa = c.args.target(c.cmd == 43);
+    PoseArg pa = c.args.target(c.cmd == Id::_PTPMOVE_MT);
     Outcome err;
     return run(c, c.st.planner().toPose(c.st.motion.planEnd(), pa, c.args.tail(), &err), err);
 }
@@ -65,7 +65,7 @@ Value movePose(Call &c) {
 Value moveLine(Call &c) {
     PoseArg pa = c.args.target(false);
     Tail t = c.args.tail();
-    if (c.cmd == kOptCpMove) t.speed /= 1000.0;
+    if (c.cmd == Id::_OPTCPMOVE) t.speed /= 1000.0;
     Outcome err;
     const Joints &from = c.st.motion.planEnd();
     return run(c, c.st.planner().line(from, poseToFrame(pa.pose), pa.posture, t, &err), err);
@@ -78,7 +78,7 @@ Value moveRelative(Call &c) {
     const Planner planner = c.st.planner();
     const Joints &from = c.st.motion.planEnd();
     Frame start = planner.tcp(from);
-    Frame to = c.cmd == 20 ? start * poseToFrame(d) : poseToFrame(shifted(frameToPose(start), d));
+    Frame to = c.cmd == Id::_TRMOVE ? start * poseToFrame(d) : poseToFrame(shifted(frameToPose(start), d));
     Outcome err;
     return run(c, planner.line(from, to, -1, t, &err), err);
 }
@@ -89,14 +89,14 @@ Value moveArc(Call &c) {
     const bool turnWithArc = c.args.integer() != 0;
     const Planner planner = c.st.planner();
     const Joints &from = c.st.motion.planEnd();
-    auto path = planner.arc(from, first.pose, second.pose, c.cmd == 60, turnWithArc);
+    auto path = planner.arc(from, first.pose, second.pose, c.cmd == Id::_CIRMOVE, turnWithArc);
     if (!path) return fail({3, 10});
     Outcome err;
     return run(c, planner.cartesian(from, std::move(path), -1, t, &err), err);
 }
 
 Value planPose(Call &c) {
-    PoseArg pa = c.args.target(c.cmd == 47);
+    PoseArg pa = c.args.target(c.cmd == Id::_PTPPLAN_MT);
     Outcome err;
     return plan(c.st.planner().toPose(c.st.motion.planEnd(), pa, c.args.tail(), &err), err);
 }
@@ -104,13 +104,13 @@ Value planPose(Call &c) {
 Value planLine(Call &c) {
     PoseArg pa = c.args.target(false);
     Tail t = c.args.tail();
-    if (c.cmd == kOptCpPlan) t.speed /= 1000.0;
+    if (c.cmd == Id::_OPTCPPLAN) t.speed /= 1000.0;
     Outcome err;
     return plan(c.st.planner().line(c.st.motion.planEnd(), poseToFrame(pa.pose), pa.posture, t, &err), err);
 }
 
 Value planPoseFrom(Call &c) {
-    const bool mt = c.cmd == 48;
+    const bool mt = c.cmd == Id::_PTPPLAN_W_SP_MT;
     PoseArg start = c.args.target(mt), end = c.args.target(mt);
     Tail t = c.args.tail();
     Joints from;
@@ -132,7 +132,7 @@ Value planLineFrom(Call &c) {
 Value planRelative(Call &c) {
     Joints from = c.st.motion.planEnd();
     Outcome err;
-    if (c.cmd == 53 && !startJoints(c, c.args.target(false), &from, &err)) return fail(err);
+    if (c.cmd == Id::_CPRPLAN_W_SP && !startJoints(c, c.args.target(false), &from, &err)) return fail(err);
     Pose d = c.args.pose();
     Tail t = c.args.tail();
     const Planner planner = c.st.planner();
@@ -145,11 +145,11 @@ Value jointsToPose(Call &c) {
     for (double &v : q)
         v = c.st.jointFromWire(c.args.real());
     if (!withinLimits(*c.st.kin, q)) return fail({3, 11});
-    return poseResult(c.st, q, c.cmd == 45);
+    return poseResult(c.st, q, c.cmd == Id::_J2R_MT);
 }
 
 Value poseToJoints(Call &c) {
-    PoseArg pa = c.args.target(c.cmd == 46);
+    PoseArg pa = c.args.target(c.cmd == Id::_R2J_MT);
     Joints q;
     Outcome err;
     if (!c.st.planner().solvePose(pa, c.st.motion.joints(), &q, &err)) return fail(err);

@@ -6,18 +6,10 @@
 
 #include <QDebug>
 #include <QFile>
-#include <cstdio>
 
 namespace ssh = platform::ssh;
 
-namespace {
-
-void printError(const char *what, const std::exception &e) {
-    std::printf("%s: %s\n", what, e.what());
-    std::fflush(stdout);
-}
-
-} // namespace
+using platform::printError;
 
 Teaching_data::Teaching_data(const ssh::SshSettings &sshSettings,
                              const platform::ftp::FtpSettings &ftpSettings, std::uint64_t fileLimit,

@@ -4,6 +4,7 @@
 #include "platform/log.h"
 #include "teach/teach_page.h"
 #include "teach/temp_teach_data.h"
+#include "ui/fonts.h"
 #include "ui/forms.h"
 #include "ui/jog_page.h"
 #include "ui/msgbox.h"
@@ -27,7 +28,7 @@ const char *const kJoint[6] = {"AT_Target_J1", "AT_Target_J2", "AT_Target_J3",
 
 QString buttonSheet() {
     return QStringLiteral(
-        "QPushButton { background-color: #203864; color: #FFFFFF; font: bold 20pt \"esamanru\";"
+        "QPushButton { background-color: #203864; color: #FFFFFF; font: bold 20pt " PENDANT_FONT ";"
         " border-radius: 5px; }"
         "QPushButton:pressed { background-color: #4472C4; }");
 }
@@ -35,7 +36,7 @@ QString buttonSheet() {
 QString radioSheet() {
     const QString dir = QStringLiteral("../image/QRadioButton/");
     return QStringLiteral(
-               "QRadioButton { font: bold 14pt \"esamanru\"; min-width: 40px; min-height: 75px; }"
+               "QRadioButton { font: bold 14pt " PENDANT_FONT "; min-width: 40px; min-height: 75px; }"
                "QRadioButton:hover { color: #4472C4; }"
                "QRadioButton::indicator { width: 25px; height: 25px; }"
                "QRadioButton::indicator:unchecked { image: url(%1QRadiobutton_unchecked.png); }"

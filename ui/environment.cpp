@@ -4,6 +4,7 @@
 #include "platform/clock.h"
 #include "platform/log.h"
 #include "platform/thread_name.h"
+#include "ui/fonts.h"
 
 #include <QAbstractButton>
 #include <QDebug>
@@ -20,7 +21,7 @@ namespace environment {
 
 namespace {
 
-const QString kFont = QStringLiteral("\"esamanru\"");
+const QString kFont = QStringLiteral(PENDANT_FONT);
 
 QString img(const QString &path) { return QStringLiteral("../image/") + path; }
 

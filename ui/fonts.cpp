@@ -12,7 +12,8 @@ QStringList registerPendantFonts(const QString &dir) {
     QStringList families;
     const QDir folder(dir);
     for (const char *weight : {"Light", "Medium", "Bold"}) {
-        const QString file = folder.filePath(QStringLiteral("esamanru-%1.ttf").arg(QLatin1String(weight)));
+        const QString file =
+            folder.filePath(QStringLiteral(PENDANT_FONT_FAMILY "-%1.ttf").arg(QLatin1String(weight)));
         const int id = QFontDatabase::addApplicationFont(file);
         if (id < 0) {
             qCWarning(lcUi, "font not loaded: %s", qPrintable(file));

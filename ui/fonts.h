@@ -4,10 +4,15 @@
 #include <QString>
 #include <QStringList>
 
+// The family as literals, so that a style sheet stays one literal:
+// "font: bold 14pt " PENDANT_FONT ";" (PENDANT_FONT is the quoted name).
+#define PENDANT_FONT_FAMILY "esamanru"
+#define PENDANT_FONT "\"" PENDANT_FONT_FAMILY "\""
+
 namespace ui {
 
 // Name every style sheet of the pendant uses for its text.
-inline const char *pendantFontFamily() { return "esamanru"; }
+inline const char *pendantFontFamily() { return PENDANT_FONT_FAMILY; }
 
 // Loads esamanru-Light.ttf, esamanru-Medium.ttf and esamanru-Bold.ttf from `dir`
 // and makes the family "esamanru" resolve to the faces they hold. Needs a

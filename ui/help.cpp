@@ -1,6 +1,7 @@
 #include "ui/help.h"
 
 #include "platform/log.h"
+#include "ui/fonts.h"
 #include "ui/forms.h"
 #include "ui/mainwindow.h"
 
@@ -27,9 +28,9 @@ int pageOfTopic(int group, int k) {
 namespace {
 
 const QString kTreeSheet = QStringLiteral(
-    "QTreeWidget { background-color: #FFFFFF; font: bold 15pt \"esamanru\"; }"
+    "QTreeWidget { background-color: #FFFFFF; font: bold 15pt " PENDANT_FONT "; }"
     "QTreeWidget::item { height: 40px; }"
-    "QHeaderView::section { background-color: #FFFFFF; font: bold 15pt \"esamanru\"; height: 40px; }"
+    "QHeaderView::section { background-color: #FFFFFF; font: bold 15pt " PENDANT_FONT "; height: 40px; }"
     "QScrollBar:vertical { width: 30px; }"
     "QScrollBar:horizontal { height: 30px; }");
 

@@ -2,7 +2,6 @@
 
 #include "app/history.h"
 #include "app/robot_models.h"
-#include "device/device.h"
 #include "io/IO_Control.h"
 #include "ui/forms.h"
 
@@ -87,11 +86,7 @@ void IoOutputButtons::showOutputs(bool arm, const QVector<int> &bits) {
 void IoOutputButtons::showOutput(bool arm, int n, bool on) { setChecked(button(arm, n), on); }
 
 void IoOutputButtons::set_IOHistory(const QString &signal, bool on) {
-    if (!history_) return;
-    const QString time = device::stampText();
-    const QString line = History::ioText(signal, on);
-    history_->set_historyFile(line, time);
-    history_->save_historyFile(line, time);
+    if (history_) history_->record(History::ioText(signal, on));
 }
 
 void IoOutputButtons::showStatus(const QString &text) {

@@ -4,6 +4,7 @@
 #include "device/device.h"
 #include "platform/log.h"
 #include "ui/cc_form.h"
+#include "ui/fonts.h"
 #include "ui/mainwindow.h"
 #include "ui/style.h"
 
@@ -114,10 +115,7 @@ void JogPage::set_jog_History(const QString &keyword1, const QString &keyword2, 
 }
 
 void JogPage::record(const QString &text) {
-    if (!mw_->history) return;
-    const QString time = device::stampText();
-    mw_->history->set_historyFile(text, time);
-    mw_->history->save_historyFile(text, time);
+    if (mw_->history) mw_->history->record(text);
 }
 
 // --- Engine outputs -------------------------------------------------------------------
@@ -491,7 +489,7 @@ void JogPage::Show_CC() {
     QWidget *form = mw_->cc_ui;
     if (!form) return;
     if (QAbstractButton *box = dialogUseCC(form)) {
-        box->setStyleSheet(QStringLiteral("QCheckBox { font: bold 10pt \"esamanru\"; }"
+        box->setStyleSheet(QStringLiteral("QCheckBox { font: bold 10pt " PENDANT_FONT "; }"
                                           "QCheckBox::indicator { width: 25px; height: 25px; }"
                                           "QCheckBox::indicator:unchecked { image: "
                                           "url(../image/Button_general/button_checkBox_off.png); }"

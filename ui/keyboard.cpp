@@ -1,5 +1,6 @@
 #include "ui/keyboard.h"
 
+#include "ui/fonts.h"
 #include "ui/forms.h"
 #include "ui/keypad.h"
 #include "ui/mainwindow.h"
@@ -28,11 +29,11 @@ namespace {
 const QString kKeyPrefix = QStringLiteral("keyboard_pushButton_");
 
 // The caps key looks the same in both states: the state shows in the captions.
-const QString kCapsSheet =
-    QStringLiteral("QPushButton { background-color: #3672DF; color: #FFFFFF; font: bold 23pt \"esamanru\";"
-                   " border: 3px solid #2E5599; border-radius: 5px; }"
-                   "QPushButton:checked { background-color: #3672DF; color: #FFFFFF; }"
-                   "QPushButton:pressed { background-color: #78C3FF; border: 3px solid #5B86A8; }");
+const QString kCapsSheet = QStringLiteral(
+    "QPushButton { background-color: #3672DF; color: #FFFFFF; font: bold 23pt " PENDANT_FONT ";"
+    " border: 3px solid #2E5599; border-radius: 5px; }"
+    "QPushButton:checked { background-color: #3672DF; color: #FFFFFF; }"
+    "QPushButton:pressed { background-color: #78C3FF; border: 3px solid #5B86A8; }");
 
 } // namespace
 

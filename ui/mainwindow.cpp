@@ -187,7 +187,7 @@ void MainWindow::createControllers() {
     // Page controllers and the objects they share are made here, in this
     // order: operation history, jog engine, style object, I/O page, teach
     // file link, help viewer, keypad and keyboards, message box.
-    history = std::make_unique<History>(this);
+    history = std::make_unique<History>(this, QStringLiteral("."), device::stampText);
     auto rollback = [this] {
         if (hooks.rollbackTeachTargetWidget) hooks.rollbackTeachTargetWidget();
     };

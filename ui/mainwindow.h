@@ -254,5 +254,5 @@ private:
     void setTestButton(const char *name, bool on, const QString &status);
     void closeLoading();
     void updateFailed(const QString &title, const QString &message);
-    void recordHistory(const QString &event, const QString &time);
+    void recordHistory(const QString &event);
 };

@@ -260,23 +260,20 @@ void MainWindow::updateFailed(const QString &title, const QString &message) {
     msgbox.Popup_MsgBox(title, message);
 }
 
-void MainWindow::recordHistory(const QString &event, const QString &time) {
-    if (!history) return;
-    history->set_historyFile(event, time);
-    history->save_historyFile(event, time);
+void MainWindow::recordHistory(const QString &event) {
+    if (history) history->record(event);
 }
 
 void MainWindow::reportRestoredUpdate() {
     const std::optional<QString> note = SelfUpdate::takeRestoredNote(QDir::currentPath());
     if (!note) return;
     qCWarning(lcUi).noquote() << *note;
-    recordHistory(*note, device::stampText());
+    recordHistory(*note);
     msgbox.Popup_MsgBox(QStringLiteral("Update Failed!"), *note);
 }
 
 void MainWindow::clicked_startUpdate_Btn() {
     if (!mayRun(login::Operation::Update)) return;
-    const QString time = device::stampText();
 
     if (msgbox.Popup_MsgBox_Choice(QStringLiteral("Question"),
                                    QStringLiteral("Do you want to start update?")) != QMessageBox::Yes) {
@@ -303,7 +300,7 @@ void MainWindow::clicked_startUpdate_Btn() {
     const QString why = result.outcome == SelfUpdate::Outcome::InstallerError
                             ? QStringLiteral("the package manager failed")
                             : result.message.section(QLatin1Char('\n'), 0, 0);
-    recordHistory(History::updateText(path, success, why), time);
+    recordHistory(History::updateText(path, success, why));
     switch (result.outcome) {
     case SelfUpdate::Outcome::Installed:
         if (statusLbl) statusLbl->setText(QStringLiteral("Update Success!"));

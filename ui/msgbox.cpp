@@ -2,6 +2,7 @@
 
 #include "platform/clock.h"
 #include "platform/log.h"
+#include "ui/fonts.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -107,12 +108,12 @@ QMessageBox *makeBox(const QString &title, const QString &message, int minHeight
 
 QString MsgBox::lookSheet(int minWidth, int minHeight, int buttonWidth) {
     return QStringLiteral(
-               "QMessageBox { font: bold 15pt \"esamanru\"; background-color: #D6D6D6;"
+               "QMessageBox { font: bold 15pt " PENDANT_FONT "; background-color: #D6D6D6;"
                " min-width: %1px; min-height: %2px; }"
-               "QMessageBox QLabel { font: bold 15pt \"esamanru\"; background-color: transparent;"
+               "QMessageBox QLabel { font: bold 15pt " PENDANT_FONT "; background-color: transparent;"
                " min-width: %1px; min-height: %4px; }"
                "QMessageBox QPushButton { background-color: #3672DF; color: #FFFFFF;"
-               " font: bold 24pt \"esamanru\"; border: 3px solid #2E5599; border-radius: 5px;"
+               " font: bold 24pt " PENDANT_FONT "; border: 3px solid #2E5599; border-radius: 5px;"
                " width: %3px; min-height: 50px; }"
                "QMessageBox QPushButton:pressed { background-color: #78C3FF; border: 3px solid #5B86A8; }")
         .arg(minWidth)

@@ -1,4 +1,5 @@
 #include "ui/page_render.h"
+#include "ui/fonts.h"
 
 #include <pendant_version.h>
 
@@ -276,7 +277,7 @@ void dressMainWindow(QMainWindow *w, Bar bar, bool loggedIn) {
     side->setStyleSheet(QStringLiteral(
         "QToolBar { background-color: #2E5599; min-width: 86px; max-width: 86px; spacing: 0px; border: none;"
         " margin: 0px; }"
-        "QToolButton { color: #FFFFFF; font: 12pt \"esamanru\"; margin-top: 20px; margin-left: 10px;"
+        "QToolButton { color: #FFFFFF; font: 12pt " PENDANT_FONT "; margin-top: 20px; margin-left: 10px;"
         " margin-right: 10px; width: 66px; border: none; background: transparent; }"
         "QToolButton:disabled { color: #3672D9; } QToolButton:checked { color: #FFFFFF; }"));
     const char *const home[] = {"actionLogin", "actionHelp", "actionPower"};

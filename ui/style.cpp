@@ -1,6 +1,7 @@
 #include "ui/style.h"
 
 #include "ui/environment.h"
+#include "ui/fonts.h"
 #include "ui/forms.h"
 #include "ui/mainwindow.h"
 
@@ -30,7 +31,7 @@ QString menuBarSheet() {
     return QStringLiteral(
         "QToolBar { background-color: #FFFFFF; min-height: 89px; max-height: 89px; min-width: 1280px;"
         " border: 0px; margin: 0px; }"
-        "QToolButton { background-color: #FFFFFF; color: #000000; font: bold 14px \"esamanru\";"
+        "QToolButton { background-color: #FFFFFF; color: #000000; font: bold 14px " PENDANT_FONT ";"
         " width: 86px; padding-top: 5px; padding-bottom: 6px; border: 0px; }"
         "QToolButton:disabled { background-color: #FFFFFF; color: #B3B3B3; }"
         "QToolButton:checked { background-color: #3672D9; color: #FFFFFF; }");
@@ -39,7 +40,8 @@ QString menuBarSheet() {
 static QString sideToolbarSheet(bool transparentButtons) {
     return QStringLiteral(
                "QToolBar { background-color: #2E5599; width: 86px; spacing: 0px; border: 0px; margin: 0px; }"
-               "QToolButton { color: #FFFFFF; font: 12pt \"esamanru\"; margin-top: 20px; margin-left: 10px;"
+               "QToolButton { color: #FFFFFF; font: 12pt " PENDANT_FONT
+               "; margin-top: 20px; margin-left: 10px;"
                " margin-right: 10px; width: 66px; border: 0px;%1 }"
                "QToolButton:disabled { color: #3672D9; }"
                "QToolButton:checked { color: #FFFFFF; }")
@@ -50,7 +52,8 @@ QString homeToolbarSheet() { return sideToolbarSheet(false); }
 QString tchToolbarSheet() { return sideToolbarSheet(true); }
 
 QString statusLabelSheet() {
-    return QStringLiteral("QLabel { background-color: #FFFFFF; color: #000000; font: bold 12pt \"esamanru\";"
+    return QStringLiteral("QLabel { background-color: #FFFFFF; color: #000000; font: bold 12pt " PENDANT_FONT
+                          ";"
                           " border: 2px solid #000000; border-radius: 10px; }");
 }
 
@@ -91,10 +94,10 @@ void setActionIcon(QAction *action, const QIcon &icon, const QString &label) {
 
 namespace {
 
-const QString kBlueButton =
-    QStringLiteral("QPushButton { background-color: #3672DF; color: #FFFFFF; font: bold 14pt \"esamanru\";"
-                   " border: 3px solid #2E5599; border-radius: 8px; }"
-                   "QPushButton:pressed { background-color: #78C3FF; border: 3px solid #5B86A8; }");
+const QString kBlueButton = QStringLiteral(
+    "QPushButton { background-color: #3672DF; color: #FFFFFF; font: bold 14pt " PENDANT_FONT ";"
+    " border: 3px solid #2E5599; border-radius: 8px; }"
+    "QPushButton:pressed { background-color: #78C3FF; border: 3px solid #5B86A8; }");
 
 QString runButtonSheet() {
     return kBlueButton + QStringLiteral("QPushButton:checked { background-color: #FFC107; color: #000000; }"
@@ -104,7 +107,7 @@ QString runButtonSheet() {
 QString specialButtonSheet(const QString &picture) {
     const QString base = QStringLiteral("../image/Button_icon/button_icon_big_%1").arg(picture);
     return QStringLiteral(
-               "QPushButton { background-color: #3672DF; color: #FFFFFF; font: bold 14pt \"esamanru\";"
+               "QPushButton { background-color: #3672DF; color: #FFFFFF; font: bold 14pt " PENDANT_FONT ";"
                " border: 3px solid #2E5599; border-radius: 8px;"
                " background-image: url(%1.png); background-repeat: no-repeat; background-position: top "
                "center; }"
@@ -177,8 +180,8 @@ void sheetRange(QObject *root, const QString &prefix, int first, int last, const
 
 Style_sheet::Style_sheet(QWidget *ow_, QLabel *statusLbl_, std::function<void()> rollback, MainWindow *mw_,
                          JogPage *jogPage_, History *history_)
-    : ow(ow_), statusLbl(statusLbl_), rollbackTeachTargetWidget(std::move(rollback)), mw(mw_), jogPage(jogPage_),
-      history(history_) {
+    : ow(ow_), statusLbl(statusLbl_), rollbackTeachTargetWidget(std::move(rollback)), mw(mw_),
+      jogPage(jogPage_), history(history_) {
     last_radiobtn = 1;
     setRecordTableColumns();
     loadSubForms();
@@ -262,7 +265,7 @@ void Style_sheet::loadSubForms() {
             logo->setPixmap(QPixmap(QStringLiteral("../image/Main/logo.png")));
         for (const char *name : {"User_check", "Engineer_check", "Expert_check"})
             ui::setSheet(login, QLatin1String(name),
-                         QStringLiteral("QRadioButton { font: bold 14pt \"esamanru\"; }"
+                         QStringLiteral("QRadioButton { font: bold 14pt " PENDANT_FONT "; }"
                                         "QRadioButton::indicator { width: 30px; height: 30px; }"
                                         "QRadioButton::indicator::unchecked { image: "
                                         "url(../image/QRadioButton/QRadiobutton_unchecked.png); }"
@@ -273,11 +276,13 @@ void Style_sheet::loadSubForms() {
     MsgBoxLogin = new QMessageBox;
     MsgBoxLogin->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::FramelessWindowHint);
     MsgBoxLogin->setStyleSheet(QStringLiteral(
-        "QMessageBox { font: bold 24px \"esamanru\"; background-color: #D6D6D6; min-width: 100px;"
+        "QMessageBox { font: bold 24px " PENDANT_FONT "; background-color: #D6D6D6; min-width: 100px;"
         " min-height: 50px; }"
-        "QMessageBox QLabel { font: bold 24px \"esamanru\"; min-height: 50px; background-color: transparent; "
+        "QMessageBox QLabel { font: bold 24px " PENDANT_FONT
+        "; min-height: 50px; background-color: transparent; "
         "}"
-        "QMessageBox QPushButton { background-color: #3672DF; color: #FFFFFF; font: bold 20pt \"esamanru\";"
+        "QMessageBox QPushButton { background-color: #3672DF; color: #FFFFFF; font: bold 20pt " PENDANT_FONT
+        ";"
         " border: 3px solid #2E5599; border-radius: 8px; width: 160px; height: 50px; }"
         "QMessageBox QPushButton:pressed { background-color: #78C3FF; border: 3px solid #5B86A8; }"));
 
@@ -300,7 +305,7 @@ void Style_sheet::applyPageStyles() {
     ui::picturesFollowPage(ow->findChild<QStackedWidget *>(QStringLiteral("modelWidget")));
 
     ui::setSheet(ow, QStringLiteral("historyLine"),
-                 QStringLiteral("background-color: #000000; color: #FFFFFF; font: 14pt \"esamanru\";"));
+                 QStringLiteral("background-color: #000000; color: #FFFFFF; font: 14pt " PENDANT_FONT ";"));
     for (const char *name : {"dateTimeEditBtn", "asInfoEditBtn"})
         ui::setSheet(ow, QLatin1String(name), kBlueButton);
 }
@@ -339,14 +344,14 @@ void Style_sheet::applyTeachingStyles() {
                       QStringLiteral("../image/Joint/Joint_6AXIS.png"));
 
     const QString outCheck =
-        QStringLiteral("QCheckBox { font: 11pt \"esamanru\"; }"
+        QStringLiteral("QCheckBox { font: 11pt " PENDANT_FONT "; }"
                        "QCheckBox::indicator:unchecked { image: url(../image/IO/IO_tch_Off.png); }"
                        "QCheckBox::indicator:checked { image: url(../image/IO/IO_tch_On.png); }");
     sheetRange(ow, QStringLiteral("tchOutBtn_"), 1, 32, outCheck);
     sheetRange(ow, QStringLiteral("tchAOutBtn_"), 1, 4, outCheck);
 
     const QString radio = QStringLiteral(
-        "QRadioButton { font: bold 14pt \"esamanru\"; }"
+        "QRadioButton { font: bold 14pt " PENDANT_FONT "; }"
         "QRadioButton::indicator { width: 30px; height: 30px; }"
         "QRadioButton::indicator::unchecked { image: url(../image/QRadioButton/QRadiobutton_unchecked.png); }"
         "QRadioButton::indicator::checked { image: url(../image/QRadioButton/QRadiobutton_checked.png); }");
@@ -371,7 +376,7 @@ void Style_sheet::applyTeachingStyles() {
                 .arg(word));
     }
     ui::setSheet(ow, QStringLiteral("Tch_UseCC"),
-                 QStringLiteral("QCheckBox { font: 10pt \"esamanru\"; }"
+                 QStringLiteral("QCheckBox { font: 10pt " PENDANT_FONT "; }"
                                 "QCheckBox::indicator { width: 25px; height: 25px; }"
                                 "QCheckBox::indicator:unchecked { image: "
                                 "url(../image/Button_general/button_checkBox_off.png); }"
@@ -396,11 +401,11 @@ void Style_sheet::applyTeachingStyles() {
                        "QSlider::handle:horizontal:pressed { image: "
                        "url(../image/Button_general/button_slider_click.png); }"));
     ui::setSheet(ow, QStringLiteral("tchPchValue"),
-                 QStringLiteral("font: bold 14pt \"esamanru\"; background-color: transparent;"));
+                 QStringLiteral("font: bold 14pt " PENDANT_FONT "; background-color: transparent;"));
     for (const char *name : {"label_16", "label_18", "label_27", "label_29"})
-        ui::setSheet(ow, QLatin1String(name), QStringLiteral("font: bold 12pt \"esamanru\";"));
+        ui::setSheet(ow, QLatin1String(name), QStringLiteral("font: bold 12pt " PENDANT_FONT ";"));
     ui::setSheet(ow, QStringLiteral("tchFileShowOpt"),
-                 QStringLiteral("QComboBox { background-color: #FFFFFF; font: bold 14pt \"esamanru\";"
+                 QStringLiteral("QComboBox { background-color: #FFFFFF; font: bold 14pt " PENDANT_FONT ";"
                                 " min-width: 72px; min-height: 48px; }"
                                 "QComboBox QAbstractItemView::item { min-height: 48px; }"));
 }
@@ -422,12 +427,13 @@ void Style_sheet::applyIOStyles() {
     sheetRange(ow, QStringLiteral("AO"), 1, 4, output, QStringLiteral("Btn"));
     ui::setSheet(ow, QStringLiteral("IOTabWidget"),
                  QStringLiteral(
-                     "QTabBar::tab { background-color: #203864; color: #FFFFFF; font: bold 18pt \"esamanru\";"
+                     "QTabBar::tab { background-color: #203864; color: #FFFFFF; font: bold 18pt " PENDANT_FONT
+                     ";"
                      " border: 2px solid #000000; width: 300px; height: 50px; border-radius: 5px; }"
                      "QTabBar::tab:selected { background-color: #4472C4; }"));
     for (const char *name : {"DITable", "DOTable_1", "DOTable_2", "AIOTable"})
         ui::setSheet(ow, QLatin1String(name),
-                     QStringLiteral("font: 14pt \"esamanru\"; background-color: #FFFFFF; border: 0px;"));
+                     QStringLiteral("font: 14pt " PENDANT_FONT "; background-color: #FFFFFF; border: 0px;"));
     pictureWhileShown(ow->findChild<QLabel *>(QStringLiteral("DIOImgLbl")),
                       QStringLiteral("../image/IO/DIO_img.png"));
     pictureWhileShown(ow->findChild<QLabel *>(QStringLiteral("AIOImgLbl")),

@@ -109,7 +109,7 @@ public:
     void check_logout();
     // The login itself, once the account has been checked: level, labels,
     // top bar, rights, history line (stamped `time`) and teach mode.
-    void enter(login::Level level, const QString &account, const QString &time);
+    void enter(login::Level level, const QString &account);
     // login::kGuest, or the level of the login in force.
     int level() const { return level_; }
     // Whether the login in force may run `op`; the robot gate's lock aside,
@@ -146,7 +146,7 @@ private:
     // Teaching and Setting enabled with their normal icons, or disabled with
     // the disabled ones; the Login entry as Logout or Login.
     void setTopEntries(bool loggedIn);
-    void record(const QString &event, const QString &time);
+    void record(const QString &event);
     void teachMode(bool on);
     void setRecordTableColumns();
     void loadSubForms();

@@ -4,7 +4,6 @@
 #include "ui/style.h"
 
 #include "app/history.h"
-#include "device/device.h"
 #include "platform/log.h"
 #include "ui/mainwindow.h"
 #include "ui/msgbox.h"
@@ -104,10 +103,8 @@ void Style_sheet::setTopEntries(bool loggedIn) {
     }
 }
 
-void Style_sheet::record(const QString &event, const QString &time) {
-    if (!history) return;
-    history->set_historyFile(event, time);
-    history->save_historyFile(event, time);
+void Style_sheet::record(const QString &event) {
+    if (history) history->record(event);
 }
 
 void Style_sheet::Login_Open() {
@@ -126,7 +123,6 @@ void Style_sheet::Login_Open() {
 
 void Style_sheet::Login_Check() {
     if (!login) return;
-    const QString time = device::stampText();
     int level = -1;
     for (int l : {login::USER, login::ENGINEER, login::EXPERT}) {
         auto *radio = login->findChild<QAbstractButton *>(QLatin1String(login::info(login::Level(l)).radio));
@@ -149,17 +145,17 @@ void Style_sheet::Login_Check() {
     }
     login->close();
     pwLine->clear();
-    enter(login::Level(level), account.id, time);
+    enter(login::Level(level), account.id);
 }
 
-void Style_sheet::enter(login::Level level, const QString &account, const QString &time) {
+void Style_sheet::enter(login::Level level, const QString &account) {
     const login::LevelInfo &lv = login::info(level);
     if (level == login::USER) qCInfo(lcUi, "Login_Check");
     qCInfo(lcUi, "%s", lv.logLine);
     level_ = level;
     style::Authority = QLatin1String(lv.name);
     style::User_Name = account;
-    record(History::loginText(style::Authority, style::User_Name), time);
+    record(History::loginText(style::Authority, style::User_Name));
     setLabel("modeName", style::Authority);
     setLabel("accountLabel2", style::User_Name);
     setTopEntries(true);
@@ -173,10 +169,9 @@ void Style_sheet::enter(login::Level level, const QString &account, const QStrin
 }
 
 void Style_sheet::check_logout() {
-    const QString time = device::stampText();
     setLabel("modeName", QStringLiteral("GUEST"));
     setLabel("accountLabel2", QStringLiteral("guest"));
-    record(History::logoutText(style::Authority, style::User_Name), time);
+    record(History::logoutText(style::Authority, style::User_Name));
     level_ = login::kGuest;
     setTopEntries(false);
     style::login_check = 0;

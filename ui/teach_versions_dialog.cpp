@@ -1,6 +1,7 @@
 #include "ui/teach_versions_dialog.h"
 
 #include "teach/teach_uploads.h"
+#include "ui/fonts.h"
 #include "ui/mainwindow.h"
 #include "ui/teaching_page.h"
 
@@ -12,7 +13,7 @@
 namespace {
 
 const char *const kButtonSheet =
-    "QPushButton { background-color: #203864; color: #FFFFFF; font: bold 16pt \"esamanru\"; }"
+    "QPushButton { background-color: #203864; color: #FFFFFF; font: bold 16pt " PENDANT_FONT "; }"
     "QPushButton:disabled { background-color: #A6A6A6; }";
 
 } // namespace
@@ -38,14 +39,14 @@ TeachVersionsDialog::TeachVersionsDialog(MainWindow *mw_, const QString &file_,
     setStyleSheet(QStringLiteral("QDialog { background-color: #CCE1F1; border: 2px solid #203864; }"));
     auto *layout = new QVBoxLayout(this);
     auto *title = new QLabel(QStringLiteral("Versions of %1").arg(file), this);
-    title->setStyleSheet(QStringLiteral("font: bold 18pt \"esamanru\"; color: #203864;"));
+    title->setStyleSheet(QStringLiteral("font: bold 18pt " PENDANT_FONT "; color: #203864;"));
     layout->addWidget(title);
 
     list = new QListWidget(this);
     list->setObjectName(QStringLiteral("teachVersionsList"));
     // Touch-sized rows: two lines each, scrolled by dragging the bar.
     list->setStyleSheet(
-        QStringLiteral("QListWidget { font: 13pt \"esamanru\"; background: #FFFFFF; }"
+        QStringLiteral("QListWidget { font: 13pt " PENDANT_FONT "; background: #FFFFFF; }"
                        "QListWidget::item { min-height: 64px; border-bottom: 1px solid #A6A6A6; }"
                        "QListWidget::item:selected { background: #203864; color: #FFFFFF; }"
                        "QScrollBar:vertical { width: 40px; }"));

@@ -5,9 +5,9 @@
 #include "motion/jog.h"
 #include "platform/log.h"
 #include "teach/hrk_exception.h"
-#include "teach/teach_clock.h"
 #include "teach/teach_file_link.h"
 #include "teach/teach_uploads.h"
+#include "ui/fonts.h"
 #include "ui/forms.h"
 #include "ui/jog_page.h"
 #include "ui/mainwindow.h"
@@ -33,7 +33,6 @@
 #include <QTreeWidget>
 
 #include <cmath>
-#include <cstdio>
 
 QString FILE_NAME;
 
@@ -47,7 +46,7 @@ const char *const kJointFields[] = {"Tch_Target_J1", "Tch_Target_J2", "Tch_Targe
                                     "Tch_Target_J4", "Tch_Target_J5", "Tch_Target_J6"};
 
 QString fieldSheet(const char *colour) {
-    return QStringLiteral("color: %1; background: transparent; font: bold 14pt \"esamanru\";")
+    return QStringLiteral("color: %1; background: transparent; font: bold 14pt " PENDANT_FONT ";")
         .arg(QLatin1String(colour));
 }
 
@@ -56,11 +55,6 @@ void informationBox(QWidget *parent, const QString &title, const QString &text) 
     QMessageBox box(QMessageBox::Information, title, text, QMessageBox::NoButton, parent);
     box.addButton(QStringLiteral("&OK"), QMessageBox::YesRole);
     MsgBox::run(box);
-}
-
-void printError(const char *where, const std::exception &e) {
-    std::printf("%s: %s\n", where, e.what());
-    std::fflush(stdout);
 }
 
 } // namespace
@@ -139,8 +133,8 @@ void TeachingPage::Teaching_init() {
         if (!tree) continue;
         tree->setColumnCount(2);
         tree->setHeaderLabels({QStringLiteral("No"), QStringLiteral("File_Name")});
-        tree->setStyleSheet(QStringLiteral("QTreeWidget { font: 20px \"esamanru\"; border-radius: 5px; }"
-                                           "QHeaderView::section { font: bold 20px \"esamanru\"; }"));
+        tree->setStyleSheet(QStringLiteral("QTreeWidget { font: 20px " PENDANT_FONT "; border-radius: 5px; }"
+                                           "QHeaderView::section { font: bold 20px " PENDANT_FONT "; }"));
     }
 
     show("tchPosBox", "page");
@@ -176,7 +170,7 @@ void TeachingPage::Teaching_init() {
     fileMsgBox->setWindowFlags(fileMsgBox->windowFlags() | Qt::FramelessWindowHint);
     fileMsgBox->setStyleSheet(QStringLiteral(
         "QMessageBox { background-color: #CCE1F1; }"
-        "QPushButton { background-color: #203864; color: #FFFFFF; font: bold 14pt \"esamanru\"; }"));
+        "QPushButton { background-color: #203864; color: #FFFFFF; font: bold 14pt " PENDANT_FONT "; }"));
     fileMsgBox->addButton(QStringLiteral("&OK"), QMessageBox::YesRole);
 }
 
@@ -446,7 +440,7 @@ void TeachingPage::Teach_PositionNameDoubleClicked() {
         show("tchRightBox", "tchRbMotionPage");
         Teach_Set_TargetPosition();
     } catch (const std::exception &e) {
-        printError("Teach_PositionNameDoubleClicked", e);
+        platform::printError("Teach_PositionNameDoubleClicked", e);
         informationBox(mw, QStringLiteral("ERR!"), QStringLiteral("Select Your Position"));
     }
 }
@@ -701,11 +695,7 @@ bool TeachingPage::restoreVersion(const TeachVersions::Version &v) {
     if (mw->hooks.buildViewerList) mw->hooks.buildViewerList();
     const QString log = QStringLiteral("Teach Restore: %1 %2").arg(name, time);
     qCInfo(lcUi).noquote() << log;
-    if (mw->history) {
-        const QString now = QString::fromStdString(teachclock::text());
-        mw->history->set_historyFile(log, now);
-        mw->history->save_historyFile(log, now);
-    }
+    if (mw->history) mw->history->record(log);
     updatePendingMark();
     if (!error.isEmpty()) {
         mw->msgbox.Popup_MsgBox(QStringLiteral("ERR!"), teachpage::uploadFailedMessage(name, error));
@@ -721,7 +711,7 @@ void TeachingPage::updatePendingMark() {
         pendingMark->setObjectName(QStringLiteral("tchFilePendingMark"));
         pendingMark->setAlignment(Qt::AlignCenter);
         pendingMark->setStyleSheet(QStringLiteral(
-            "QLabel { background-color: #C00000; color: #FFFFFF; font: bold 10pt \"esamanru\"; }"));
+            "QLabel { background-color: #C00000; color: #FFFFFF; font: bold 10pt " PENDANT_FONT "; }"));
         pendingMark->setToolTip(
             QStringLiteral("The controller has not received this file's last change yet"));
     }

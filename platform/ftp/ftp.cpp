@@ -186,7 +186,7 @@ void FtpSession::logIn() {
         throw FtpError("ftp: cannot create a session");
     }
     handle_ = h;
-    const long timeout = settings_.timeoutSeconds > 0 ? settings_.timeoutSeconds : 30;
+    const long timeout = settings_.timeout();
     curl.easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer_);
     curl.easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     // Credentials as options, never inside a URL that may end up in a log.
@@ -223,7 +223,7 @@ CURL *FtpSession::loggedIn() {
 }
 
 FtpSession::Time FtpSession::idleUntil() const {
-    const double timeout = settings_.timeoutSeconds > 0 ? settings_.timeoutSeconds : 30;
+    const double timeout = settings_.timeout();
     return lastUse_ + std::chrono::duration_cast<Time::duration>(
                           std::chrono::duration<double>(std::min(10.0, timeout / 2)));
 }

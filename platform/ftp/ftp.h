@@ -37,8 +37,10 @@ struct FtpSettings {
     int port = 21;
     std::string user;
     std::string password;
-    // Connect limit and the longest a transfer may stall.
-    int timeoutSeconds = 30;
+    // Connect limit and the longest a transfer may stall. 0 or less: the default.
+    static constexpr int kDefaultTimeoutSeconds = 30;
+    int timeoutSeconds = kDefaultTimeoutSeconds;
+    int timeout() const { return timeoutSeconds > 0 ? timeoutSeconds : kDefaultTimeoutSeconds; }
 };
 
 // Not for use by more than one thread at a time (its own idle watch aside).

@@ -60,7 +60,7 @@ ssh_session newSession(const SshSettings &settings) {
     ssh_session s = ssh_new();
     if (!s) throw SshError("ssh: out of memory");
     unsigned int port = static_cast<unsigned int>(settings.port);
-    long timeout = settings.timeoutSeconds > 0 ? settings.timeoutSeconds : 30;
+    long timeout = settings.timeout();
     bool no = false;
     ssh_options_set(s, SSH_OPTIONS_HOST, settings.host.c_str());
     ssh_options_set(s, SSH_OPTIONS_PORT, &port);
@@ -164,7 +164,7 @@ void SshSession::disconnect() {
 void SshSession::connect(const SshSettings &settings) {
     disconnect();
     settings_ = settings;
-    timeoutMs_ = settings.timeoutSeconds > 0 ? settings.timeoutSeconds * 1000 : 30000;
+    timeoutMs_ = settings.timeout() * 1000;
     const std::string where = settings.user + "@" + settings.host + ":" + std::to_string(settings.port);
     if (settings.knownHostsFile.empty())
         throw SshError("ssh " + where + ": no known-hosts file configured; refusing to connect");

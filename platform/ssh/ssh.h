@@ -44,8 +44,10 @@ struct SshSettings {
     // other than 22 are written "[host]:port".
     std::string knownHostsFile;
     // Connect and per-read limit. A command that prints nothing for this long
-    // fails instead of hanging its thread.
-    int timeoutSeconds = 30;
+    // fails instead of hanging its thread. 0 or less: the default.
+    static constexpr int kDefaultTimeoutSeconds = 30;
+    int timeoutSeconds = kDefaultTimeoutSeconds;
+    int timeout() const { return timeoutSeconds > 0 ? timeoutSeconds : kDefaultTimeoutSeconds; }
     // A command that cannot start because the server closed the session (a
     // restart, its idle limit) connects again once, at once, host key checked
     // as at first, and starts again; a second failure is thrown.
@@ -165,7 +167,7 @@ private:
 
     void *session_ = nullptr;
     SshSettings settings_;
-    int timeoutMs_ = 30000;
+    int timeoutMs_ = SshSettings::kDefaultTimeoutSeconds * 1000;
     std::vector<SshCommand *> commands_; // running commands, closed with the session
     bool wanted_ = false;                // connected by the owner and not yet disconnected by it
     long reopenings_ = 0;

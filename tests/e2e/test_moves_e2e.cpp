@@ -120,7 +120,7 @@ TEST(PendantEndToEnd, MovesToTaughtTargetsHeldToArrival) {
 
         // The teaching page with a record open: its move panel and the
         // special-position tab, once the servo is on.
-        mw->style->enter(login::USER, "op1", "2027-01-03 00:00:00");
+        mw->style->enter(login::USER, "op1");
         mw->Action_teaching();
         ui::showPanel(mw, "tchPosBox", "tchReplacePage");
         ui::showPanel(mw, "tchRightBox", "tchRbMotionPage");

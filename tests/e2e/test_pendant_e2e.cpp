@@ -118,7 +118,7 @@ TEST(PendantEndToEnd, PositionLabelsFollowAMove) {
         if (!out.isEmpty()) {
             QDir().mkpath(QString::fromLocal8Bit(out));
             mw->grab().save(QString::fromLocal8Bit(out) + "/e2e-running.png");
-            mw->style->enter(login::USER, "op1", "2027-01-03 00:00:00");
+            mw->style->enter(login::USER, "op1");
             mw->Action_teaching();
             QApplication::processEvents();
             mw->grab().save(QString::fromLocal8Bit(out) + "/e2e-teaching.png");
@@ -179,7 +179,7 @@ TEST(PendantEndToEnd, AJoggedPositionReachesTheControllersTeachFile) {
         MainWindow *mw = running.window();
         ASSERT_TRUE(waitFor([&] { return !labelText(mw, "Tch_Cur_X").isEmpty(); }, 30));
 
-        mw->style->enter(login::USER, "op1", "2027-01-03 00:00:00");
+        mw->style->enter(login::USER, "op1");
         mw->action("actionTeaching")->trigger();
         mw->findChild<QAbstractButton *>("tchFileSelectBtn")->click();
         auto *programs = mw->findChild<QTreeWidget *>("treeWidget");

@@ -238,6 +238,27 @@ TEST_F(HistoryTest, UnreadableNumberFileKeepsTheLastNumberOrStartsAtOne) {
     EXPECT_EQ(readAll(file("history3.txt")), "2024-03-07 09:05:02 \tlogout USER kim\n");
 }
 
+TEST_F(HistoryTest, RecordStampsOnceAndWritesBoxAndFileAlike) {
+    // Each reading of the clock gives a new second: box and file must share one.
+    int tick = 0;
+    History stamped(form.get(), dir.path(),
+                    [&tick] { return QString("2024-03-07 09:05:%1").arg(++tick, 2, 10, QChar('0')); });
+    stamped.record("moveto target Button Pressed");
+    stamped.record("moveto target Button Released");
+    EXPECT_EQ(box->toPlainText(), "2024-03-07 09:05:01 moveto target Button Pressed\n2024-03-07 09:05:02 "
+                                  "moveto target Button Released");
+    EXPECT_EQ(readAll(file("history.txt")), "2024-03-07 09:05:01 \tmoveto target Button Pressed\n"
+                                            "2024-03-07 09:05:02 \tmoveto target Button Released\n");
+
+    // Without a clock the host's time in the same shape.
+    box->clear();
+    history->record("tool Changed to 1");
+    EXPECT_TRUE(QRegularExpression(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d tool Changed to 1$)")
+                    .match(box->toPlainText())
+                    .hasMatch())
+        << box->toPlainText().toStdString();
+}
+
 TEST_F(HistoryTest, BoxShowsThisRunAndClearingKeepsTheFiles) {
     history->set_historyFile("jog +J1 Button Pressed", "2024-03-07 09:05:01");
     history->save_historyFile("jog +J1 Button Pressed", "2024-03-07 09:05:01");

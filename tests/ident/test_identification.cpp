@@ -172,7 +172,7 @@ TEST_F(IdentTest, GateRefusesUnsupportedModelsAndOldControllers) {
         EXPECT_TRUE(label("serialNum") == "SN-77");
         w->Action_setting();
         EXPECT_NE(w->pageList->currentWidget()->objectName(), "settingPage");
-        w->style->enter(login::USER, "op1", "2027-01-03 00:00:00");
+        w->style->enter(login::USER, "op1");
         EXPECT_FALSE(w->action("actionTeaching")->isEnabled());
         EXPECT_EQ(w->action("actionTeaching")->property("iconFile").toString(),
                   style::menuIcon("teaching_disable"));

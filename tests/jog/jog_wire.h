@@ -1,5 +1,5 @@
-// Command numbers and units as the jog tests read them on the wire, and the
-// virtual controller behind the wire tap that both jog fixtures drive.
+// Command numbers (short names for the shared table) and units as the jog tests read them on the wire, and
+// the virtual controller behind the wire tap that both jog fixtures drive.
 #pragma once
 
 #include "wire_tap.h"
@@ -17,9 +17,12 @@
 namespace jogtest {
 
 constexpr double kPi = 3.141592653589793;
-constexpr int CPMOVE = 7, JNTMOVE = 5, MARK = 13, JMARK = 14, J2R = 17, SYSSTS = 19, TRMOVE = 20, ABORTM = 21,
-              SLSPEED = 23, ACQ_PERMISSION = 24, REL_PERMISSION = 25, PTPMOVE_MT = 43, MARK_MT = 44,
-              R2J_MT = 46;
+using Id = rblib3::CommandIds;
+constexpr int CPMOVE = Id::_CPMOVE, JNTMOVE = Id::_JNTMOVE, MARK = Id::_MARK, JMARK = Id::_JMARK,
+              J2R = Id::_J2R, SYSSTS = Id::_SYSSTS, TRMOVE = Id::_TRMOVE, ABORTM = Id::_ABORTM,
+              SLSPEED = Id::_SLSPEED, ACQ_PERMISSION = Id::_ACQ_PERMISSION,
+              REL_PERMISSION = Id::_REL_PERMISSION, PTPMOVE_MT = Id::_PTPMOVE_MT, MARK_MT = Id::_MARK_MT,
+              R2J_MT = Id::_R2J_MT;
 
 inline double wireAngle(double degrees) { return degrees * kPi / 180; }
 

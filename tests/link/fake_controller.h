@@ -3,6 +3,7 @@
 // through its odd cases (split, wrong, missing and oversized replies).
 #pragma once
 
+#include "link/command_ids.h"
 #include "platform/pyjson.h"
 #include "platform/tcp.h"
 
@@ -139,12 +140,14 @@ private:
     Reply defaultReply(const std::string &text) const {
         pyjson::Value req = pyjson::loads(text);
         int cmd = static_cast<int>(req.at("cmd").asInt());
-        if (cmd == 30) return {{answer(30, "[true, 0, " + std::to_string(minor_) + "]")}, false};
+        using Id = rblib3::CommandIds;
+        if (cmd == Id::_VERSION) return {{answer(cmd, "[true, 0, " + std::to_string(minor_) + "]")}, false};
         // A status query answers with its own type, so a reply shows whose it is.
-        if (cmd == 19) return {{answer(19, "[true, " + pyjson::dumps(req.at("params")[0]) + "]")}, false};
+        if (cmd == Id::_SYSSTS)
+            return {{answer(cmd, "[true, " + pyjson::dumps(req.at("params")[0]) + "]")}, false};
         // Position queries answer with a zero pose or joint set, long enough to convert.
-        if (cmd == 13 || cmd == 14 || cmd == 17 || cmd == 18 || cmd == 44 || cmd == 45 || cmd == 46 ||
-            cmd == 61)
+        if (cmd == Id::_MARK || cmd == Id::_JMARK || cmd == Id::_J2R || cmd == Id::_R2J ||
+            cmd == Id::_MARK_MT || cmd == Id::_J2R_MT || cmd == Id::_R2J_MT || cmd == Id::_MMARK)
             return {{answer(cmd, "[true, 0, 0, 0, 0, 0, 0, 0, 0, 0]")}, false};
         return {{answer(cmd, "[true]")}, false};
     }

@@ -62,5 +62,5 @@ public:
 // own tests check that).
 inline void logInAs(MainWindow &w, login::Level level) {
     ASSERT_NE(w.style, nullptr);
-    w.style->enter(level, QStringLiteral("tester"), QStringLiteral("2027-01-03 00:00:00"));
+    w.style->enter(level, QStringLiteral("tester"));
 }

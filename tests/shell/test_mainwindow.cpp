@@ -68,7 +68,7 @@ protected:
     }
     // A login past its form (the login's own tests check the form).
     void logIn() {
-        w->style->enter(login::USER, "op1", "2027-01-03 00:00:00");
+        w->style->enter(login::USER, "op1");
         w->reset_menuStyle();
     }
     // Runs the event loop until `done` holds; a generous cap keeps a fault from hanging the run.

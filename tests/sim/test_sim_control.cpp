@@ -1,6 +1,7 @@
 // The virtual controller's control channel: link faults on the command
 // connection, safety inputs and alarm flags in the status record, and the
 // record in shared memory.
+#include "link/command_ids.h"
 #include "qx90shm.h"
 #include "sim_test_util.h"
 
@@ -9,6 +10,8 @@
 #include <chrono>
 #include <sstream>
 #include <thread>
+
+using Id = rblib3::CommandIds;
 
 using namespace simtest;
 
@@ -31,10 +34,10 @@ TEST(SimControl, RefuseAndWrongCmdFaults) {
     SimConnection rb(sim.commandPort());
 
     sim.controlOk("refuse 3 12 cmd=13 count=2");
-    EXPECT_EQ(rb.call(14)[0], Value(true)) << "other commands pass";
-    EXPECT_EQ(rb.call(13), refusal(3, 12));
-    EXPECT_EQ(rb.call(13), refusal(3, 12));
-    EXPECT_EQ(rb.call(13)[0], Value(true)) << "only twice";
+    EXPECT_EQ(rb.call(Id::_JMARK)[0], Value(true)) << "other commands pass";
+    EXPECT_EQ(rb.call(Id::_MARK), refusal(3, 12));
+    EXPECT_EQ(rb.call(Id::_MARK), refusal(3, 12));
+    EXPECT_EQ(rb.call(Id::_MARK)[0], Value(true)) << "only twice";
 
     // One wrong reply, then the right one.
     sim.controlOk("fault wrongcmd");
@@ -49,7 +52,7 @@ TEST(SimControl, RefuseAndWrongCmdFaults) {
     rb.send(request(1));
     EXPECT_NE(replyCmd(rb.readReply()), 1);
     EXPECT_NE(replyCmd(rb.readReply()), 1);
-    EXPECT_EQ(rb.call(1), arr({true}));
+    EXPECT_EQ(rb.call(Id::_NOP), arr({true}));
 
     sim.controlOk("fault garbage");
     rb.send(request(1));
@@ -94,7 +97,7 @@ TEST(SimControl, EmptyReplyAndClosedLink) {
     {
         SimConnection rb(sim.commandPort());
         sim.controlOk("fault close cmd=24");
-        EXPECT_EQ(rb.call(1), arr({true}));
+        EXPECT_EQ(rb.call(Id::_NOP), arr({true}));
         rb.send(request(24));
         EXPECT_EQ(rb.readOnce(), "");
     }
@@ -103,13 +106,13 @@ TEST(SimControl, EmptyReplyAndClosedLink) {
     // what is left of them first, so the count below is of a and b alone.
     sim.controlOk("close");
     SimConnection a(sim.commandPort()), b(sim.commandPort());
-    EXPECT_EQ(a.call(1), arr({true}));
-    EXPECT_EQ(b.call(1), arr({true}));
+    EXPECT_EQ(a.call(Id::_NOP), arr({true}));
+    EXPECT_EQ(b.call(Id::_NOP), arr({true}));
     EXPECT_EQ(sim.controlOk("close"), "2");
     EXPECT_EQ(a.readOnce(), "");
     EXPECT_EQ(b.readOnce(), "");
     SimConnection again(sim.commandPort());
-    EXPECT_EQ(again.call(1), arr({true})) << "new connections are still served";
+    EXPECT_EQ(again.call(Id::_NOP), arr({true})) << "new connections are still served";
 }
 
 TEST(SimControl, HeldReplyRunsAtOnceAndGoesOnlyWhenLetGo) {
@@ -122,7 +125,7 @@ TEST(SimControl, HeldReplyRunsAtOnceAndGoesOnlyWhenLetGo) {
     };
     EXPECT_EQ(sim.controlOk("release"), "0") << "nothing held yet";
     sim.controlOk("fault hold cmd=24");
-    EXPECT_EQ(rb.call(1), arr({true})) << "other commands pass";
+    EXPECT_EQ(rb.call(Id::_NOP), arr({true})) << "other commands pass";
     rb.send(request(24));
     ASSERT_TRUE(heldBecomes("1"));
     EXPECT_NE(sim.controlOk("permission"), "0") << "the held request has run";
@@ -192,9 +195,9 @@ TEST(SimControl, StatusRecordCarriesSafetyStateAndFlags) {
 TEST(SimControl, SharedMemoryRecordsAreWholeWhileTheArmMoves) {
     SimProcess sim({"--speedup", "5"});
     SimConnection rb(sim.commandPort());
-    ASSERT_EQ(rb.call(24), arr({true}));
-    ASSERT_EQ(rb.call(10, arr({1})), arr({true}));
-    ASSERT_EQ(rb.call(5, jointMove({40, 10, 70, 20, 60, 90}, 100.0)), arr({true}));
+    ASSERT_EQ(rb.call(Id::_ACQ_PERMISSION), arr({true}));
+    ASSERT_EQ(rb.call(Id::_ASYNCM, arr({1})), arr({true}));
+    ASSERT_EQ(rb.call(Id::_JNTMOVE, jointMove({40, 10, 70, 20, 60, 90}, 100.0)), arr({true}));
     char buf[4096];
     int checked = 0;
     for (int i = 0; i < 3000; ++i) {

@@ -1,5 +1,6 @@
 // Forward and inverse kinematics of the virtual controller, through its
 // command server: j2r_mt then r2j_mt must give back the joints it started from.
+#include "link/command_ids.h"
 #include "sim/kinematics.h"
 #include "sim_test_util.h"
 
@@ -7,6 +8,8 @@
 
 #include <algorithm>
 #include <random>
+
+using Id = rblib3::CommandIds;
 
 using namespace simtest;
 
@@ -42,7 +45,7 @@ TEST_P(SimKinematics, InverseOfForwardGivesTheJointsBackInEveryPosture) {
 
         Value j2r = jointsRad({q.begin(), q.end()});
         j2r.push_back(-1);
-        Value fw = rb.call(45, j2r);
+        Value fw = rb.call(Id::_J2R_MT, j2r);
         ASSERT_TRUE(fw[0].asBool()) << pyjson::dumps(fw);
         EXPECT_EQ(fw[7].asInt(), posture);
         EXPECT_EQ(static_cast<unsigned>(fw[9].asInt()), sim::multiturnOf(*kin, q));
@@ -54,7 +57,7 @@ TEST_P(SimKinematics, InverseOfForwardGivesTheJointsBackInEveryPosture) {
         r2j.push_back(-1);
         r2j.push_back(fw[9]);
         r2j.push_back(0x111111); // every joint takes the turn of its multiturn digit
-        Value inv = rb.call(46, r2j);
+        Value inv = rb.call(Id::_R2J_MT, r2j);
         ASSERT_TRUE(inv[0].asBool()) << pyjson::dumps(r2j) << " -> " << pyjson::dumps(inv);
         std::vector<double> back = jointsDeg(inv);
         for (int i = 0; i < 6; ++i)
@@ -62,7 +65,7 @@ TEST_P(SimKinematics, InverseOfForwardGivesTheJointsBackInEveryPosture) {
 
         Value again = jointsRad(back);
         again.push_back(-1);
-        Value fw2 = rb.call(45, again);
+        Value fw2 = rb.call(Id::_J2R_MT, again);
         for (int i = 1; i <= 3; ++i)
             EXPECT_NEAR(fw2[i].asDouble() * 1000, fw[i].asDouble() * 1000, 1e-6);
         for (int i = 4; i <= 6; ++i) {
@@ -130,7 +133,7 @@ TEST(SimKinematics, MultiturnWordAndSolverOption) {
     for (const auto &c : cases) {
         Value p = jointsRad({10, 20, 60, 30, 45, c.j6});
         p.push_back(-1);
-        Value fw = rb.call(45, p);
+        Value fw = rb.call(Id::_J2R_MT, p);
         ASSERT_TRUE(fw[0].asBool());
         EXPECT_EQ(fw[9].asInt(), c.word) << "J6 " << c.j6;
 
@@ -146,7 +149,7 @@ TEST(SimKinematics, MultiturnWordAndSolverOption) {
             r.push_back(-1);
             r.push_back(fw[9]);
             r.push_back(option);
-            Value inv = rb.call(46, r);
+            Value inv = rb.call(Id::_R2J_MT, r);
             ASSERT_TRUE(inv[0].asBool());
             double expect = option == 0x111111 ? c.j6 : std::remainder(c.j6, 360.0);
             EXPECT_NEAR(jointsDeg(inv)[5], expect, 1e-6) << "J6 " << c.j6 << " option " << option;

@@ -1,5 +1,6 @@
 // Broken and hostile requests on the virtual controller's command port: none
 // may end the program, wrap into another command, or put NaN into the arm.
+#include "link/command_ids.h"
 #include "sim_test_util.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,8 @@
 #include <cmath>
 #include <memory>
 #include <thread>
+
+using Id = rblib3::CommandIds;
 
 using namespace simtest;
 
@@ -32,7 +35,7 @@ TEST(SimRequests, MalformedTextIsAnsweredAndTheServerLivesOn) {
         ASSERT_FALSE(reply.empty());
         EXPECT_EQ(resultsOf(reply)[0], Value(false));
     }
-    EXPECT_EQ(rb.call(1), arr({true}));
+    EXPECT_EQ(rb.call(Id::_NOP), arr({true}));
 }
 
 TEST(SimRequests, CommandIdsOutsideTheCatalogueAreRefusedNotWrapped) {
@@ -49,7 +52,7 @@ TEST(SimRequests, CommandIdsOutsideTheCatalogueAreRefusedNotWrapped) {
 TEST(SimRequests, NonFiniteNumbersAreRefusedAndTheArmStaysFinite) {
     SimProcess sim;
     SimConnection rb(sim.commandPort());
-    ASSERT_EQ(rb.call(24), arr({true}));
+    ASSERT_EQ(rb.call(Id::_ACQ_PERMISSION), arr({true}));
     const double nan = std::nan(""), inf = INFINITY;
     const Value pose = arr({0.395, 0.0, 0.6, 3.14159, 0.0, 3.14159, -1, -1});
     struct Case {
@@ -57,19 +60,20 @@ TEST(SimRequests, NonFiniteNumbersAreRefusedAndTheArmStaysFinite) {
         int cmd;
         Value params;
     } cases[] = {
-        {"jntmove NaN joint", 5, arr({reals({0, nan, 1.5, 0, 1.5, 0}), 10.0, 0.0, 0.0})},
-        {"jntmove NaN speed", 5, arr({reals({0, 0, 1.5, 0, 1.5, 0}), nan, 0.0, 0.0})},
-        {"jntmove infinite ramp", 5, arr({reals({0, 0, 1.5, 0, 1.5, 0}), 10.0, inf, 0.0})},
-        {"ptpmove NaN x", 6, arr({arr({nan, 0.0, 0.6, 3.14159, 0.0, 3.14159, -1, -1}), 10.0, 0.0, 0.0})},
-        {"ptpmove infinite speed", 6, arr({pose, inf, 0.0, 0.0})},
-        {"cpmove -Infinity z", 7,
+        {"jntmove NaN joint", Id::_JNTMOVE, arr({reals({0, nan, 1.5, 0, 1.5, 0}), 10.0, 0.0, 0.0})},
+        {"jntmove NaN speed", Id::_JNTMOVE, arr({reals({0, 0, 1.5, 0, 1.5, 0}), nan, 0.0, 0.0})},
+        {"jntmove infinite ramp", Id::_JNTMOVE, arr({reals({0, 0, 1.5, 0, 1.5, 0}), 10.0, inf, 0.0})},
+        {"ptpmove NaN x", Id::_PTPMOVE,
+         arr({arr({nan, 0.0, 0.6, 3.14159, 0.0, 3.14159, -1, -1}), 10.0, 0.0, 0.0})},
+        {"ptpmove infinite speed", Id::_PTPMOVE, arr({pose, inf, 0.0, 0.0})},
+        {"cpmove -Infinity z", Id::_CPMOVE,
          arr({arr({0.395, 0.0, -inf, 3.14159, 0.0, 3.14159, -1, -1}), 0.05, 0.0, 0.0})},
-        {"syssts NaN type", 19, arr({nan})},
-        {"syssts huge type", 19, arr({1e300})},
+        {"syssts NaN type", Id::_SYSSTS, arr({nan})},
+        {"syssts huge type", Id::_SYSSTS, arr({1e300})},
     };
     for (const auto &c : cases)
         EXPECT_EQ(rb.call(c.cmd, c.params), refusal(3, 2)) << c.what;
-    const Value joints = rb.call(61);
+    const Value joints = rb.call(Id::_MMARK);
     for (std::size_t i = 1; i < joints.size(); ++i)
         EXPECT_TRUE(std::isfinite(joints[i].asDouble())) << i;
 }
@@ -79,7 +83,7 @@ TEST(SimRequests, ConnectionsBeyondTheCapAreRefusedClearly) {
     std::vector<std::unique_ptr<SimConnection>> open;
     for (int i = 0; i < 16; ++i) {
         open.push_back(std::make_unique<SimConnection>(sim.commandPort()));
-        ASSERT_EQ(open.back()->call(1), arr({true})) << i;
+        ASSERT_EQ(open.back()->call(Id::_NOP), arr({true})) << i;
     }
     SimConnection extra(sim.commandPort());
     const std::string reply = extra.readReply();

@@ -1,6 +1,7 @@
 // The cell view against a running virtual controller, on the offscreen
 // platform: the arm is drawn where the controller's kinematics puts it, taught
 // positions where the teach file puts them, and the picture follows a motion.
+#include "link/command_ids.h"
 #include "sim/view/cell_view.h"
 
 #include "gui_wait.h"
@@ -16,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+
+using Id = rblib3::CommandIds;
 
 using namespace simtest;
 using simview::CellView;
@@ -98,9 +101,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CellViewTool, ToolCentreMovesWithTheControllersTool) {
     SimProcess sim;
     SimConnection rb(sim.commandPort());
-    ASSERT_EQ(rb.call(24), arr({true}));
-    ASSERT_EQ(rb.call(8, arr({1, 0.05, 0.0, 0.15, 0.0, 0.0, 0.0})), arr({true}));
-    ASSERT_EQ(rb.call(9, arr({1})), arr({true}));
+    ASSERT_EQ(rb.call(Id::_ACQ_PERMISSION), arr({true}));
+    ASSERT_EQ(rb.call(Id::_SETTOOL, arr({1, 0.05, 0.0, 0.15, 0.0, 0.0, 0.0})), arr({true}));
+    ASSERT_EQ(rb.call(Id::_CHANGETOOL, arr({1})), arr({true}));
 
     CellView view({sim.shmName(), "", "Sans"});
     view.resize(640, 800);
@@ -198,9 +201,9 @@ TEST(CellViewFollow, ThePictureFollowsTheControllersJoints) {
     ASSERT_TRUE(waitFor([&] { return view.scene().connected(); }));
 
     SimConnection rb(sim.commandPort());
-    ASSERT_EQ(rb.call(24), arr({true}));
-    ASSERT_EQ(rb.call(10, arr({1})), arr({true}));
-    ASSERT_EQ(rb.call(5, jointMove({20, 0, 90, 0, 90, 0}, 5.0)), arr({true}));
+    ASSERT_EQ(rb.call(Id::_ACQ_PERMISSION), arr({true}));
+    ASSERT_EQ(rb.call(Id::_ASYNCM, arr({1})), arr({true}));
+    ASSERT_EQ(rb.call(Id::_JNTMOVE, jointMove({20, 0, 90, 0, 90, 0}, 5.0)), arr({true}));
 
     const long before = view.frames();
     double lastShown = -1;

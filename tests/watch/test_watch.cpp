@@ -6,6 +6,7 @@
 #include "app/io_words.h"
 #include "app/vexo.h"
 #include "app/watch.h"
+#include "link/command_ids.h"
 #include "link/shared_client.h"
 #include "motion/motion_state.h"
 #include "tests/ident/sim_controller.h"
@@ -26,6 +27,8 @@
 #include <fstream>
 #include <memory>
 #include <sys/wait.h>
+
+using Id = rblib3::CommandIds;
 
 namespace {
 
@@ -460,34 +463,35 @@ TEST_F(WatchTest, ControllerWatcherStopsTheArmWhenThePendantDiesOrFallsSilent) {
         if (sig == SIGKILL) {
             // Held off while the pendant is away: a move from elsewhere is stopped
             // long before it could end (12 s).
-            ASSERT_EQ(elsewhere.call(24), simtest::arr({true}));
-            ASSERT_EQ(elsewhere.call(10, simtest::arr({1})), simtest::arr({true}));
-            ASSERT_EQ(elsewhere.call(5, simtest::jointMove({-60, 0, 90, 0, 90, 0}, 5.0)),
+            ASSERT_EQ(elsewhere.call(Id::_ACQ_PERMISSION), simtest::arr({true}));
+            ASSERT_EQ(elsewhere.call(Id::_ASYNCM, simtest::arr({1})), simtest::arr({true}));
+            ASSERT_EQ(elsewhere.call(Id::_JNTMOVE, simtest::jointMove({-60, 0, 90, 0, 90, 0}, 5.0)),
                       simtest::arr({true}));
             EXPECT_TRUE(simtest::waitFor([&] { return !moving(); }, 8));
-            elsewhere.call(25);
+            elsewhere.call(Id::_REL_PERMISSION);
 
             // A pendant back at its address talks and keeps its motion. Until the
             // watcher's next look it may still count as away, so a move cut at
             // once is tried again; one kept while talking for 1.5 s shows it back.
             simtest::SimConnection back(sim().commandPort());
-            ASSERT_EQ(back.call(24), simtest::arr({true}));
-            ASSERT_EQ(back.call(10, simtest::arr({1})), simtest::arr({true}));
+            ASSERT_EQ(back.call(Id::_ACQ_PERMISSION), simtest::arr({true}));
+            ASSERT_EQ(back.call(Id::_ASYNCM, simtest::arr({1})), simtest::arr({true}));
             bool kept = false;
             for (int attempt = 0; attempt < 5 && !kept; ++attempt) {
                 const double j1 = attempt % 2 ? 60 : -60;
-                ASSERT_EQ(back.call(5, simtest::jointMove({j1, 0, 90, 0, 90, 0}, 5.0)), simtest::arr({true}));
+                ASSERT_EQ(back.call(Id::_JNTMOVE, simtest::jointMove({j1, 0, 90, 0, 90, 0}, 5.0)),
+                          simtest::arr({true}));
                 const auto start = std::chrono::steady_clock::now();
                 kept = true;
                 while (secondsSince(start) < 1.5 && kept) {
-                    back.call(19, simtest::arr({5}));
+                    back.call(Id::_SYSSTS, simtest::arr({5}));
                     kept = moving();
                     std::this_thread::sleep_for(std::chrono::milliseconds(50));
                 }
             }
             EXPECT_TRUE(kept);
-            back.call(21); // abortm
-            back.call(25);
+            back.call(Id::_ABORTM);
+            back.call(Id::_REL_PERMISSION);
         }
         ::kill(watcher, SIGTERM);
     }
