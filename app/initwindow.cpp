@@ -3,6 +3,7 @@
 #include "platform/clock.h"
 #include "platform/log.h"
 #include "platform/thread_name.h"
+#include "ui/fonts.h"
 #include "ui/forms.h"
 
 #include <QDebug>
@@ -81,7 +82,7 @@ void initWindow::setUpLook() {
     setWindowFlags(Qt::FramelessWindowHint | Qt::Dialog);
     textEdit->setGeometry(780, 100, 480, 260);
     textEdit->setReadOnly(true);
-    textEdit->setStyleSheet("font: bold 16pt \"esamanru\"; color: #FFFFFF; background: transparent; "
+    textEdit->setStyleSheet("font: bold 16pt " PENDANT_FONT "; color: #FFFFFF; background: transparent; "
                             "border: none; padding: 10px 10px 10px 10px;");
 }
 
