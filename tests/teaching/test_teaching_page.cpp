@@ -186,7 +186,6 @@ SharedCommandLink *TeachingPageTest::link = nullptr;
 std::shared_ptr<rblib3::Robot> TeachingPageTest::rb;
 Pendant *TeachingPageTest::pendant = nullptr;
 
-
 } // namespace
 
 TEST_F(TeachingPageTest, ProgramListHoldsTheHomeFoldersProgramsOnly) {
