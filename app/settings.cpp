@@ -30,6 +30,7 @@ const Field kFields[] = {
     {"pendant/address", &Settings::pendantAddress},
     {"teach/file_limit", nullptr, &Settings::teachFileLimit},
     {"teach/transfer", &Settings::teachTransfer},
+    {"jog/hold_limit_ms", nullptr, &Settings::holdLimitMs},
 };
 
 struct LoginField {
@@ -77,6 +78,15 @@ bool Settings::load(const QString &path, QString *error) {
     if (ini.contains("service/card")) serviceCard = ini.value("service/card").toStringList();
     if (ini.contains("pendant/update_command"))
         updateCommand = ini.value("pendant/update_command").toStringList();
+    if (holdLimitMs < kHoldLimitRange[0] || holdLimitMs > kHoldLimitRange[1]) {
+        if (error)
+            *error = QStringLiteral("jog/hold_limit_ms in %1 is %2; it takes %3 to %4")
+                         .arg(path)
+                         .arg(holdLimitMs)
+                         .arg(kHoldLimitRange[0])
+                         .arg(kHoldLimitRange[1]);
+        return false;
+    }
     if (teachTransfer != QLatin1String("ftp") && teachTransfer != QLatin1String("scp")) {
         if (error)
             *error = QStringLiteral("teach/transfer in %1 is \"%2\"; it takes ftp or scp")

@@ -24,6 +24,8 @@
 #include <QLabel>
 #include <QTreeWidget>
 
+#include <chrono>
+
 struct PendantWatches {
     std::unique_ptr<Identification> identification;
     std::unique_ptr<Alarm_Checker> alarm;
@@ -100,6 +102,7 @@ Pendant::Pendant(const Settings &settings)
     window_ = std::make_unique<MainWindow>([this] { return openTeachLink(settings_); });
     if (!settings_.updateCommand.isEmpty()) window_->selfUpdate.installCommand = settings_.updateCommand;
     connectOperatorAccess(*window_, settings_.user, settings_.engineer, settings_.expert);
+    if (window_->jog_) window_->jog_->setHoldLimit(std::chrono::milliseconds(settings_.holdLimitMs));
     wireTeachingPage(window_.get());
     MainWindow *mw = window_.get();
     window_->hooks.addTargetFromFile = [mw] { Teach_add_target_tchFilePage(mw, std::atomic_load(&mw->td)); };

@@ -197,7 +197,8 @@ public:
     // Something takes the touch away from the held button (a modal box opens):
     // a running hold stops now, on this thread, as a stale one would.
     void interruptHold();
-    // Tests on loaded or emulated machines may allow more; the program keeps HoldGuard::kLimit.
+    // HoldGuard::kLimit unless set: a board far slower than the pendant's (an
+    // emulated one) and tests on loaded machines allow more.
     void setHoldLimit(std::chrono::milliseconds limit) { guard_.setLimit(limit); }
 
     // The motion state the watch threads share with the engine.

@@ -19,11 +19,23 @@ POWER = (44, 385)
 POWER_YES = (457, 416)
 POWER_REBOOT = (629, 416)
 ENGINEER = (573, 225)
+EXPERT = (727, 225)
 ID_FIELD = (640, 316)
 PASSWORD_FIELD = (640, 412)
 LOGIN_OK = (538, 510)
 TEACHING = (135, 45)
 J1_PLUS = (1178, 176)
+# The setting page's update row, the file chooser (its first file, Open) and
+# the question's YES.
+SETTING = (222, 45)
+SELECT_FILE = (104, 511)
+FIRST_FILE = (281, 130)
+SECOND_FILE = (281, 180)
+OPEN_FILE = (1104, 613)
+UPDATE = (577, 511)
+QUESTION_YES = (524, 450)
+BOX_OK = (630, 450)
+UPDATE_LIMIT = 300
 # The on-screen keyboard's keys.
 KEYS = {"\n": (1069, 628)}
 for row, x0, y in (("1234567890", 91, 495), ("qwertyuiop", 140, 562), ("asdfghjkl", 165, 628), ("zxcvbnm", 239, 694)):
@@ -195,6 +207,51 @@ def home_page(agent, what, limit, name):
     return shot[0] if wait("the home page is on the panel", 30, drawn) is not None else None
 
 
+def log_in(agent, level, name, password):
+    """Login, the level, ID and password typed on the on-screen keyboard, OK."""
+    agent.tap(LOGIN)
+    time.sleep(3)
+    agent.tap(level)
+    for field, text in ((ID_FIELD, name), (PASSWORD_FIELD, password)):
+        agent.tap(field)
+        time.sleep(3)  # the keyboard opens
+        agent.type(text)
+        time.sleep(2)
+    agent.tap(LOGIN_OK)
+    time.sleep(3)
+
+
+def update(agent, secrets, row, version, name):
+    """As expert: Setting, Select File, the chooser's ROW, Update, YES; waits
+    for VERSION installed, then YES to the reboot and for the board to reboot.
+    When the reboot was asked for, or None."""
+    booted = agent.ask("boot")
+    log_in(agent, EXPERT, "expert", secrets["LOGIN_EXPERT_PW"])
+    agent.tap(SETTING)
+    time.sleep(3)
+    agent.tap(SELECT_FILE)
+    time.sleep(5)
+    screen(name + "-chooser")
+    agent.tap(row)
+    time.sleep(1)
+    agent.tap(OPEN_FILE)
+    time.sleep(3)
+    agent.tap(UPDATE)
+    time.sleep(3)
+    agent.tap(QUESTION_YES)
+    if wait("%s installs through the sudo rule" % version, UPDATE_LIMIT,
+            lambda: agent.try_ask("version") == version, 2) is None:
+        return None
+    time.sleep(3)
+    screen(name + "-reboot-question")
+    agent.tap(QUESTION_YES)
+    asked = time.monotonic()
+    if wait("the update's reboot reboots the board", BOOT_LIMIT,
+            lambda: agent.try_ask("boot", timeout=3) not in (None, booted), 2) is None:
+        return None
+    return asked
+
+
 def main():
     agent = Agent()
     if wait("the board's agent answers", BOOT_LIMIT,
@@ -216,16 +273,7 @@ def main():
     # and it stops on release.
     with open(os.path.join(B, "secrets")) as f:
         secrets = dict(line.strip().split("=", 1) for line in f if "=" in line)
-    agent.tap(LOGIN)
-    time.sleep(3)
-    agent.tap(ENGINEER)
-    for field, text in ((ID_FIELD, "engineer"), (PASSWORD_FIELD, secrets["LOGIN_ENGINEER_PW"])):
-        agent.tap(field)
-        time.sleep(3)  # the keyboard opens
-        agent.type(text)
-        time.sleep(2)
-    agent.tap(LOGIN_OK)
-    time.sleep(3)
+    log_in(agent, ENGINEER, "engineer", secrets["LOGIN_ENGINEER_PW"])
     agent.tap(TEACHING)
     if wait("logged in as engineer, the Teaching page opens", 30,
             lambda: differing(screen("teaching"), home) > 3000, 1) is not None:
@@ -267,10 +315,30 @@ def main():
         if home_page(agent, "the pendant's main window after the reboot", BOOT_LIMIT, "rebooted") is not None:
             say("Reboot to home page: %.0f s" % (time.monotonic() - asked))
 
+    # The self-update: as expert, the signed newer package on the USB stick is
+    # chosen and installed through the sudo rule, and the board reboots into it.
+    with open(os.path.join(B, "setup", "update-version")) as f:
+        newer = f.read().strip()
+    time.sleep(2)
+    updated = update(agent, secrets, FIRST_FILE, newer, "update")
+    if updated is not None and home_page(agent, "the updated pendant's main window", BOOT_LIMIT, "updated"):
+        say("update to home page of %s: %.0f s" % (newer, time.monotonic() - updated))
+
+        # A signed update whose program never starts: after three starts the
+        # board puts the version before it back by itself and says so.
+        broken = newer.replace("+board1", "+board2")
+        if update(agent, secrets, SECOND_FILE, broken, "broken-update") is not None:
+            if wait("the board rolls the broken update back", 3 * BOOT_LIMIT,
+                    lambda: agent.try_ask("version") == newer and agent.count("was restored") >= 1, 2):
+                if home_page(agent, "the restored pendant's main window", BOOT_LIMIT, "restored"):
+                    agent.tap(BOX_OK)  # the box that tells of the rollback
+                    time.sleep(2)
+
     # Power -> Yes: the board powers off and the emulator ends.
     time.sleep(2)
     agent.tap(POWER)
     time.sleep(3)
+    screen("power-question")
     agent.tap(POWER_YES)
     wait("Power -> Yes powers the board off", POWER_OFF_LIMIT, lambda: not qemu_running(), board_ends=True)
 

@@ -83,6 +83,30 @@ TEST(Settings, UpdateCommandKeepsItsWords) {
 
 // The teach transfer takes its two words only: a mistyped one is an error at
 // start, not a silent fall back to plain FTP.
+// The hold guard's limit may be raised for a slow board, never so far that
+// the guard is off, nor below what a busy screen can confirm.
+TEST(Settings, HoldLimitStaysWithinItsRange) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    EXPECT_EQ(Settings().holdLimitMs, 250);
+    for (const auto &[value, taken] :
+         {std::pair{99, false}, {100, true}, {3000, true}, {5000, true}, {5001, false}}) {
+        // A file of its own each: the settings reader keeps what it read of a file.
+        const QString file = dir.filePath(QStringLiteral("pendant-%1.conf").arg(value));
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QByteArray("[jog]\nhold_limit_ms=") + QByteArray::number(value) + "\n");
+        f.close();
+        Settings s;
+        QString error;
+        EXPECT_EQ(s.load(file, &error), taken) << value;
+        if (taken)
+            EXPECT_EQ(s.holdLimitMs, value);
+        else
+            EXPECT_TRUE(error.contains("takes 100 to 5000")) << error.toStdString();
+    }
+}
+
 TEST(Settings, TeachTransferIsFtpOrScp) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
