@@ -226,7 +226,18 @@ def update(agent, secrets, row, version, name):
     for VERSION installed, then YES to the reboot and for the board to reboot.
     When the reboot was asked for, or None."""
     booted = agent.ask("boot")
-    log_in(agent, EXPERT, "expert", secrets["LOGIN_EXPERT_PW"])
+    # A pendant just started may not take the first touches yet: the login is
+    # tried again until the pendant says it took it.
+    before = agent.count("Expert Mode")
+    for _ in range(3):
+        log_in(agent, EXPERT, "expert", secrets["LOGIN_EXPERT_PW"])
+        t0 = time.monotonic()
+        while agent.count("Expert Mode") <= before and time.monotonic() - t0 < 20:
+            time.sleep(1)
+        if agent.count("Expert Mode") > before:
+            break
+        agent.tap(LOGIN_CANCEL)  # a form left open
+        time.sleep(5)
     agent.tap(SETTING)
     time.sleep(3)
     agent.tap(SELECT_FILE)
