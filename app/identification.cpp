@@ -1,8 +1,8 @@
 #include "app/identification.h"
 
-#include "app/history.h"
-#include "app/robot_models.h"
 #include "device/device.h"
+#include "model/history.h"
+#include "model/robot_models.h"
 #include "platform/clock.h"
 #include "platform/log.h"
 #include "ui/environment.h"

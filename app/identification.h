@@ -6,8 +6,8 @@
 // GUI thread and the message box waits for the operator there.
 #pragma once
 
-#include "app/robot_models.h"
-#include "app/status_record.h"
+#include "model/robot_models.h"
+#include "model/status_record.h"
 
 #include <pendant_version.h>
 

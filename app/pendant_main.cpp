@@ -3,15 +3,15 @@
 // threads, then the event loop and an orderly release of the controller on the way out.
 #include "app/pendant_main.h"
 
-#include "app/exit_status.h"
-#include "app/history.h"
 #include "app/initwindow.h"
-#include "app/settings.h"
 #include "app/stop_signals.h"
 #include "app/wiring.h"
 #include "device/controller_session.h"
 #include "device/device.h"
 #include "link/shared_client.h"
+#include "model/exit_status.h"
+#include "model/history.h"
+#include "model/settings.h"
 #include "platform/clock.h"
 #include "platform/heap.h"
 #include "platform/log.h"

@@ -1,7 +1,7 @@
 // Secure-shell settings for the controller's two accounts, from the pendant's settings.
 #pragma once
 
-#include "app/settings.h"
+#include "model/settings.h"
 #include "platform/ftp/ftp.h"
 #include "platform/ssh/ssh.h"
 

@@ -2,8 +2,8 @@
 
 #include "link/controller_paths.h"
 
-#include "app/io_words.h"
-#include "app/robot_models.h"
+#include "model/io_words.h"
+#include "model/robot_models.h"
 #include "motion/jog_core.h"
 #include "motion/motion_state.h"
 #include "platform/clock.h"

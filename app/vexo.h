@@ -4,8 +4,8 @@
 // and hands every widget change to the GUI thread through signals.
 #pragma once
 
-#include "app/status_edges.h"
-#include "app/status_record.h"
+#include "model/status_edges.h"
+#include "model/status_record.h"
 #include "platform/ssh/ssh.h"
 
 #include <QObject>

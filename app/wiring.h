@@ -4,8 +4,8 @@
 #pragma once
 
 #include "app/sessions.h"
-#include "app/settings.h"
 #include "app/vexo.h"
+#include "model/settings.h"
 #include "motion/motion_state.h"
 #include "platform/ssh/ssh.h"
 

@@ -1,5 +1,5 @@
 // One status record line as the status feed reads it.
-#include "app/status_record.h"
+#include "model/status_record.h"
 
 #include <QString>
 

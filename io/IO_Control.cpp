@@ -1,7 +1,7 @@
 #include "io/IO_Control.h"
 
-#include "app/robot_models.h"
 #include "link/rblib3.h"
+#include "model/robot_models.h"
 #include "platform/clock.h"
 
 #include <iostream>

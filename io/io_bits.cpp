@@ -1,7 +1,7 @@
 #include "io/io_bits.h"
 
-#include "app/robot_models.h"
 #include "link/err.h"
+#include "model/robot_models.h"
 #include "platform/pyjson.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "motion/jog_core.h"
 
+#include "model/number_text.h"
 #include "platform/pyjson.h"
-#include "teach/teach_text.h"
 
 #include <cmath>
 #include <cstdio>

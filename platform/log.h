@@ -1,5 +1,5 @@
 // The program's log categories, one per module. Records go through Qt's
-// logging to the program-wide handler (app/history.h), which writes them in
+// logging to the program-wide handler (model/history.h), which writes them in
 // the same form whatever their category; the category lets a run tell the
 // modules apart and filter them. Text the command client, the I/O layer and
 // the command-line tools owe to standard output does not go through here.

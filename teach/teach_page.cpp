@@ -1,9 +1,9 @@
 #include "teach/teach_page.h"
 
+#include "model/number_text.h"
 #include "platform/log.h"
 #include "teach/hrk_exception.h"
 #include "teach/teach_file_link.h"
-#include "teach/teach_text.h"
 
 #include <QDebug>
 #include <QFile>

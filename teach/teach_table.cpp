@@ -1,7 +1,7 @@
 #include "teach/teach_table.h"
 
+#include "model/number_text.h"
 #include "teach/hrk_exception.h"
-#include "teach/teach_text.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,9 +1,9 @@
 #include "teach/teachfile_tool.h"
 
+#include "model/number_text.h"
 #include "teach/hrk_exception.h"
 #include "teach/teach_diff.h"
 #include "teach/teach_table.h"
-#include "teach/teach_text.h"
 #include "teach/teach_versions.h"
 #include "teach/tolvarteach_HRK.h"
 

@@ -1,8 +1,8 @@
 #include "teach/temp_teach_data.h"
 
+#include "model/number_text.h"
 #include "teach/hrk_exception.h"
 #include "teach/teach_clock.h"
-#include "teach/teach_text.h"
 
 #include <cmath>
 #include <limits>

@@ -1,8 +1,8 @@
 #include "teach/tolvarteach_HRK.h"
 
+#include "model/number_text.h"
 #include "platform/save_file.h"
 #include "teach/hrk_exception.h"
-#include "teach/teach_text.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "teach/tool_offsets.h"
 
-#include "teach/teach_text.h"
+#include "model/number_text.h"
 
 #include <cmath>
 

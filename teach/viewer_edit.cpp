@@ -1,10 +1,10 @@
 #include "teach/viewer_edit.h"
 
+#include "model/number_text.h"
 #include "motion/jog_core.h"
 #include "platform/log.h"
 #include "teach/teach_clock.h"
 #include "teach/teach_page.h"
-#include "teach/teach_text.h"
 
 #include <QDebug>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "ui/environment.h"
 
-#include "app/robot_models.h"
+#include "model/robot_models.h"
 #include "platform/clock.h"
 #include "platform/log.h"
 #include "platform/thread_name.h"

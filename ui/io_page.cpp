@@ -1,8 +1,8 @@
 #include "ui/io_page.h"
 
-#include "app/history.h"
-#include "app/robot_models.h"
 #include "io/IO_Control.h"
+#include "model/history.h"
+#include "model/robot_models.h"
 #include "ui/forms.h"
 
 #include <QAbstractButton>

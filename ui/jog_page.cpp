@@ -1,7 +1,7 @@
 #include "ui/jog_page.h"
 
-#include "app/history.h"
 #include "device/device.h"
+#include "model/history.h"
 #include "platform/log.h"
 #include "ui/cc_form.h"
 #include "ui/fonts.h"

@@ -2,7 +2,7 @@
 // form, kept apart from the widgets that show them.
 #pragma once
 
-#include "app/settings.h"
+#include "model/settings.h"
 
 #include <QString>
 

@@ -4,9 +4,9 @@
 #include "link/shared_client.h"
 #include "teach/temp_teach_data.h"
 
-#include "app/exit_status.h"
-#include "app/history.h"
 #include "device/device.h"
+#include "model/exit_status.h"
+#include "model/history.h"
 #include "motion/jog.h"
 #include "platform/log.h"
 #include "teach/teach_clock.h"

@@ -2,9 +2,9 @@
 // setting, the press-and-hold device tests and the pendant's software update.
 #include "ui/mainwindow.h"
 
-#include "app/history.h"
-#include "app/settings.h"
 #include "device/device.h"
+#include "model/history.h"
+#include "model/settings.h"
 #include "platform/log.h"
 #include "ui/setting_logic.h"
 #include "ui/style.h"

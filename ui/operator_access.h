@@ -3,7 +3,7 @@
 // EXPERT accounts from the settings.
 #pragma once
 
-#include "app/settings.h"
+#include "model/settings.h"
 
 class MainWindow;
 

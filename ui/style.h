@@ -4,7 +4,7 @@
 // same object and are added by their own modules.
 #pragma once
 
-#include "app/settings.h"
+#include "model/settings.h"
 #include "ui/login.h"
 #include "ui/style_state.h"
 

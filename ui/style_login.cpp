@@ -3,7 +3,7 @@
 #include "ui/login.h"
 #include "ui/style.h"
 
-#include "app/history.h"
+#include "model/history.h"
 #include "platform/log.h"
 #include "ui/mainwindow.h"
 #include "ui/msgbox.h"

@@ -1,7 +1,7 @@
 #include "ui/teaching_page.h"
 
-#include "app/history.h"
-#include "app/status_record.h"
+#include "model/history.h"
+#include "model/status_record.h"
 #include "motion/jog.h"
 #include "platform/log.h"
 #include "teach/hrk_exception.h"

@@ -12,12 +12,12 @@
 // bench_io [rounds (default 200)]
 #include "../support/tapped_controller.h"
 
-#include "app/io_words.h"
 #include "app/vexo.h"
 #include "app/watch.h"
 #include "device/device.h"
 #include "io/IO_Control.h"
 #include "link/rblib3.h"
+#include "model/io_words.h"
 #include "ui/io_page.h"
 #include "ui/mainwindow.h"
 

@@ -2,7 +2,7 @@
 // connected, in a temporary working directory, and a finger to touch it.
 #pragma once
 
-#include "app/settings.h"
+#include "model/settings.h"
 #include "screen_shot.h"
 #include "ui/forms.h"
 #include "ui/mainwindow.h"

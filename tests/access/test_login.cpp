@@ -2,10 +2,10 @@
 // controller: what each level unlocks, the history lines, the teach-mode
 // marker on the controller, the refusals, and that no password is written.
 #include "access_fixture.h"
-#include "app/history.h"
 #include "app/wiring.h"
 #include "controller_env.h"
 #include "gui_wait.h"
+#include "model/history.h"
 
 #include <QFrame>
 #include <QLabel>

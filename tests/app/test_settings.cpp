@@ -1,6 +1,6 @@
 // Where the pendant's settings come from, and the template the package
 // installs for the integrator.
-#include "app/settings.h"
+#include "model/settings.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
-#include "app/status_edges.h"
-#include "app/status_record.h"
+#include "model/status_edges.h"
+#include "model/status_record.h"
 
 #include <gtest/gtest.h>
 

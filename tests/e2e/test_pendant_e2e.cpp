@@ -1,10 +1,10 @@
 // The whole pendant against the virtual controller: the main window built on
 // the real forms (offscreen), the status reader over real SSH, and a move
 // commanded through the command link showing up in the position labels.
-#include "app/exit_status.h"
 #include "app/wiring.h"
 #include "controller_env.h"
 #include "gui_wait.h"
+#include "model/exit_status.h"
 #include "running_pendant.h"
 #include "teach/temp_teach_data.h"
 #include "teach/tolvarteach_HRK.h"

@@ -1,6 +1,6 @@
 // Diagnostic log and operation history against real files in temporary folders
 // and a real form loaded with QUiLoader.
-#include "app/history.h"
+#include "model/history.h"
 #include "platform/log.h"
 
 #include <QBuffer>

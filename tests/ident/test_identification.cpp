@@ -1,10 +1,10 @@
 // Robot identification on the real main form: the model table, the
 // compatibility gate with its box, status label, top bar and history line,
 // and identification from the virtual controller's first status record.
-#include "app/history.h"
 #include "app/identification.h"
 #include "app/vexo.h"
 #include "device/device.h"
+#include "model/history.h"
 #include "sim_controller.h"
 #include "tests/shell/stage_dir.h"
 #include "ui/environment.h"

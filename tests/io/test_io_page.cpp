@@ -2,10 +2,10 @@
 // (offscreen), each built from its own objects around one IOSet against the
 // virtual controller: the output buttons of both pages, what the monitor
 // paints, paging and the panel switch.
-#include "app/history.h"
 #include "gui_wait.h"
 #include "io/IO_Control.h"
 #include "io_controller.h"
+#include "model/history.h"
 #include "ui/forms.h"
 #include "ui/io_page.h"
 #include "ui/msgbox.h"

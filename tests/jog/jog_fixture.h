@@ -6,10 +6,10 @@
 #include "jog_wire.h"
 #include "wire_tap.h"
 
-#include "app/history.h"
 #include "device/device.h"
 #include "link/rblib3.h"
 #include "link/shared_client.h"
+#include "model/history.h"
 #include "motion/jog.h"
 #include "platform/clock.h"
 #include "sim_process.h"

@@ -1,6 +1,6 @@
 // The jog engine's numbers and decisions, without widgets or a controller.
+#include "model/number_text.h"
 #include "motion/jog_core.h"
-#include "teach/teach_text.h"
 
 #include <gtest/gtest.h>
 

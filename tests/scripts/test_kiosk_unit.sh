@@ -27,7 +27,7 @@ service() {
     section == "[Service]" && index($0, key "=") == 1 { print substr($0, length(key) + 2) }' "$UNIT"
 }
 # status NAME: the exit status the program's code gives NAME.
-status() { sed -n "s/^constexpr int $1 = \([0-9]*\);.*/\1/p" "$SRC/app/exit_status.h"; }
+status() { sed -n "s/^constexpr int $1 = \([0-9]*\);.*/\1/p" "$SRC/model/exit_status.h"; }
 
 . "$(dirname "${BASH_SOURCE[0]}")/wait_for.sh"
 
@@ -37,7 +37,7 @@ POWER_OFF=$(status kPowerOff)
 REBOOT=$(status kReboot)
 LINK_LOST=$(status kLinkLost)
 for s in STOPPED STARTUP_FAILED POWER_OFF REBOOT LINK_LOST; do
-  [ -n "${!s}" ] || fail "exit status $s not found in app/exit_status.h"
+  [ -n "${!s}" ] || fail "exit status $s not found in model/exit_status.h"
 done
 
 # --- systemd accepts the unit ---------------------------------------------------

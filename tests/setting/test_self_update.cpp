@@ -1,6 +1,6 @@
 // The setting page's software update with the real update helper: it checks
 // signatures with gpgv and installs with dpkg into a scratch root of its own.
-#include "app/history.h"
+#include "model/history.h"
 #include "setting_wd.h"
 #include "tests/support/gui_wait.h"
 #include "ui/mainwindow.h"

@@ -2,10 +2,10 @@
 // their files across restarts, the clock setting reaching the virtual
 // controller's root session, and the press-and-hold device tests on the
 // development device layer.
-#include "app/settings.h"
 #include "device/controller_session.h"
 #include "device/device.h"
 #include "log_capture.h"
+#include "model/settings.h"
 #include "services_fixture.h"
 #include "setting_wd.h"
 #include "sim/services/controller_clock.h"

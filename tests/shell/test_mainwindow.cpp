@@ -1,7 +1,7 @@
 // The main window on the real forms: start state, navigation between pages
 // and toolbars, the deferred table fill, the power dialog and the routing of
 // touches on editable fields.
-#include "app/exit_status.h"
+#include "model/exit_status.h"
 #include "stage_dir.h"
 #include "ui/mainwindow.h"
 #include "ui/style.h"

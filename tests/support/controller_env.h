@@ -9,8 +9,8 @@
 // qx90-sim program built.
 #pragma once
 
-#include "app/settings.h"
 #include "link/controller_paths.h"
+#include "model/settings.h"
 #include "sim_process.h"
 
 #include <QDir>

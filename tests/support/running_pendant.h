@@ -5,9 +5,9 @@
 // test keeps them up to answer them itself.
 #pragma once
 
-#include "app/settings.h"
 #include "app/wiring.h"
 #include "link/shared_client.h"
+#include "model/settings.h"
 #include "ui/msgbox.h"
 
 #include <memory>

@@ -2,12 +2,12 @@
 // gates from the live status record, its buffered-motion reset and its end on
 // a bad answer; the link watch's controller script, probe and termination;
 // the I/O watch waiting for the first record.
-#include "app/exit_status.h"
-#include "app/io_words.h"
 #include "app/vexo.h"
 #include "app/watch.h"
 #include "link/command_ids.h"
 #include "link/shared_client.h"
+#include "model/exit_status.h"
+#include "model/io_words.h"
 #include "motion/motion_state.h"
 #include "tests/ident/sim_controller.h"
 #include "tests/sim/sim_test_util.h"

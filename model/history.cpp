@@ -1,4 +1,4 @@
-#include "app/history.h"
+#include "model/history.h"
 
 #include "platform/log.h"
 #include "platform/save_file.h"

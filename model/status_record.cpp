@@ -1,6 +1,6 @@
-#include "status_record.h"
+#include "model/status_record.h"
 
-#include "app/robot_models.h"
+#include "model/robot_models.h"
 
 #include <algorithm>
 

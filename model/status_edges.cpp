@@ -1,4 +1,4 @@
-#include "status_edges.h"
+#include "model/status_edges.h"
 
 RoundActions StatusEdges::step(const StatusRecord &r) {
     RoundActions a;

@@ -4,7 +4,7 @@
 // record.
 #pragma once
 
-#include "app/status_record.h"
+#include "model/status_record.h"
 
 #include <optional>
 

@@ -1,4 +1,4 @@
-#include "io_words.h"
+#include "model/io_words.h"
 
 #include <mutex>
 
