@@ -7,14 +7,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QListWidget>
-#include <QMetaObject>
 #include <QMutexLocker>
-#include <QPlainTextEdit>
 #include <QRecursiveMutex>
-#include <QTextEdit>
-#include <QThread>
-#include <QWidget>
 
 #include <algorithm>
 #include <cstdio>
@@ -184,10 +178,8 @@ bool writeWhole(const QString &fileName, const QByteArray &content) {
 
 } // namespace
 
-History::History(QWidget *form, const QString &dir, Clock clock)
-    : form_(form), dir_(dir), clock_(std::move(clock)) {
-    if (form_) box_ = form_->findChild<QWidget *>(QStringLiteral("historyLine"));
-}
+History::History(const QString &dir, Clock clock, QObject *parent)
+    : QObject(parent), dir_(dir), clock_(std::move(clock)) {}
 
 void History::record(const QString &log) {
     const QString time =
@@ -195,8 +187,6 @@ void History::record(const QString &log) {
     set_historyFile(log, time);
     save_historyFile(log, time);
 }
-
-QWidget *History::box() const { return box_.data(); }
 
 QString History::path(const QString &name) const { return QDir(dir_).filePath(name); }
 
@@ -207,32 +197,10 @@ QString History::fileForNumber(const QString &number) const {
 }
 
 void History::set_historyFile(const QString &log, const QString &time) {
-    QWidget *box = this->box();
-    if (!box) return;
-    const QString text = time + QLatin1Char(' ') + log;
-    auto append = [box, text] {
-        if (auto *te = qobject_cast<QTextEdit *>(box))
-            te->append(text);
-        else if (auto *pe = qobject_cast<QPlainTextEdit *>(box))
-            pe->appendPlainText(text);
-        else if (auto *lw = qobject_cast<QListWidget *>(box))
-            lw->addItem(text);
-    };
-    if (QThread::currentThread() == box->thread())
-        append();
-    else
-        QMetaObject::invokeMethod(box, append, Qt::QueuedConnection);
+    emit shown(time + QLatin1Char(' ') + log);
 }
 
-void History::clear_historyFile() {
-    QWidget *box = this->box();
-    if (auto *te = qobject_cast<QTextEdit *>(box))
-        te->clear();
-    else if (auto *pe = qobject_cast<QPlainTextEdit *>(box))
-        pe->clear();
-    else if (auto *lw = qobject_cast<QListWidget *>(box))
-        lw->clear();
-}
+void History::clear_historyFile() { emit cleared(); }
 
 void History::setControllerData(const QString &serial) {
     QMutexLocker lock(&mutex_);

@@ -5,17 +5,16 @@
 // file "Infolog" and to standard error. Debug records are dropped; the rest of
 // the program logs through its modules' categories (platform/log.h).
 //
-// Operation history: what the operator did, shown in the setting page's
-// history box for this run and kept in a ring of three text files.
+// Operation history: what the operator did, kept in a ring of three text
+// files and handed line by line to whoever shows this run's events (the
+// setting page's history box, connected by ui/history_box.h).
 #pragma once
 
 #include <QMutex>
-#include <QPointer>
+#include <QObject>
 #include <QString>
 #include <cstdint>
 #include <functional>
-
-class QWidget;
 
 // Installs the program-wide message handler writing to `dir`/Infolog and the
 // console. The file rolls over once the next record would reach `maxBytes`;
@@ -28,24 +27,23 @@ bool installLogger(const QString &dir = QStringLiteral("."), std::int64_t maxByt
 // Restores Qt's default handler and closes the log file.
 void uninstallLogger();
 
-class History {
+class History : public QObject {
+    Q_OBJECT
 public:
     // The time stamp of an event, "YYYY-MM-DD hh:mm:ss".
     using Clock = std::function<QString()>;
 
-    // `form` is the main form holding the history box `historyLine`; `dir` is
-    // where the history files live (the working directory in the program);
-    // `clock` stamps the events (the pendant clock in the program; the host's
-    // local time when empty).
-    explicit History(QWidget *form, const QString &dir = QStringLiteral("."), Clock clock = {});
+    // `dir` is where the history files live (the working directory in the
+    // program); `clock` stamps the events (the pendant clock in the program;
+    // the host's local time when empty).
+    explicit History(const QString &dir = QStringLiteral("."), Clock clock = {}, QObject *parent = nullptr);
 
-    // Records one operator event: stamps it with the clock now, shows it in the
-    // history box and saves it to the ring, with the same stamp. Every event
-    // of the program goes through here. Safe from any thread.
+    // Records one operator event: stamps it with the clock now, shows it and
+    // saves it to the ring, with the same stamp. Every event of the program
+    // goes through here. Safe from any thread.
     void record(const QString &log);
 
-    // Shows "time event" as a new line of the history box. Safe from any
-    // thread: the box is updated on its own thread.
+    // Shows "time event" as a new line (emits shown). Safe from any thread.
     void set_historyFile(const QString &log, const QString &time);
     // Appends "time serial<TAB>event" to the current file of the ring. Safe
     // from any thread; one append finishes before the next begins.
@@ -53,7 +51,7 @@ public:
     // Reads the number of the current ring file into memory, creating the
     // number file with 1 when it is missing.
     void check_historyNum();
-    // Empties the history box only; the files are kept.
+    // Empties what shows this run's events (emits cleared); the files are kept.
     void clear_historyFile();
 
     // Text between time stamp and event in the files: the robot's serial once known.
@@ -80,6 +78,12 @@ public:
     // failed: "... Fail: not signed by a trusted key"
     static QString updateText(const QString &packagePath, bool success, const QString &why = {});
 
+signals:
+    // A new line to show, emitted on the thread that recorded the event: a
+    // widget connected with itself as context gets it on its own thread.
+    void shown(const QString &line);
+    void cleared();
+
 private:
     QString path(const QString &name) const;
     QString fileForNumber(const QString &number) const;
@@ -87,11 +91,6 @@ private:
     bool writeNumberLocked(const QString &number);
     void appendLocked(const QString &fileName, const QByteArray &line);
 
-    QWidget *box() const;
-
-    QPointer<QWidget> form_;
-    // Found once on the GUI thread, so that worker threads never walk the widget tree.
-    QPointer<QWidget> box_;
     QString dir_;
     Clock clock_;
     mutable QMutex mutex_;

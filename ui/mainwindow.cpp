@@ -14,6 +14,7 @@
 #include "teach/teach_uploads.h"
 #include "ui/forms.h"
 #include "ui/help.h"
+#include "ui/history_box.h"
 #include "ui/io_page.h"
 #include "ui/jog_page.h"
 #include "ui/keyboard.h"
@@ -187,7 +188,8 @@ void MainWindow::createControllers() {
     // Page controllers and the objects they share are made here, in this
     // order: operation history, jog engine, style object, I/O page, teach
     // file link, help viewer, keypad and keyboards, message box.
-    history = std::make_unique<History>(this, QStringLiteral("."), device::stampText);
+    history = std::make_unique<History>(QStringLiteral("."), device::stampText);
+    ui::showHistoryIn(*history, this);
     auto rollback = [this] {
         if (hooks.rollbackTeachTargetWidget) hooks.rollbackTeachTargetWidget();
     };

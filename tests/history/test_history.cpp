@@ -2,6 +2,7 @@
 // and a real form loaded with QUiLoader.
 #include "model/history.h"
 #include "platform/log.h"
+#include "ui/history_box.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -142,7 +143,8 @@ protected:
         ASSERT_TRUE(form);
         box = form->findChild<QTextEdit *>("historyLine");
         ASSERT_TRUE(box);
-        history = std::make_unique<History>(form.get(), dir.path());
+        history = std::make_unique<History>(dir.path());
+        ui::showHistoryIn(*history, form.get());
     }
     QString file(const char *name) const { return dir.filePath(name); }
 
@@ -213,7 +215,7 @@ TEST_F(HistoryTest, DamagedNumberFileRestartsTheRingWithoutLosingTheEvent) {
         SCOPED_TRACE(content.toStdString());
         QFile::remove(file("history.txt"));
         writeFile(file("historyNum.txt"), content);
-        History fresh(form.get(), dir.path());
+        History fresh(dir.path());
         fresh.save_historyFile("tool Changed to 3", "2024-03-07 09:05:01");
         EXPECT_EQ(readAll(file("historyNum.txt")), "1\n");
         EXPECT_EQ(readAll(file("history.txt")), "2024-03-07 09:05:01 \ttool Changed to 3\n");
@@ -229,7 +231,7 @@ TEST_F(HistoryTest, UnreadableNumberFileKeepsTheLastNumberOrStartsAtOne) {
     // Once a number is known it is kept while the file stays unreadable.
     ASSERT_TRUE(QDir(dir.path()).rmdir("historyNum.txt"));
     writeFile(file("historyNum.txt"), "3\n");
-    History second(form.get(), dir.path());
+    History second(dir.path());
     second.check_historyNum();
     ASSERT_EQ(second.historyNum(), "3");
     ASSERT_TRUE(QFile::remove(file("historyNum.txt")));
@@ -241,8 +243,9 @@ TEST_F(HistoryTest, UnreadableNumberFileKeepsTheLastNumberOrStartsAtOne) {
 TEST_F(HistoryTest, RecordStampsOnceAndWritesBoxAndFileAlike) {
     // Each reading of the clock gives a new second: box and file must share one.
     int tick = 0;
-    History stamped(form.get(), dir.path(),
+    History stamped(dir.path(),
                     [&tick] { return QString("2024-03-07 09:05:%1").arg(++tick, 2, 10, QChar('0')); });
+    ui::showHistoryIn(stamped, form.get());
     stamped.record("moveto target Button Pressed");
     stamped.record("moveto target Button Released");
     EXPECT_EQ(box->toPlainText(), "2024-03-07 09:05:01 moveto target Button Pressed\n2024-03-07 09:05:02 "

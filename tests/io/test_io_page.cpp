@@ -7,6 +7,7 @@
 #include "io_controller.h"
 #include "model/history.h"
 #include "ui/forms.h"
+#include "ui/history_box.h"
 #include "ui/io_page.h"
 #include "ui/msgbox.h"
 #include "work_dir.h"
@@ -33,7 +34,8 @@ protected:
         wd_ = std::make_unique<simtest::WorkDir>();
         form_.reset(ui::loadForm("TP_9.ui"));
         ASSERT_TRUE(form_);
-        history_ = std::make_unique<History>(form_.get());
+        history_ = std::make_unique<History>();
+        ui::showHistoryIn(*history_, form_.get());
         io_ = std::make_unique<IOSet>(client);
         page_ = std::make_unique<IoPage>(form_.get(), *io_, &status_, history_.get());
         teach_ = std::make_unique<TeachOutputs>(form_.get(), *io_, &status_, history_.get());
