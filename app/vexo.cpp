@@ -112,10 +112,13 @@ void VEXO::round() {
         check_list[i] = r.checkList[i];
     svon = r.svon;
     emo = r.emo;
-    io_words::AIO_Arr = r.aio;
     QString di, dout;
-    io_words::DIO_Arr = matchDIOShmAddr(r.modelname, r.dioText, r.externalIn, r.externalOut, &di, &dout);
-    if (robot_models::hasExternalIo(r.modelname)) io_words::setExternalWords(di, dout);
+    const long long dio = matchDIOShmAddr(r.modelname, r.dioText, r.externalIn, r.externalOut, &di, &dout);
+    if (IoWords *words = hooks_.ioWords) {
+        words->setArm(r.aio);
+        words->setDigital(dio);
+        if (robot_models::hasExternalIo(r.modelname)) words->setExternalWords(di, dout);
+    }
     {
         std::lock_guard<std::mutex> lock(textMutex_);
         modelname_ = r.modelname;

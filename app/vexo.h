@@ -18,6 +18,7 @@
 namespace motion {
 class MotionState;
 }
+class IoWords;
 
 class VEXO : public QObject {
     Q_OBJECT
@@ -36,6 +37,8 @@ public:
         std::function<void(const QString &title, const QString &text)> notice;
         // The status line's text and whether a motion's own text stands in it.
         motion::MotionState *motion = nullptr;
+        // The I/O words each round publishes.
+        IoWords *ioWords = nullptr;
     };
 
     VEXO(platform::ssh::SshSettings session, Hooks hooks, QObject *parent = nullptr);

@@ -257,17 +257,18 @@ void Socket_Checker::terminate() {
 
 // --- IO_Checker --------------------------------------------------------------------
 
-IO_Checker::IO_Checker(const VEXO &reader, Monitor monitor) : reader_(reader), monitor_(std::move(monitor)) {}
+IO_Checker::IO_Checker(const VEXO &reader, const IoWords &words, Monitor monitor)
+    : reader_(reader), words_(words), monitor_(std::move(monitor)) {}
 
 IO_Checker::~IO_Checker() { stop(); }
 
 void IO_Checker::round() {
     const bool ok = monitor_.check_DI ? monitor_.check_DI() : true;
     if (!ok) return;
-    const long long aio = io_words::AIO_Arr;
+    const long long aio = words_.arm();
     if (monitor_.check_AI) monitor_.check_AI(aio);
     if (monitor_.setModel) monitor_.setModel(reader_.modelname().left(3));
-    if (monitor_.check_DO) monitor_.check_DO(io_words::DIO_Arr);
+    if (monitor_.check_DO) monitor_.check_DO(words_.digital());
     if (monitor_.check_AO) monitor_.check_AO(aio);
 }
 

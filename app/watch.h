@@ -21,6 +21,7 @@
 #include <vector>
 
 class IOSet;
+class IoWords;
 class VEXO;
 
 // Start, stop and join of one loop thread with a stop flag.
@@ -145,7 +146,8 @@ public:
         std::function<void(long long aio)> check_AO;
     };
 
-    IO_Checker(const VEXO &reader, Monitor monitor = {});
+    // `words` are those `reader` publishes.
+    IO_Checker(const VEXO &reader, const IoWords &words, Monitor monitor = {});
     ~IO_Checker() override;
 
     void round();
@@ -156,6 +158,7 @@ protected:
 
 private:
     const VEXO &reader_;
+    const IoWords &words_;
     Monitor monitor_;
 };
 

@@ -167,6 +167,7 @@ void Pendant::wireStatusReader() {
     h.printDateTime = [ident] { ident->print_dateTime(); };
     // The status reader's session is opened again once when the controller
     // closed it between two rounds, so a restarted service does not end the feed.
+    h.ioWords = &ioWords_;
     vexo_ = std::make_unique<VEXO>(reopening(userSession(settings_)), h);
 
     static const char *kLabels[] = {"Tch_Cur_X",  "Tch_Cur_Y",       "Tch_Cur_Z",  "Tch_Cur_RZ", "Tch_Cur_RY",
@@ -208,7 +209,7 @@ void Pendant::startThreads() {
     watches_->socket->connect();
     watches_->socket->start();
     // The window's I/O outlives the watch: shutdown() stops it first.
-    watches_->io = std::make_unique<IO_Checker>(*vexo_, ioMonitor(*window_->io));
+    watches_->io = std::make_unique<IO_Checker>(*vexo_, ioWords_, ioMonitor(*window_->io));
     watches_->io->start();
 }
 

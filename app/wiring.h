@@ -5,6 +5,7 @@
 
 #include "app/sessions.h"
 #include "app/vexo.h"
+#include "model/io_words.h"
 #include "model/settings.h"
 #include "motion/motion_state.h"
 #include "platform/ssh/ssh.h"
@@ -50,6 +51,7 @@ private:
     motion::MotionState &motionState();
 
     const Settings &settings_;
+    IoWords ioWords_; // the status reader writes them, the I/O watch reads them
     std::unique_ptr<MainWindow> window_;
     std::unique_ptr<VEXO> vexo_;
     std::unique_ptr<PendantWatches> watches_; // identification and the watch threads

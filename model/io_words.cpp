@@ -1,31 +1,17 @@
 #include "model/io_words.h"
 
-#include <mutex>
-
-namespace io_words {
-
-std::atomic<long long> AIO_Arr{0};
-std::atomic<long long> DIO_Arr{0};
-
-namespace {
-std::mutex mutex;
-QString di, dout;
-} // namespace
-
-QString DI_Arr() {
-    std::lock_guard<std::mutex> lock(mutex);
-    return di;
+QString IoWords::externalIn() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return externalIn_;
 }
 
-QString DO_Arr() {
-    std::lock_guard<std::mutex> lock(mutex);
-    return dout;
+QString IoWords::externalOut() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return externalOut_;
 }
 
-void setExternalWords(const QString &d, const QString &o) {
-    std::lock_guard<std::mutex> lock(mutex);
-    di = d;
-    dout = o;
+void IoWords::setExternalWords(const QString &in, const QString &out) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    externalIn_ = in;
+    externalOut_ = out;
 }
-
-} // namespace io_words

@@ -67,9 +67,10 @@ int main(int argc, char **argv) {
     IoPage page(&window, io, window.statusLbl, window.history.get());
     TeachOutputs teach(&window, io, window.statusLbl, window.history.get());
     VEXO idle(platform::ssh::SshSettings{}, VEXO::Hooks{});
-    IO_Checker watch(idle, ioMonitor(io));
-    io_words::AIO_Arr = (1 << 16) | 1;
-    io_words::DIO_Arr = 1 << 17;
+    IoWords words;
+    IO_Checker watch(idle, words, ioMonitor(io));
+    words.setArm((1 << 16) | 1);
+    words.setDigital(1 << 17);
 
     // Baseline: one bare read exchange through the same client and relay.
     const Cost bare = measure(

@@ -41,7 +41,9 @@ class WatchTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         controller = std::make_unique<simtest::SimController>();
-        reader = std::make_unique<VEXO>(controller->userSettings(), VEXO::Hooks{});
+        VEXO::Hooks hooks;
+        hooks.ioWords = &words;
+        reader = std::make_unique<VEXO>(controller->userSettings(), hooks);
         reader->connect();
         reader->start();
         auto rb = std::make_shared<rblib3::Robot>("127.0.0.1", controller->sim->commandPort());
@@ -75,10 +77,12 @@ protected:
     }
 
     static std::unique_ptr<simtest::SimController> controller;
+    static IoWords words; // the reader's
     static std::unique_ptr<VEXO> reader;
     motion::MotionState motion; // as the jog engine's
 };
 std::unique_ptr<simtest::SimController> WatchTest::controller;
+IoWords WatchTest::words;
 std::unique_ptr<VEXO> WatchTest::reader;
 
 TEST_F(WatchTest, AlarmFlagsBecomeMotionGatesOnlyWhileTheRobotMoves) {
@@ -295,14 +299,14 @@ TEST_F(WatchTest, IoWatchWaitsForTheFirstRecordThenRefreshes) {
     m.setModel = [&model](const QString &code) { model = code; };
     m.check_DO = [&dio](long long word) { dio = word; };
     {
-        IO_Checker waiting(idle, m);
+        IO_Checker waiting(idle, words, m);
         waiting.start();
         simtest::waitFor([] { return false; }, 0.3);
         EXPECT_EQ(rounds.load(), 0);
     }
     sim().controlOk("io 0 165");
-    ASSERT_TRUE(simtest::waitFor([] { return io_words::DIO_Arr == 165; }));
-    IO_Checker io(*reader, m);
+    ASSERT_TRUE(simtest::waitFor([] { return words.digital() == 165; }));
+    IO_Checker io(*reader, words, m);
     io.period = 0.05;
     io.start();
     ASSERT_TRUE(simtest::waitFor([&] { return rounds >= 2; }));
