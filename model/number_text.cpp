@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 namespace teachtext {
 
@@ -84,6 +86,48 @@ std::string pyStr(const pyjson::Value &v) {
     case pyjson::Value::Type::String: return v.asString();
     default: return pyjson::dumps(v);
     }
+}
+
+double roundTo(double value, int digits) {
+    if (!std::isfinite(value)) return value;
+    // printf works from the exact binary value and breaks exact ties to even.
+    char buf[512];
+    std::snprintf(buf, sizeof buf, "%.*f", digits, value);
+    return std::strtod(buf, nullptr);
+}
+
+std::optional<long long> parseMultiturn(const QString &text) {
+    QString t = text.trimmed();
+    if (t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) t = t.mid(2);
+    bool ok = false;
+    const long long v = t.toLongLong(&ok, 16);
+    if (!ok || v < 0) return std::nullopt;
+    return v;
+}
+
+QString multiturnText(long long value) {
+    return QStringLiteral("0x") + QStringLiteral("%1").arg(value, 6, 16, QLatin1Char('0')).toUpper();
+}
+
+CcDigits ccDigitsFromText(const QString &text) {
+    CcDigits d{};
+    for (std::size_t joint = 0; joint < 6; ++joint) {
+        const int pos = 7 - static_cast<int>(joint);
+        if (pos >= text.size()) continue;
+        const QChar c = text.at(pos).toUpper();
+        if (c == QLatin1Char('F') || c == QLatin1Char('0') || c == QLatin1Char('1'))
+            d[joint] = static_cast<char>(c.toLatin1());
+    }
+    return d;
+}
+
+std::optional<QString> ccTextFromDigits(const CcDigits &digits) {
+    QString text = QStringLiteral("0x");
+    for (std::size_t k = 6; k-- > 0;) {
+        if (!digits[k]) return std::nullopt;
+        text += QLatin1Char(digits[k]);
+    }
+    return text;
 }
 
 } // namespace teachtext

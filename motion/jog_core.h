@@ -6,6 +6,8 @@
 // widgets, call these and talk to the controller.
 #pragma once
 
+#include "model/number_text.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -19,9 +21,13 @@ namespace jogcore {
 
 using Vec6 = std::array<double, 6>;
 
-// `value` rounded to `digits` decimals from its exact stored value, ties to
-// the even digit (2.675 -> 2.67, 0.125 -> 0.12).
-double roundTo(double value, int digits);
+// Shared with the teach data: rounding, the multiturn and crossover counter texts.
+using teachtext::CcDigits;
+using teachtext::ccDigitsFromText;
+using teachtext::ccTextFromDigits;
+using teachtext::multiturnText;
+using teachtext::parseMultiturn;
+using teachtext::roundTo;
 
 // --- Speeds and pitches -------------------------------------------------------------
 
@@ -102,22 +108,7 @@ struct TargetFields {
 // text that is no number at all, or a multiturn word that is not hexadecimal.
 TargetFields parseTargetFields(const std::array<QString, 12> &numbers, const QString &posture,
                                const QString &multiturn);
-// A multiturn text: "0x" optional, then hexadecimal digits.
-std::optional<long long> parseMultiturn(const QString &text);
-// "0x" and six upper-case hexadecimal digits.
-QString multiturnText(long long value);
 QString fieldText(double value); // "%0.3f", never "-0.000"
-
-// --- Crossover counter choices ----------------------------------------------------------------
-// The pendant offers "F", "0" or "1" per joint. Index 0 is J1, 5 is J6; an
-// unset joint holds '\0'.
-using CcDigits = std::array<char, 6>;
-// The digit of each joint from a "0x" text (J6 first, so J1 is the last of
-// the six); a joint whose digit is not F, 0 or 1 (or a text too short) stays
-// unset.
-CcDigits ccDigitsFromText(const QString &text);
-// "0x" + J6 ... J1; nothing when a joint is unset.
-std::optional<QString> ccTextFromDigits(const CcDigits &digits);
 
 // --- Target list ----------------------------------------------------------------------------
 

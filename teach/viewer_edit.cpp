@@ -1,7 +1,6 @@
 #include "teach/viewer_edit.h"
 
 #include "model/number_text.h"
-#include "motion/jog_core.h"
 #include "platform/log.h"
 #include "teach/teach_clock.h"
 #include "teach/teach_page.h"
@@ -78,7 +77,7 @@ bool readValue(int column, const QString &text, pyjson::Value &out, SaveResult::
         why = SaveResult::BadNumber;
         // nan would make the cell missing and inf is no place to move to.
         if (!teachtext::parseReal(s, v) || !std::isfinite(v)) return false;
-        out = pyjson::Value(jogcore::roundTo(v, 3));
+        out = pyjson::Value(teachtext::roundTo(v, 3));
         return true;
     }
     if (column == kPostureColumn) {
@@ -92,8 +91,8 @@ bool readValue(int column, const QString &text, pyjson::Value &out, SaveResult::
         why = SaveResult::BadMulti;
         const QString t = text.trimmed();
         const bool sixDigits = t.size() == 8 && t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive) &&
-                               jogcore::ccTextFromDigits(jogcore::ccDigitsFromText(t));
-        const std::optional<long long> v = sixDigits ? jogcore::parseMultiturn(t) : std::nullopt;
+                               teachtext::ccTextFromDigits(teachtext::ccDigitsFromText(t));
+        const std::optional<long long> v = sixDigits ? teachtext::parseMultiturn(t) : std::nullopt;
         if (!v) return false;
         out = pyjson::Value(*v);
         return true;
