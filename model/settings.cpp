@@ -78,13 +78,15 @@ bool Settings::load(const QString &path, QString *error) {
     if (ini.contains("service/card")) serviceCard = ini.value("service/card").toStringList();
     if (ini.contains("pendant/update_command"))
         updateCommand = ini.value("pendant/update_command").toStringList();
-    if (holdLimitMs < kHoldLimitRange[0] || holdLimitMs > kHoldLimitRange[1]) {
+    const auto lowest = holdlimit::kHoldLimitRange[0].count(),
+               highest = holdlimit::kHoldLimitRange[1].count();
+    if (holdLimitMs < lowest || holdLimitMs > highest) {
         if (error)
             *error = QStringLiteral("jog/hold_limit_ms in %1 is %2; it takes %3 to %4")
                          .arg(path)
                          .arg(holdLimitMs)
-                         .arg(kHoldLimitRange[0])
-                         .arg(kHoldLimitRange[1]);
+                         .arg(lowest)
+                         .arg(highest);
         return false;
     }
     if (teachTransfer != QLatin1String("ftp") && teachTransfer != QLatin1String("scp")) {

@@ -7,7 +7,7 @@
 #include "link/controller_paths.h"
 #include "link/ports.h"
 #include "link/rblib3.h"
-#include "motion/hold_guard.h"
+#include "model/hold_limit.h"
 
 #include <QString>
 #include <QStringList>
@@ -37,12 +37,8 @@ struct Settings {
     // the secure shell's password, crosses the cell network in clear), or
     // "scp", secure copy over the verified secure-shell session.
     QString teachTransfer = "ftp";
-    // How old the screen's last "still held" may be before a hold-to-run
-    // motion is stopped, in ms. Only a board far slower than the pendant's
-    // (an emulated one) needs more; kHoldLimitRange bounds it, so that no
-    // setting turns the guard off.
-    int holdLimitMs = static_cast<int>(motion::HoldGuard::kLimit.count());
-    static constexpr int kHoldLimitRange[2] = {100, 5000};
+    // The hold-to-run guard's limit in ms, within holdlimit::kHoldLimitRange.
+    int holdLimitMs = static_cast<int>(holdlimit::kHoldLimit.count());
     LoginAccount user, engineer, expert;
     // Service-contact card used when "asInfo.txt" does not exist yet.
     QStringList serviceCard = {"QX90 Robotics Service", "service@qx90.example", "+00 0000 0000",

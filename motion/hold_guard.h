@@ -10,6 +10,8 @@
 // the Running state, so a stop is made once.
 #pragma once
 
+#include "model/hold_limit.h"
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -22,7 +24,7 @@ namespace motion {
 class HoldGuard {
 public:
     // How old the last confirmation may be before the motion is stopped.
-    static constexpr std::chrono::milliseconds kLimit{250};
+    static constexpr std::chrono::milliseconds kLimit = holdlimit::kHoldLimit;
     // How often the screen confirms: several confirmations fit in the limit,
     // so one late timer tick alone does not stop a motion.
     static constexpr std::chrono::milliseconds kConfirmPeriod{50};
