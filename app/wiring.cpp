@@ -155,15 +155,19 @@ void Pendant::wireStatusReader() {
             if (mw->jog_) mw->jog_->setEncoderResetPosition(joints);
         });
     };
-    watches_->identification =
-        std::make_unique<Identification>(mw, mw->style ? mw->style->modelEnv.get() : nullptr, ih);
+    environment::ModelEnvironment *env = mw->style ? mw->style->modelEnv.get() : nullptr;
+    watches_->identification = std::make_unique<Identification>(mw, env, ih);
     Identification *ident = watches_->identification.get();
     h.identify = [this, ident](const StatusRecord &r) {
         ident->identify(r);
         if (vexo_) vexo_->setStandingMessage(ident->failure());
     };
-    h.firstRecordDone = [] { style::ServoFlag = 0; };
-    h.setServo = [](bool on) { style::setServo(on); };
+    h.firstRecordDone = [env] {
+        if (env) env->setFirstRecordDone();
+    };
+    h.setServo = [env](bool on) {
+        if (env) env->setServo(on);
+    };
     h.printDateTime = [ident] { ident->print_dateTime(); };
     // The status reader's session is opened again once when the controller
     // closed it between two rounds, so a restarted service does not end the feed.

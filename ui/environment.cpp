@@ -5,6 +5,7 @@
 #include "platform/log.h"
 #include "platform/thread_name.h"
 #include "ui/fonts.h"
+#include "ui/forms.h"
 
 #include <QAbstractButton>
 #include <QDebug>
@@ -240,11 +241,19 @@ ModelEnvironment::~ModelEnvironment() { stopServoRefresh(); }
 
 void ModelEnvironment::Activate_JogBtn(const QString &model) {
     qCInfo(lcUi).noquote() << model;
-    style::setMODEL(model);
+    {
+        std::lock_guard<std::mutex> lock(modelMutex_);
+        model_ = model;
+    }
     if (profileOf(model))
         apply(model);
     else
         qCInfo(lcUi) << "Not defined...";
+}
+
+QString ModelEnvironment::model() const {
+    std::lock_guard<std::mutex> lock(modelMutex_);
+    return model_;
 }
 
 void ModelEnvironment::set_VEXO_Environment() { apply(QStringLiteral("QMH")); }
@@ -330,15 +339,15 @@ bool ModelEnvironment::waitFor(const std::function<bool()> &ready) {
 
 void ModelEnvironment::refreshLoop() {
     try {
-        if (waitFor([] { return style::ServoFlag.load() == 0; })) {
+        if (waitFor([this] { return servoFlag() == 0; })) {
             set_opacity_tchbtn(0.8);
-            if (waitFor([] { return !style::MODEL().isEmpty(); })) {
+            if (waitFor([this] { return !model().isEmpty(); })) {
                 // Applied on a change only: the widgets keep what was set last.
                 int last = -1;
                 while (!stop_) {
-                    const bool on = style::isServoOn.load();
+                    const bool on = servoOn();
                     if (last != int(on)) {
-                        update_tchBtnEnable(on, style::ServoFlag.load(), style::MODEL());
+                        update_tchBtnEnable(on, servoFlag(), model());
                         last = int(on);
                     }
                     platform::sleep(refreshPeriod);

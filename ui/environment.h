@@ -8,8 +8,6 @@
 // their changes queued to it.
 #pragma once
 
-#include "ui/style_state.h"
-
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -17,6 +15,7 @@
 
 #include <atomic>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 namespace environment {
@@ -42,8 +41,18 @@ public:
     ModelEnvironment(const ModelEnvironment &) = delete;
     ModelEnvironment &operator=(const ModelEnvironment &) = delete;
 
-    // Logs the code, sets MODEL and applies the model's environment.
+    // Logs the code, keeps it as model() and applies the model's environment.
     void Activate_JogBtn(const QString &model);
+
+    // What the status feed tells the refresh; safe from any thread.
+    // Servo power as the feed last reported it.
+    void setServo(bool on) { servoOn_ = on; }
+    bool servoOn() const { return servoOn_; }
+    // -1 until the feed has handled its first record, then 0.
+    void setFirstRecordDone() { servoFlag_ = 0; }
+    int servoFlag() const { return servoFlag_; }
+    // The code given to Activate_JogBtn; empty until then.
+    QString model() const;
     // One per model family; all apply the model's row of the same table.
     void set_VEXO_Environment();
     void set_Scara_Delta_Environment(const QString &model);
@@ -72,6 +81,10 @@ private:
 
     QPointer<QWidget> ow_;
     std::atomic<bool> stop_{false};
+    std::atomic<bool> servoOn_{false};
+    std::atomic<int> servoFlag_{-1};
+    mutable std::mutex modelMutex_;
+    QString model_;
     std::thread refresh_;
 };
 

@@ -1,8 +1,6 @@
 // Run-time loading of the pendant's form files and lookups into them.
 #pragma once
 
-#include "ui/style_state.h"
-
 #include <QPoint>
 #include <QString>
 #include <QWidget>
@@ -14,6 +12,11 @@ class QLabel;
 class QStackedWidget;
 
 namespace ui {
+
+// The property naming a label's picture file (a path as the form gives it),
+// decoded only while the label is on screen. The model environments switch
+// pictures through it too.
+inline constexpr char kPictureFile[] = "pictureFile";
 
 // Picks labels by their object names.
 using LabelFilter = std::function<bool(const QString &labelName)>;

@@ -6,7 +6,6 @@
 
 #include "model/settings.h"
 #include "ui/login.h"
-#include "ui/style_state.h"
 
 #include <QIcon>
 #include <QMessageBox>

@@ -2,8 +2,8 @@
 // enables and greys, the servo-state refresh with its covers, the TWU's I/O
 // labels and the move-kind radio buttons.
 #include "gui_wait.h"
-#include "ui/environment.h"
 #include "tests/shell/stage_dir.h"
+#include "ui/environment.h"
 #include "ui/forms.h"
 #include "ui/mainwindow.h"
 #include "ui/style.h"
@@ -31,18 +31,11 @@ protected:
     void SetUp() override {
         enterStageWorkdir();
         QApplication::setQuitOnLastWindowClosed(false);
-        style::ServoFlag = -1;
-        style::isServoOn = false;
-        style::setMODEL(QString());
         w = std::make_unique<MainWindow>();
         w->show();
         env = w->style->modelEnv.get();
     }
-    void TearDown() override {
-        w.reset();
-        style::ServoFlag = -1;
-        style::setMODEL(QString());
-    }
+    void TearDown() override { w.reset(); }
 
     QWidget *widget(const QString &name) const {
         auto *x = w->findChild<QWidget *>(name);
@@ -67,12 +60,12 @@ protected:
     }
     // Identification as the status feed does it: the model, then the first record handled.
     void identify(const QString &code, bool servoOn) {
-        style::isServoOn = servoOn;
+        env->setServo(servoOn);
         env->Activate_JogBtn(code);
-        style::ServoFlag = 0;
+        env->setFirstRecordDone();
     }
     void servo(bool on) {
-        style::setServo(on);
+        env->setServo(on);
         ASSERT_TRUE(waitFor([&] { return on ? coversHidden() : coversShown(); }));
     }
 

@@ -39,8 +39,6 @@ protected:
         ASSERT_TRUE(QFile::copy(QStringLiteral(PENDANT_STAGE_DIR "/wd/org"), QStringLiteral("org")));
         QApplication::setQuitOnLastWindowClosed(false);
         style::login_check = 0;
-        style::ServoFlag = -1;
-        style::setMODEL(QString());
         MsgBox::clearPreparedAnswers();
         MsgBox::clearRecords();
         MsgBox::setDismissUnanswered(true);
@@ -54,7 +52,6 @@ protected:
         w.reset();
         MsgBox::setDismissUnanswered(false);
         style::login_check = 0;
-        style::setMODEL(QString());
         QDir::setCurrent(QStringLiteral(PENDANT_STAGE_DIR "/wd"));
     }
 
@@ -103,7 +100,7 @@ TEST_F(IdentTest, ModelStringChoosesPageAxesAndEncoderReset) {
         EXPECT_EQ(hooked.encreset_position(), c.reset);
         EXPECT_EQ(ioCode, c.model.left(3));
         // The jog environment hears of every code, known or not.
-        EXPECT_EQ(style::MODEL(), c.model.left(3));
+        EXPECT_EQ(w->style->modelEnv->model(), c.model.left(3));
     }
 }
 
@@ -257,7 +254,7 @@ std::unique_ptr<Fed> feed(Identification &id, MainWindow &w, std::vector<std::st
         id.identify(r);
         ++raw->identified;
     };
-    h.firstRecordDone = [] { style::ServoFlag = 0; };
+    h.firstRecordDone = [&w] { w.style->modelEnv->setFirstRecordDone(); };
     f->reader = std::make_unique<VEXO>(f->controller->userSettings(), h);
     QObject::connect(f->reader.get(), &VEXO::statusText, &w,
                      [&w](const QString &t) { w.statusLbl->setText(t); });
@@ -276,8 +273,8 @@ TEST_F(IdentTest, FirstStatusRecordIdentifiesTheRobot) {
     EXPECT_EQ(label("scaraModelName"), "QMJ0600A");
     EXPECT_EQ(label("HWVersion"), "0110");
     EXPECT_EQ(label("MCSVersion"), "V130, 20261201");
-    EXPECT_EQ(style::MODEL(), "QMJ");
-    EXPECT_EQ(style::ServoFlag.load(), 0);
+    EXPECT_EQ(w->style->modelEnv->model(), "QMJ");
+    EXPECT_EQ(w->style->modelEnv->servoFlag(), 0);
     EXPECT_TRUE(f->reader->running());
     f->reader->stop();
 }
@@ -297,7 +294,7 @@ TEST_F(IdentTest, UnreadableVersionKeepsTheLiveStatusAndSaysWhy) {
     f->controller->sim->controlOk("place 12.5 0 90 0 90 0");
     EXPECT_TRUE(simtest::waitFor([&] { return x->text() == "12.500"; })) << x->text().toStdString();
     EXPECT_TRUE(f->reader->running());
-    EXPECT_EQ(style::MODEL(), "QMH");
+    EXPECT_EQ(w->style->modelEnv->model(), "QMH");
     f->reader->stop();
 }
 
