@@ -97,7 +97,8 @@ Pendant::Pendant(const Settings &settings)
     wireTeachingPage(window_.get());
     MainWindow *mw = window_.get();
     window_->hooks.addTargetFromFile = [mw] {
-        Teach_add_target_tchFilePage(mw, mw->copy.get(), mw->teaching ? mw->teaching->selectedRecord() : QString());
+        Teach_add_target_tchFilePage(mw, mw->copy.get(),
+                                     mw->teaching ? mw->teaching->selectedRecord() : QString());
     };
     wireStatusReader();
 }

@@ -140,7 +140,8 @@ TeachSession::Retries TeachSession::retryNow() {
     }
     for (const TeachUploads::Retried &r : results) {
         Retry one{r.name, r.outcome, r.error, nullptr};
-        if (r.outcome == TeachUploads::Outcome::ControllerKept && QFile::exists(r.name)) one.kept = reload(r.name);
+        if (r.outcome == TeachUploads::Outcome::ControllerKept && QFile::exists(r.name))
+            one.kept = reload(r.name);
         out.push_back(std::move(one));
     }
     return out;

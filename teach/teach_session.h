@@ -82,9 +82,9 @@ public:
     // Older pending changes first, then the saved local file `name`.
     void send(const QString &name, std::function<void(const Sent &)> done);
     void retry(std::function<void(const Retries &)> done);
-    void restore(const QString &name, const TeachVersions::Version &v, std::function<void(const Restored &)> done);
-    void versions(const QString &name,
-                  std::function<void(const std::vector<TeachVersions::Version> &)> done);
+    void restore(const QString &name, const TeachVersions::Version &v,
+                 std::function<void(const Restored &)> done);
+    void versions(const QString &name, std::function<void(const std::vector<TeachVersions::Version> &)> done);
     void teachMode(bool on);
 
     // --- What the owner may read at any time ------------------------------

@@ -237,7 +237,9 @@ void MainWindow::Teaching_init() {
         n.coordinateChanged = [jp](bool cartesian) { jp->coordinateChanged(cartesian); };
     }
     if (Style_sheet *st = style.get()) {
-        n.showTool = [st](int tool) { tool == 0 ? st->Teach_Tool_Set_None() : st->Teach_Tool_Set_Load(tool); };
+        n.showTool = [st](int tool) {
+            tool == 0 ? st->Teach_Tool_Set_None() : st->Teach_Tool_Set_Load(tool);
+        };
         n.coordinateLook = [st](bool cartesian, bool first) {
             if (cartesian)
                 st->Teach_Activate_Moveto_RadioBtn();
@@ -276,7 +278,8 @@ void MainWindow::Teaching_init() {
         return picker;
     };
     TeachingPage *page = teaching.get();
-    viewer = std::make_unique<TeachViewer>(*this, copy, editors, [page](const QString &name) { page->sendSaved(name); });
+    viewer = std::make_unique<TeachViewer>(*this, copy, editors,
+                                           [page](const QString &name) { page->sendSaved(name); });
     hooks.buildViewerList = [v = viewer.get()] { v->rebuild(); };
     connectTeachVersions(
         *this, [page](auto show) { page->withVersions(std::move(show)); },

@@ -41,6 +41,6 @@ private:
 // Adds the "Versions" button (viewerVersionsBtn) beside the viewer's edit
 // button; it opens the list for the file loaded last. `withVersions` reads
 // the kept versions of that file and hands them over (or says there is no file).
-using VersionsSource =
-    std::function<void(std::function<void(const QString &file, const std::vector<TeachVersions::Version> &)>)>;
+using VersionsSource = std::function<void(
+    std::function<void(const QString &file, const std::vector<TeachVersions::Version> &)>)>;
 void connectTeachVersions(Frame &frame, VersionsSource withVersions, TeachVersionsDialog::Restore restore);

@@ -161,7 +161,8 @@ void PosList::ViewerCellSaved(int, int column) {
         if (!message.isEmpty()) {
             qCWarning(lcUi).noquote() << QStringLiteral("Viewer: %1 of %2 not saved").arg(text, name);
             const bool fault = r.outcome == viewer::SaveResult::SaveFailed;
-            frame_.messages().Popup_MsgBox(fault ? QStringLiteral("ERR!") : QStringLiteral("Message"), message);
+            frame_.messages().Popup_MsgBox(fault ? QStringLiteral("ERR!") : QStringLiteral("Message"),
+                                           message);
         }
         return;
     }

@@ -590,7 +590,7 @@ void TeachingPage::applyCoordinate(int option, bool first) {
 
 void TeachingPage::Replace_select() {
     if (frame_.messages().Popup_MsgBox_Choice(QStringLiteral("Question"),
-                                       QStringLiteral("Are you sure to save Current Position?")) !=
+                                              QStringLiteral("Are you sure to save Current Position?")) !=
         QMessageBox::Yes)
         return;
     const std::shared_ptr<tempTeachData> td = copy_.get();
@@ -632,7 +632,8 @@ void TeachingPage::sendSaved(const QString &name) {
         updatePendingMark();
         if (r.error.isEmpty()) return;
         qCWarning(lcUi).noquote() << "Json_Update" << r.name << "failed:" << r.error;
-        frame_.messages().Popup_MsgBox(QStringLiteral("ERR!"), teachpage::uploadFailedMessage(r.name, r.error));
+        frame_.messages().Popup_MsgBox(QStringLiteral("ERR!"),
+                                       teachpage::uploadFailedMessage(r.name, r.error));
         if (retryTimer) retryTimer->start(retryIntervalMs);
     });
 }
@@ -701,15 +702,16 @@ bool TeachingPage::restoreVersion(const TeachVersions::Version &v) {
     const QString name = getfname;
     const QString time = QString::fromStdString(v.info.time);
     if (!session_.hasLink() || name.isEmpty()) return false;
-    if (frame_.messages().Popup_MsgBox_Choice(QStringLiteral("Question"), teachpage::restoreQuestion(name, time)) !=
-        QMessageBox::Yes)
+    if (frame_.messages().Popup_MsgBox_Choice(QStringLiteral("Question"),
+                                              teachpage::restoreQuestion(name, time)) != QMessageBox::Yes)
         return false;
     jobStarted();
     session_.restore(name, v, [this, time](const TeachSession::Restored &r) {
         jobEnded();
         retriedAgain(r.retried);
         if (!r.restored) {
-            frame_.messages().Popup_MsgBox(QStringLiteral("ERR!"), teachpage::restoreFailedMessage(r.name, r.error));
+            frame_.messages().Popup_MsgBox(QStringLiteral("ERR!"),
+                                           teachpage::restoreFailedMessage(r.name, r.error));
             return;
         }
         if (r.td && r.name == getfname) adopt(r.td);
@@ -720,7 +722,8 @@ bool TeachingPage::restoreVersion(const TeachVersions::Version &v) {
         if (n_.history) n_.history->record(log);
         updatePendingMark();
         if (!r.error.isEmpty()) {
-            frame_.messages().Popup_MsgBox(QStringLiteral("ERR!"), teachpage::uploadFailedMessage(r.name, r.error));
+            frame_.messages().Popup_MsgBox(QStringLiteral("ERR!"),
+                                           teachpage::uploadFailedMessage(r.name, r.error));
             if (retryTimer) retryTimer->start(retryIntervalMs);
         }
     });
@@ -744,6 +747,5 @@ void TeachingPage::updatePendingMark() {
                                  (fileName->height() - size.height()) / 2, size.width(), size.height());
         pendingMark->setVisible(pending);
     }
-    if (retryTimer && session_.anyPending() && !retryTimer->isActive())
-        retryTimer->start(retryIntervalMs);
+    if (retryTimer && session_.anyPending() && !retryTimer->isActive()) retryTimer->start(retryIntervalMs);
 }

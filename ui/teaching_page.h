@@ -95,7 +95,8 @@ public:
     // the file stays pending, to be sent again by retryPending().
     void sendSaved(const QString &name);
     // Asks for the kept versions of the loaded file and opens `show` with them.
-    void withVersions(std::function<void(const QString &file, const std::vector<TeachVersions::Version> &)> show);
+    void
+    withVersions(std::function<void(const QString &file, const std::vector<TeachVersions::Version> &)> show);
     // Sends the pending files again (asking before one replaces a controller
     // copy that changed meanwhile); each that arrives is told once in the
     // status label. Runs at start, before each upload and every

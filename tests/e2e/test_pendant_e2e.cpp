@@ -9,9 +9,9 @@
 #include "teach/temp_teach_data.h"
 #include "teach/tolvarteach_HRK.h"
 #include "ui/mainwindow.h"
-#include "ui/teaching_page.h"
 #include "ui/msgbox.h"
 #include "ui/style.h"
+#include "ui/teaching_page.h"
 #include "work_dir.h"
 
 #include <QAbstractButton>
@@ -212,8 +212,7 @@ TEST(PendantEndToEnd, AJoggedPositionReachesTheControllersTeachFile) {
         const QByteArray remote = ControllerEnv::readFile(env.path("/home/qx90usr/pick"));
         const TolvarTeachFile::Data saved = TolvarTeachFile::parse(remote.toStdString(), "pick");
         EXPECT_GT(saved.teach->realValue(0, "PosX"), x0 + 3.0);
-        EXPECT_EQ(saved.teach->realValue(0, "PosX"),
-                  mw->copy.get()->getCurTD_PositionList().pose[0]);
+        EXPECT_EQ(saved.teach->realValue(0, "PosX"), mw->copy.get()->getCurTD_PositionList().pose[0]);
         EXPECT_EQ(remote, ControllerEnv::readFile("pick"));
 
         const QByteArray out = qgetenv("PENDANT_TEST_OUTPUT");

@@ -23,17 +23,17 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
-#include <QMouseEvent>
-#include <QToolBar>
-#include <QToolButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -119,7 +119,9 @@ protected:
     }
 
     // Waits until every transfer the page asked for has answered.
-    void settle() { ASSERT_TRUE(waitFor([&] { return !page->busy(); }, 120)) << "a transfer never answered"; }
+    void settle() {
+        ASSERT_TRUE(waitFor([&] { return !page->busy(); }, 120)) << "a transfer never answered";
+    }
     // Clicks `name` and waits for the transfers it started.
     void clickAndSettle(const char *name) {
         find<QAbstractButton>(name)->click();
@@ -621,8 +623,8 @@ public:
         QElapsedTimer t;
         t.start();
         const QPoint at = b->rect().center();
-        QCoreApplication::postEvent(b, new QMouseEvent(QEvent::MouseButtonPress, at, Qt::LeftButton,
-                                                       Qt::LeftButton, Qt::NoModifier));
+        QCoreApplication::postEvent(
+            b, new QMouseEvent(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
         QCoreApplication::postEvent(
             b, new QMouseEvent(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
         if (!waitFor([&] { return pages->currentWidget()->objectName() == "IOPage"; }, 30)) return -1;
