@@ -94,6 +94,7 @@ MainWindow::MainWindow(TeachLinkFactory makeTeachData, QWidget *parent)
             if (auto *wait = style->Loading->findChild<QLabel *>(QStringLiteral("tchNameWait")))
                 wait->setMovie(loadingMovie);
 
+        connect(pageList, &QStackedWidget::currentChanged, this, [this] { placeBusyOverlay(); });
         ToolBar_init();
         // The teaching page, jog engine, I/O page and setting page wire their
         // widgets here, in that order, before the home page is set up.
@@ -293,8 +294,21 @@ void MainWindow::showStatus(const QString &text) {
 }
 
 void MainWindow::showBusy(bool on) {
+    busyWanted_ = on;
+    placeBusyOverlay();
+}
+
+void MainWindow::placeBusyOverlay() {
     QWidget *overlay = style ? style->Loading.data() : nullptr;
     if (!overlay) return;
+    // The overlay is the teaching pages' own: it does not cover the others.
+    const QString page =
+        pageList && pageList->currentWidget() ? pageList->currentWidget()->objectName() : QString();
+    const bool on =
+        busyWanted_ && (page == QLatin1String("teachingPage") || page == QLatin1String("viewerPage"));
+    // Only what it showed itself: the software update shows the same overlay.
+    if (on == busyShown_) return;
+    busyShown_ = on;
     if (on) {
         overlay->setGeometry(550, 310, 180, 180);
         overlay->show();

@@ -255,4 +255,7 @@ private:
     void closeLoading();
     void updateFailed(const QString &title, const QString &message);
     void recordHistory(const QString &event);
+    void placeBusyOverlay();
+    bool busyWanted_ = false;
+    bool busyShown_ = false;
 };
