@@ -16,8 +16,6 @@
 #include "ui/mainwindow.h"
 #include "ui/operator_access.h"
 #include "ui/style.h"
-#include "ui/teach_versions_dialog.h"
-#include "ui/teach_viewer.h"
 #include "ui/teaching_page.h"
 
 #include <QDebug>
@@ -70,10 +68,7 @@ void wireTeachingPage(MainWindow *mw) {
     mw->hooks.redrawTeachFileTable = [page] { page->DispTchFileTblWgt(); };
     mw->hooks.reloadSelectedTarget = [page] { page->Teach_Set_TargetPosition(); };
     mw->hooks.rollbackTeachTargetWidget = [page] { page->rollbackTeachTargetWidget(); };
-    connectTeachViewer(mw);
-    connectTeachVersions(mw);
     if (JogEngine *engine = mw->jog_.get()) {
-        page->setHoldRunning([engine] { return engine->holdRunning(); });
         // Queued: the release's stop has gone out before held-back work begins.
         QObject::connect(engine, &JogEngine::holdEnded, page, &TeachingPage::holdEnded, Qt::QueuedConnection);
         JogPage *jogPage = mw->jogPage.get();
@@ -82,10 +77,6 @@ void wireTeachingPage(MainWindow *mw) {
         mw->hooks.crossoverButton = [jogPage](const QString &name) { jogPage->CC_Btn_clicked(name); };
         mw->hooks.crossoverApply = [jogPage] { jogPage->Apply_CC(); };
         mw->hooks.showCrossoverForm = [jogPage] { jogPage->Show_CC(); };
-    }
-    if (TeachFileLink *link = mw->TeachData.get()) {
-        mw->hooks.teachModeOn = [link] { link->TeachMode_on(); };
-        mw->hooks.teachModeOff = [link] { link->TeachMode_off(); };
     }
 }
 
@@ -105,14 +96,17 @@ Pendant::Pendant(const Settings &settings)
     if (window_->jog_) window_->jog_->setHoldLimit(std::chrono::milliseconds(settings_.holdLimitMs));
     wireTeachingPage(window_.get());
     MainWindow *mw = window_.get();
-    window_->hooks.addTargetFromFile = [mw] { Teach_add_target_tchFilePage(mw, std::atomic_load(&mw->td)); };
+    window_->hooks.addTargetFromFile = [mw] {
+        Teach_add_target_tchFilePage(mw, mw->copy.get(),
+                                     mw->teaching ? mw->teaching->selectedRecord() : QString());
+    };
     wireStatusReader();
 }
 
 Pendant::~Pendant() {
     shutdown();
     // Sessions end before the window and before the crypto library's exit handlers.
-    if (window_) window_->TeachData.reset();
+    if (window_) window_->teachSession.reset();
     vexo_.reset();
 }
 
@@ -133,7 +127,7 @@ void Pendant::wireStatusReader() {
     h.livePosition = [mw](const std::array<double, 14> &v) {
         // The window replaces its working copy on every file choice: take the
         // one it holds now.
-        std::shared_ptr<tempTeachData> td = std::atomic_load(&mw->td);
+        std::shared_ptr<tempTeachData> td = mw->copy.get();
         if (!td) return;
         LivePosition live;
         std::copy(v.begin(), v.begin() + 6, live.pose.begin());

@@ -8,7 +8,6 @@
 #include "ui/forms.h"
 #include "ui/jog_page.h"
 #include "ui/msgbox.h"
-#include "ui/teaching_page.h"
 
 #include <QAbstractButton>
 #include <QDebug>
@@ -186,12 +185,12 @@ void Add_Target_Dialog::AT_Btn_Cancel_clicked() {
     if (dialog_) dialog_->reject();
 }
 
-void Teach_add_target_tchFilePage(QWidget *form, std::shared_ptr<tempTeachData> td) {
+void Teach_add_target_tchFilePage(QWidget *form, std::shared_ptr<tempTeachData> td, const QString &record) {
     auto *table = form ? form->findChild<QTableWidget *>(QStringLiteral("tchFileTblWgt")) : nullptr;
     if (!table || table->currentRow() < 0 || currentRecordRow(form) < 0) return;
     try {
         // The record the operator clicked last names the dialog.
-        Add_Target_Dialog d(form, std::move(td), FILE_NAME);
+        Add_Target_Dialog d(form, std::move(td), record);
         if (d.dialog()) d.dialog()->exec();
     } catch (const std::exception &e) {
         qCWarning(lcUi, "add target: %s", e.what());

@@ -46,5 +46,6 @@ private:
 };
 
 // `tchAddTarget` on the position table page: opens the dialog modally for
-// the table's current row; nothing when no row is current.
-void Teach_add_target_tchFilePage(QWidget *form, std::shared_ptr<tempTeachData> td);
+// the table's current row, named after `record` (the one clicked last);
+// nothing when no row is current.
+void Teach_add_target_tchFilePage(QWidget *form, std::shared_ptr<tempTeachData> td, const QString &record);

@@ -11,7 +11,7 @@
 #include "platform/log.h"
 #include "teach/teach_clock.h"
 #include "teach/teach_file_link.h"
-#include "teach/teach_uploads.h"
+#include "teach/teach_session.h"
 #include "ui/forms.h"
 #include "ui/help.h"
 #include "ui/history_box.h"
@@ -20,6 +20,8 @@
 #include "ui/keyboard.h"
 #include "ui/keypad.h"
 #include "ui/style.h"
+#include "ui/teach_versions_dialog.h"
+#include "ui/teach_viewer.h"
 #include "ui/teaching_page.h"
 
 #include <pendant_version.h>
@@ -71,7 +73,7 @@ MainWindow::MainWindow(TeachLinkFactory makeTeachData, QWidget *parent)
     move(0, 0);
     TOOLBAR_INDEX = 100;
     try {
-        std::atomic_store(&td, std::make_shared<tempTeachData>("org"));
+        copy.set(std::make_shared<tempTeachData>("org"));
     } catch (const std::exception &e) {
         qCWarning(lcUi).noquote() << "Error From mainwindow :" << e.what();
     }
@@ -93,6 +95,7 @@ MainWindow::MainWindow(TeachLinkFactory makeTeachData, QWidget *parent)
             if (auto *wait = style->Loading->findChild<QLabel *>(QStringLiteral("tchNameWait")))
                 wait->setMovie(loadingMovie);
 
+        connect(pageList, &QStackedWidget::currentChanged, this, [this] { placeBusyOverlay(); });
         ToolBar_init();
         // The teaching page, jog engine, I/O page and setting page wire their
         // widgets here, in that order, before the home page is set up.
@@ -127,9 +130,9 @@ MainWindow::~MainWindow() {
     keyboard_qline.reset();
     memo_keyboard.reset();
     plainMsgBox.reset();
+    viewer.reset();
     teaching.reset();
-    uploads.reset();
-    TeachData.reset();
+    teachSession.reset();
     style.reset();
     jogPage.reset();
     jog_.reset();
@@ -201,11 +204,14 @@ void MainWindow::createControllers() {
     io = std::make_unique<IOSet>(rblib3::rb);
     ioPage = std::make_unique<IoPage>(this, *io, statusLbl, history.get());
     teachOutputs = std::make_unique<TeachOutputs>(this, *io, statusLbl, history.get());
-    if (makeTeachData_) {
-        try {
-            TeachData = makeTeachData_();
-        } catch (const std::exception &e) {
-            throw MainWindowError(std::string("teach file link: ") + e.what());
+    {
+        std::unique_ptr<TeachFileLink> link;
+        if (makeTeachData_) {
+            try {
+                link = makeTeachData_();
+            } catch (const std::exception &e) {
+                throw MainWindowError(std::string("teach file link: ") + e.what());
+            }
         }
         TeachUploads::Hooks h;
         h.now = [] { return teachclock::text(); };
@@ -215,14 +221,108 @@ void MainWindow::createControllers() {
                 style::login_check ? (style::Authority + " " + style::User_Name).trimmed() : QString();
             return (who.isEmpty() ? QStringLiteral("no login") : who).toStdString();
         };
-        uploads = std::make_unique<TeachUploads>(*TeachData, QStringLiteral("."), h);
+        teachSession = std::make_unique<TeachSession>(std::move(link), QStringLiteral("."), h);
     }
     createInputWidgets();
 }
 
 void MainWindow::Teaching_init() {
-    teaching = std::make_unique<TeachingPage>(this);
+    TeachingPage::Neighbours n;
+    n.history = history.get();
+    if (JogEngine *engine = jog_.get()) {
+        n.activateAsync = [engine] { engine->activateAsyncm(); };
+        n.holdRunning = [engine] { return engine->holdRunning(); };
+    }
+    if (JogPage *jp = jogPage.get()) {
+        n.lastPitchMode = [jp] { return jp->lastPitchMode(); };
+        n.speedChosen = [jp] { jp->Teach_spdradiobutton_clicked(); };
+        n.dialChosen = [jp] { jp->Teach_dialradiobutton_clicked(); };
+        n.coordinateChanged = [jp](bool cartesian) { jp->coordinateChanged(cartesian); };
+    }
+    if (Style_sheet *st = style.get()) {
+        n.showTool = [st](int tool) {
+            tool == 0 ? st->Teach_Tool_Set_None() : st->Teach_Tool_Set_Load(tool);
+        };
+        n.coordinateLook = [st](bool cartesian, bool first) {
+            if (cartesian)
+                st->Teach_Activate_Moveto_RadioBtn();
+            else if (first)
+                st->Teach_Deactivate_RadioBtn();
+            else
+                st->Teach_Deactivate_RadioBtn_2();
+        };
+        n.refreshLook = [st] { st->LoadingSet(); };
+    }
+    n.buildViewerList = [this] {
+        if (hooks.buildViewerList) hooks.buildViewerList();
+    };
+    teaching = std::make_unique<TeachingPage>(*this, view, copy, *teachSession, std::move(n), this);
     teaching->Teaching_init();
+
+    ViewerEditors editors;
+    editors.lineKeyboard = [this](const QString &text) -> QDialog * {
+        if (!keyboard_qline) return nullptr;
+        keyboard_qline->openWith(text);
+        return keyboard_qline.get();
+    };
+    editors.keypad = [this]() -> QDialog * {
+        if (!keypad) return nullptr;
+        keypad->openAt(QPoint(420, 193));
+        return keypad.get();
+    };
+    editors.posture = [this]() -> QDialog * {
+        auto *chooser = new KeyPad_Posture(this);
+        ui::showInputWidget(chooser, QPoint(515, 314));
+        return chooser;
+    };
+    editors.multiturn = [this]() -> QDialog * {
+        auto *picker = new KeyPad_Multiturn(this, this);
+        ui::showInputWidget(picker, QPoint(380, 214));
+        return picker;
+    };
+    TeachingPage *page = teaching.get();
+    viewer = std::make_unique<TeachViewer>(*this, copy, editors,
+                                           [page](const QString &name) { page->sendSaved(name); });
+    hooks.buildViewerList = [v = viewer.get()] { v->rebuild(); };
+    connectTeachVersions(
+        *this, [page](auto show) { page->withVersions(std::move(show)); },
+        [page](const TeachVersions::Version &v) { return page->restoreVersion(v); });
+    hooks.teachModeOn = [s = teachSession.get()] { s->teachMode(true); };
+    hooks.teachModeOff = [s = teachSession.get()] { s->teachMode(false); };
+}
+
+void MainWindow::showStatus(const QString &text) {
+    if (statusLbl) statusLbl->setText(text);
+}
+
+void MainWindow::showBusy(bool on) {
+    busyWanted_ = on;
+    placeBusyOverlay();
+}
+
+void MainWindow::placeBusyOverlay() {
+    QWidget *overlay = style ? style->Loading.data() : nullptr;
+    if (!overlay) return;
+    // The overlay is the teaching pages' own: it does not cover the others.
+    const QString page =
+        pageList && pageList->currentWidget() ? pageList->currentWidget()->objectName() : QString();
+    const bool on =
+        busyWanted_ && (page == QLatin1String("teachingPage") || page == QLatin1String("viewerPage"));
+    // Only what it showed itself: the software update shows the same overlay.
+    if (on == busyShown_) return;
+    busyShown_ = on;
+    if (on) {
+        overlay->setGeometry(550, 310, 180, 180);
+        overlay->show();
+        if (loadingMovie) loadingMovie->start();
+    } else {
+        if (loadingMovie) loadingMovie->stop();
+        overlay->hide();
+    }
+}
+
+void MainWindow::routeTouches(QWidget *field) {
+    if (field) field->installEventFilter(this);
 }
 
 void MainWindow::createInputWidgets() {
@@ -455,7 +555,7 @@ void MainWindow::Action_home() {
     TOOLBAR_INDEX = 0;
     ui::showPanel(this, QStringLiteral("pageList"), QStringLiteral("mainPage"));
     homeToolbar->show();
-    fileClickedAtLeastOnce = 0;
+    view.setFileOpened(false);
 }
 
 bool MainWindow::mayRun(login::Operation op) {
@@ -476,23 +576,22 @@ void MainWindow::Action_teaching() {
     Action_tchPage();
     if (flag)
         ui::showPanel(this, QStringLiteral("tchPosBox"),
-                      mode == QLatin1String("advanced") ? QStringLiteral("page")
-                                                        : QStringLiteral("tchPosPage"));
+                      view.advanced() ? QStringLiteral("page") : QStringLiteral("tchPosPage"));
 }
 
 void MainWindow::Action_tchPage() {
     reset_toolbarStyle();
     checkWithIcon("actionTch", QStringLiteral("teaching_jog_sel"));
     ui::showPanel(this, QStringLiteral("pageList"), QStringLiteral("teachingPage"));
-    check_jog_view = QStringLiteral("jog");
+    view.setPane(TeachView::Pane::Jog);
     if (!flag) {
         ui::showPanel(this, QStringLiteral("tchPosBox"), QStringLiteral("waitPage"));
         style->LoadingSet();
         setEnabledOf(QStringLiteral("actionViewer"), true);
         setEnabledOf(QStringLiteral("actionTch"), false);
     }
-    if (fileClickedAtLeastOnce == 1 && hooks.redrawTeachFileTable) hooks.redrawTeachFileTable();
-    if (posClickedAtLeastOnce == 1 && hooks.reloadSelectedTarget) hooks.reloadSelectedTarget();
+    if (view.fileOpened() && hooks.redrawTeachFileTable) hooks.redrawTeachFileTable();
+    if (view.recordOpened() && hooks.reloadSelectedTarget) hooks.reloadSelectedTarget();
 }
 
 void MainWindow::Action_IOPage() {
@@ -505,12 +604,12 @@ void MainWindow::Action_IOPage() {
 
 void MainWindow::Action_viewerPage() {
     flag = false;
-    fileClickedAtLeastOnce = 0;
+    view.setFileOpened(false);
     reset_toolbarStyle();
     action(QStringLiteral("actionViewer"))->setChecked(true);
     ui::showPanel(this, QStringLiteral("pageList"), QStringLiteral("viewerPage"));
     ui::showPanel(this, QStringLiteral("viewBox"), QStringLiteral("whiteView"));
-    check_jog_view = QStringLiteral("view");
+    view.setPane(TeachView::Pane::Viewer);
     style->LoadingSet();
     setEnabledOf(QStringLiteral("actionViewer"), false);
     setEnabledOf(QStringLiteral("actionTch"), true);
@@ -526,7 +625,7 @@ void MainWindow::Action_setting() {
     checkWithIcon("actionSetting", QStringLiteral("setting_sel"));
     TOOLBAR_INDEX = 3;
     ui::showPanel(this, QStringLiteral("pageList"), QStringLiteral("settingPage"));
-    fileClickedAtLeastOnce = 0;
+    view.setFileOpened(false);
 }
 
 void MainWindow::Action_program() {

@@ -3,8 +3,11 @@
 // and the routing of touches on editable fields to the input widgets.
 #pragma once
 
+#include "teach/working_copy.h"
+#include "ui/frame.h"
 #include "ui/login.h"
 #include "ui/msgbox.h"
+#include "ui/teach_view.h"
 #include "update/self_update.h"
 
 #include <QMainWindow>
@@ -34,7 +37,8 @@ class Memo_Keyboard;
 class Style_sheet;
 class TeachFileLink;
 class TeachOutputs;
-class TeachUploads;
+class TeachSession;
+class TeachViewer;
 class TeachingPage;
 class JogEngine;
 class JogPage;
@@ -49,7 +53,7 @@ public:
 // (setting page); 100 until the first navigation.
 extern int TOOLBAR_INDEX;
 
-class MainWindow : public QMainWindow {
+class MainWindow : public QMainWindow, public Frame {
     Q_OBJECT
 
 public:
@@ -98,29 +102,26 @@ public:
     Hooks hooks;
 
     // The working teach data, made from the template file "org" before
-    // anything else and replaced on every file choice. The status reader
-    // writes the live position into it from its own thread, so replace and
-    // read it with std::atomic_store / std::atomic_load.
-    std::shared_ptr<tempTeachData> td;
+    // anything else and replaced on every file choice.
+    WorkingCopy copy;
+    // What navigation and the teaching pages tell each other.
+    TeachView view;
 
     // Navigation state
     bool flag = false;
-    QString mode = QStringLiteral("advanced");
-    QString check_jog_view;
-    // The viewer's current cell, and the one-shot flag its editors set: the
-    // first cell change after an editor opened is the edit to save.
-    int Crow = 0;
-    int Ccolumn = 0;
-    int changeJustOneTime = 0;
-    bool posclickChk = false;
-    int fileClickedAtLeastOnce = 0;
-    int posClickedAtLeastOnce = 0;
     // The field an input widget writes into: a widget, or a viewer table cell.
     // Set them through setTarget, which clears the other one.
     QPointer<QWidget> obj_target;
     QTableWidgetItem *obj_target_item = nullptr;
-    void setTarget(QWidget *field);
-    void setTarget(QTableWidgetItem *cell);
+    void setTarget(QWidget *field) override;
+    void setTarget(QTableWidgetItem *cell) override;
+
+    // The frame pages see
+    QWidget *form() const override { return const_cast<MainWindow *>(this); }
+    MsgBox &messages() override { return msgbox; }
+    void showStatus(const QString &text) override;
+    void showBusy(bool on) override;
+    void routeTouches(QWidget *field) override;
 
     // The reboot of the power dialog, run as program and arguments (no shell).
     QStringList rebootCommand{QStringLiteral("sudo"), QStringLiteral("reboot")};
@@ -146,13 +147,12 @@ public:
     std::unique_ptr<IOSet> io;
     std::unique_ptr<IoPage> ioPage;
     std::unique_ptr<TeachOutputs> teachOutputs;
-    // The teach file link (secure shell and FTP), kept for the window's life.
-    std::unique_ptr<TeachFileLink> TeachData;
-    // Uploads through TeachData that are told, kept when they fail and sent
-    // again; made with it.
-    std::unique_ptr<TeachUploads> uploads;
-    // The teaching page, made by Teaching_init.
+    // The teach file link (secure shell and FTP) and the uploads that are
+    // never lost, on the session's own thread, kept for the window's life.
+    std::unique_ptr<TeachSession> teachSession;
+    // The teaching page, made by Teaching_init, and the viewer page.
     std::unique_ptr<TeachingPage> teaching;
+    std::unique_ptr<TeachViewer> viewer;
     MsgBox msgbox;
     // Help viewer and input widgets, made once and kept for the run
     std::unique_ptr<Help> help;
@@ -170,7 +170,7 @@ public:
     QPointer<QMessageBox> powerBox;
 
     // The form's action of that name (nullptr when absent).
-    QAction *action(const QString &name) const;
+    QAction *action(const QString &name) const override;
 
     // The software update's installer (its commands are settings for tests).
     SelfUpdate selfUpdate;
@@ -255,4 +255,7 @@ private:
     void closeLoading();
     void updateFailed(const QString &title, const QString &message);
     void recordHistory(const QString &event);
+    void placeBusyOverlay();
+    bool busyWanted_ = false;
+    bool busyShown_ = false;
 };

@@ -471,10 +471,10 @@ void Style_sheet::LoadingSet() { timer.start(5); }
 void Style_sheet::deferredFill() {
     timer.stop();
     if (!mw) return;
-    if (mw->check_jog_view == QLatin1String("jog")) {
+    if (mw->view.pane() == TeachView::Pane::Jog) {
         ui::showPanel(ow, QStringLiteral("tchPosBox"), QStringLiteral("tchFilePage"));
         if (mw->hooks.redrawTeachFileTable) mw->hooks.redrawTeachFileTable();
-    } else if (mw->check_jog_view == QLatin1String("view")) {
+    } else if (mw->view.pane() == TeachView::Pane::Viewer) {
         ui::showPanel(ow, QStringLiteral("viewBox"), QStringLiteral("view"));
         if (mw->hooks.buildViewerList) mw->hooks.buildViewerList();
     }

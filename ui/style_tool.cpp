@@ -52,7 +52,7 @@ void Style_sheet::loadToolDialog() {
 }
 
 bool Style_sheet::loadToolOffsets() {
-    const std::shared_ptr<tempTeachData> td = mw ? std::atomic_load(&mw->td) : nullptr;
+    const std::shared_ptr<tempTeachData> td = mw ? mw->copy.get() : nullptr;
     if (!jogPage || !td || !td->get_dfTool()) return false;
     tooloffsets::load(*td->get_dfTool(), jogPage->toolOffsets());
     return true;
@@ -154,7 +154,7 @@ void Style_sheet::TchToolSetOK_clicked() {
 }
 
 void Style_sheet::saveToolOffsets() {
-    const std::shared_ptr<tempTeachData> td = std::atomic_load(&mw->td);
+    const std::shared_ptr<tempTeachData> td = mw->copy.get();
     if (!td || !td->get_dfTool()) return;
     std::shared_ptr<TeachTable> table = td->get_dfTool();
     const int last = tooloffsets::store(jogPage->toolOffsets(), *table);
@@ -170,7 +170,7 @@ void Style_sheet::saveToolOffsets() {
         mw->msgbox.Popup_MsgBox(QStringLiteral("ERR!"), teachpage::saveFailedMessage(e.what()));
         return;
     }
-    if (mw->teaching) mw->teaching->sendSaved(mw->teaching->getfname);
+    if (mw->teaching) mw->teaching->sendSaved(mw->teaching->loadedFile());
 }
 
 void Style_sheet::TchToolSetCancel_clicked() {

@@ -1,9 +1,7 @@
 #include "ui/teach_versions_dialog.h"
 
-#include "teach/teach_uploads.h"
 #include "ui/fonts.h"
-#include "ui/mainwindow.h"
-#include "ui/teaching_page.h"
+#include "ui/frame.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -29,9 +27,9 @@ QString TeachVersionsDialog::lineOf(const TeachVersions::Version &v) {
              QString::fromStdString(v.info.note), QStringLiteral("changed"), what);
 }
 
-TeachVersionsDialog::TeachVersionsDialog(MainWindow *mw_, const QString &file_,
-                                         std::vector<TeachVersions::Version> versions_)
-    : QDialog(mw_), mw(mw_), file(file_), versions(std::move(versions_)) {
+TeachVersionsDialog::TeachVersionsDialog(QWidget *parent, const QString &file_,
+                                         std::vector<TeachVersions::Version> versions_, Restore restore)
+    : QDialog(parent), restore_(std::move(restore)), file(file_), versions(std::move(versions_)) {
     setObjectName(QStringLiteral("teachVersionsDlg"));
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
     setModal(true);
@@ -78,13 +76,13 @@ TeachVersionsDialog::TeachVersionsDialog(MainWindow *mw_, const QString &file_,
 
 void TeachVersionsDialog::restoreChosen() {
     const int row = list->currentRow();
-    if (row < 0 || row >= static_cast<int>(versions.size()) || !mw->teaching) return;
-    if (mw->teaching->restoreVersion(versions[static_cast<std::size_t>(row)])) accept();
+    if (row < 0 || row >= static_cast<int>(versions.size()) || !restore_) return;
+    if (restore_(versions[static_cast<std::size_t>(row)])) accept();
 }
 
-void connectTeachVersions(MainWindow *mw) {
-    auto *edit = mw->findChild<QAbstractButton *>(QStringLiteral("viewerEditBtn"));
-    if (!edit || !edit->parentWidget() || mw->findChild<QPushButton *>(QStringLiteral("viewerVersionsBtn")))
+void connectTeachVersions(Frame &frame, VersionsSource withVersions, TeachVersionsDialog::Restore restore) {
+    auto *edit = frame.widget<QAbstractButton>(QStringLiteral("viewerEditBtn"));
+    if (!edit || !edit->parentWidget() || frame.widget<QPushButton>(QStringLiteral("viewerVersionsBtn")))
         return;
     auto *versions = new QPushButton(QStringLiteral("Versions"), edit->parentWidget());
     versions->setObjectName(QStringLiteral("viewerVersionsBtn"));
@@ -92,15 +90,15 @@ void connectTeachVersions(MainWindow *mw) {
     versions->setGeometry(edit->x() - 170, edit->y(), 160, edit->height());
     versions->setStyleSheet(edit->styleSheet());
     versions->show();
-    QObject::connect(versions, &QPushButton::clicked, mw, [mw] {
-        if (!mw->uploads || !mw->teaching || mw->teaching->getfname.isEmpty()) {
-            mw->msgbox.Popup_MsgBox(QStringLiteral("Message"), QStringLiteral("No teach file is loaded."));
-            return;
-        }
-        const QString file = mw->teaching->getfname;
-        TeachVersionsDialog dialog(mw, file, mw->uploads->versions().list(file.toStdString()));
-        dialog.move(mw->x() + (mw->width() - dialog.width()) / 2,
-                    mw->y() + (mw->height() - dialog.height()) / 2);
-        dialog.exec();
+    QWidget *window = frame.form() ? frame.form()->window() : nullptr;
+    QObject::connect(versions, &QPushButton::clicked, versions, [window, withVersions, restore] {
+        if (!withVersions) return;
+        withVersions([window, restore](const QString &file, const std::vector<TeachVersions::Version> &list) {
+            TeachVersionsDialog dialog(window, file, list, restore);
+            if (window)
+                dialog.move(window->x() + (window->width() - dialog.width()) / 2,
+                            window->y() + (window->height() - dialog.height()) / 2);
+            dialog.exec();
+        });
     });
 }

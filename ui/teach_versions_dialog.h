@@ -7,9 +7,10 @@
 
 #include <QDialog>
 
+#include <functional>
 #include <vector>
 
-class MainWindow;
+class Frame;
 class QListWidget;
 class QPushButton;
 
@@ -17,7 +18,10 @@ class TeachVersionsDialog : public QDialog {
     Q_OBJECT
 
 public:
-    TeachVersionsDialog(MainWindow *mw, const QString &file, std::vector<TeachVersions::Version> versions);
+    // `restore` asks and restores the chosen version; true closes the list.
+    using Restore = std::function<bool(const TeachVersions::Version &)>;
+    TeachVersionsDialog(QWidget *parent, const QString &file, std::vector<TeachVersions::Version> versions,
+                        Restore restore);
 
     // One line per version, as the list shows it.
     static QString lineOf(const TeachVersions::Version &v);
@@ -29,11 +33,14 @@ public:
 private:
     void restoreChosen();
 
-    MainWindow *mw;
+    Restore restore_;
     QString file;
     std::vector<TeachVersions::Version> versions;
 };
 
 // Adds the "Versions" button (viewerVersionsBtn) beside the viewer's edit
-// button; it opens the list for the file loaded last.
-void connectTeachVersions(MainWindow *mw);
+// button; it opens the list for the file loaded last. `withVersions` reads
+// the kept versions of that file and hands them over (or says there is no file).
+using VersionsSource = std::function<void(
+    std::function<void(const QString &file, const std::vector<TeachVersions::Version> &)>)>;
+void connectTeachVersions(Frame &frame, VersionsSource withVersions, TeachVersionsDialog::Restore restore);

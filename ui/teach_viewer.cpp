@@ -1,14 +1,11 @@
 #include "ui/teach_viewer.h"
 
 #include "platform/log.h"
-#include "teach/teach_file_link.h"
 #include "teach/temp_teach_data.h"
 #include "teach/viewer_edit.h"
-#include "ui/forms.h"
-#include "ui/keyboard.h"
-#include "ui/keypad.h"
-#include "ui/mainwindow.h"
-#include "ui/teaching_page.h"
+#include "teach/working_copy.h"
+#include "ui/frame.h"
+#include "ui/msgbox.h"
 
 #include <QAbstractButton>
 #include <QDebug>
@@ -45,9 +42,11 @@ Qt::Alignment alignmentOf(viewer::Align a) {
 
 } // namespace
 
-PosList::PosList(MainWindow *mw_, std::shared_ptr<tempTeachData> td_) : td(std::move(td_)), mw(mw_) {
-    table = mw->findChild<QTableWidget *>(QStringLiteral("tchFileTblWgt_View"));
-    editBtn = mw->findChild<QAbstractButton *>(QStringLiteral("viewerEditBtn"));
+PosList::PosList(Frame &frame, std::shared_ptr<tempTeachData> td_, ViewerEditors editors,
+                 std::function<void(const QString &name)> upload)
+    : td(std::move(td_)), frame_(frame), editors_(std::move(editors)), upload_(std::move(upload)) {
+    table = frame_.widget<QTableWidget>(QStringLiteral("tchFileTblWgt_View"));
+    editBtn = frame_.widget<QAbstractButton>(QStringLiteral("viewerEditBtn"));
     if (table) {
         connect(table, &QTableWidget::currentCellChanged, this,
                 [this](int row, int column) { ViewerCellClicked(row, column); });
@@ -61,8 +60,8 @@ void PosList::DispTchFileTblWgt_View() {
     if (!table || !td) return;
     // Filling raises cell changes that must not count as edits.
     const QSignalBlocker quiet(table);
-    mw->changeJustOneTime = 0;
-    if (mw->obj_target_item) mw->setTarget(static_cast<QWidget *>(nullptr));
+    changeJustOneTime = false;
+    clearTarget();
     table->setSortingEnabled(false);
     table->clear();
     const QStringList headers = viewer::headers(*td);
@@ -96,8 +95,8 @@ void PosList::DispTchFileTblWgt_View() {
 }
 
 void PosList::ViewerCellClicked(int row, int column) {
-    mw->Crow = row;
-    mw->Ccolumn = column;
+    Crow = row;
+    Ccolumn = column;
     if (editBtn) editBtn->setEnabled(row >= 0 && viewer::editorFor(column) != viewer::Editor::None);
 }
 
@@ -105,38 +104,29 @@ void PosList::ViewerEditBtnClicked() {
     if (!table || !td) return;
     // Sorting moves the current cell without a change signal: take it afresh.
     ViewerCellClicked(table->currentRow(), table->currentColumn());
-    QTableWidgetItem *cell = table->item(mw->Crow, mw->Ccolumn);
-    const viewer::Editor kind = viewer::editorFor(mw->Ccolumn);
+    QTableWidgetItem *cell = table->item(Crow, Ccolumn);
+    const viewer::Editor kind = viewer::editorFor(Ccolumn);
     if (!cell || kind == viewer::Editor::None) return;
-    mw->changeJustOneTime = 1;
-    mw->setTarget(cell);
+    changeJustOneTime = true;
+    editing_ = cell;
+    frame_.setTarget(cell);
+    QDialog *opened = nullptr;
     switch (kind) {
     case viewer::Editor::LineKeyboard:
-        if (Keyboard_qline *kb = mw->keyboard_qline.get()) {
-            kb->openWith(cell->text());
-            runEditor(kb);
-        }
+        if (editors_.lineKeyboard) opened = editors_.lineKeyboard(cell->text());
         break;
     case viewer::Editor::Keypad:
-        if (KeyPad *pad = mw->keypad.get()) {
-            pad->openAt(QPoint(420, 193));
-            runEditor(pad);
-        }
+        if (editors_.keypad) opened = editors_.keypad();
         break;
-    case viewer::Editor::Posture: {
-        auto *chooser = new KeyPad_Posture(mw);
-        ui::showInputWidget(chooser, QPoint(515, 314));
-        runEditor(chooser);
+    case viewer::Editor::Posture:
+        if (editors_.posture) opened = editors_.posture();
         break;
-    }
-    case viewer::Editor::Multiturn: {
-        auto *picker = new KeyPad_Multiturn(mw, mw);
-        ui::showInputWidget(picker, QPoint(380, 214));
-        runEditor(picker);
+    case viewer::Editor::Multiturn:
+        if (editors_.multiturn) opened = editors_.multiturn();
         break;
-    }
     case viewer::Editor::None: break;
     }
+    if (opened) runEditor(opened);
     if (!editor) endEdit(); // no editor could be shown
 }
 
@@ -147,18 +137,18 @@ void PosList::runEditor(QDialog *dialog) {
 
 void PosList::endEdit() {
     // A cancelled editor wrote nothing: the next cell change must not save.
-    mw->changeJustOneTime = 0;
-    if (mw->obj_target_item) mw->setTarget(static_cast<QWidget *>(nullptr));
+    changeJustOneTime = false;
+    clearTarget();
     if (editor) disconnect(editor, &QDialog::finished, this, &PosList::endEdit);
     editor = nullptr;
 }
 
 void PosList::ViewerCellSaved(int, int column) {
-    QTableWidgetItem *cell = mw->obj_target_item;
-    if (!mw->changeJustOneTime || !table || !td || !cell || cell->tableWidget() != table ||
+    QTableWidgetItem *cell = editing_;
+    if (!changeJustOneTime || !table || !td || !cell || cell->tableWidget() != table ||
         table->column(cell) != column)
         return;
-    mw->changeJustOneTime = 0;
+    changeJustOneTime = false;
     // The row as it stands now: an edit in the sort column may already have moved it.
     const int row = table->row(cell);
     const QTableWidgetItem *nameCell = table->item(row, viewer::kNameColumn);
@@ -171,22 +161,29 @@ void PosList::ViewerCellSaved(int, int column) {
         if (!message.isEmpty()) {
             qCWarning(lcUi).noquote() << QStringLiteral("Viewer: %1 of %2 not saved").arg(text, name);
             const bool fault = r.outcome == viewer::SaveResult::SaveFailed;
-            mw->msgbox.Popup_MsgBox(fault ? QStringLiteral("ERR!") : QStringLiteral("Message"), message);
+            frame_.messages().Popup_MsgBox(fault ? QStringLiteral("ERR!") : QStringLiteral("Message"),
+                                           message);
         }
         return;
     }
     if (QTableWidgetItem *stamp = table->item(row, viewer::kDateTimeColumn)) stamp->setText(r.stamp);
-    if (mw->teaching)
-        mw->teaching->sendSaved(viewer::uploadName(*td));
-    else if (mw->TeachData)
-        mw->TeachData->Json_Update(viewer::uploadName(*td));
+    if (upload_) upload_(viewer::uploadName(*td));
     qCInfo(lcUi).noquote() << QStringLiteral("%1 is saved at %2").arg(text, name);
 }
 
-void connectTeachViewer(MainWindow *mw) {
-    auto current = std::make_shared<std::unique_ptr<PosList>>();
-    mw->hooks.buildViewerList = [mw, current] {
-        current->reset();
-        *current = std::make_unique<PosList>(mw, std::atomic_load(&mw->td));
-    };
+void PosList::clearTarget() {
+    if (!editing_) return;
+    editing_ = nullptr;
+    frame_.setTarget(static_cast<QWidget *>(nullptr));
+}
+
+TeachViewer::TeachViewer(Frame &frame, WorkingCopy &copy, ViewerEditors editors,
+                         std::function<void(const QString &name)> upload)
+    : frame_(frame), copy_(copy), editors_(std::move(editors)), upload_(std::move(upload)) {}
+
+TeachViewer::~TeachViewer() = default;
+
+void TeachViewer::rebuild() {
+    current_.reset();
+    current_ = std::make_unique<PosList>(frame_, copy_.get(), editors_, upload_);
 }

@@ -2,16 +2,14 @@
 
 #include "model/history.h"
 #include "model/status_record.h"
-#include "motion/jog.h"
 #include "platform/log.h"
 #include "teach/hrk_exception.h"
-#include "teach/teach_file_link.h"
-#include "teach/teach_uploads.h"
+#include "teach/working_copy.h"
 #include "ui/fonts.h"
 #include "ui/forms.h"
-#include "ui/jog_page.h"
-#include "ui/mainwindow.h"
-#include "ui/style.h"
+#include "ui/frame.h"
+#include "ui/msgbox.h"
+#include "ui/teach_view.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -33,8 +31,6 @@
 #include <QTreeWidget>
 
 #include <cmath>
-
-QString FILE_NAME;
 
 using teachpage::List;
 
@@ -59,12 +55,19 @@ void informationBox(QWidget *parent, const QString &title, const QString &text) 
 
 } // namespace
 
-TeachingPage::TeachingPage(MainWindow *mw_) : QObject(mw_), mw(mw_) {}
+TeachingPage::TeachingPage(Frame &frame, TeachView &view, WorkingCopy &copy, TeachSession &session,
+                           Neighbours n, QObject *parent)
+    : QObject(parent), frame_(frame), view_(view), copy_(copy), session_(session), n_(std::move(n)) {
+    session_.setOverwriteQuestion([this](const QString &name) {
+        return frame_.messages().Popup_MsgBox_Choice(QStringLiteral("Question"),
+                                                     teachpage::overwriteQuestion(name)) == QMessageBox::Yes;
+    });
+}
 
 TeachingPage::~TeachingPage() = default;
 
 template <class T> T *TeachingPage::w(const char *name) const {
-    return mw->findChild<T *>(QLatin1String(name));
+    return frame_.widget<T>(QLatin1String(name));
 }
 
 bool TeachingPage::checked(const char *name) const {
@@ -77,7 +80,7 @@ void TeachingPage::check(const char *name) const {
 }
 
 void TeachingPage::show(const char *stack, const char *page) const {
-    ui::showPanel(mw, QLatin1String(stack), QLatin1String(page));
+    ui::showPanel(frame_.form(), QLatin1String(stack), QLatin1String(page));
 }
 
 void TeachingPage::Teaching_init() {
@@ -144,24 +147,29 @@ void TeachingPage::Teaching_init() {
     for (const char *name : {"tchLnrBtn", "tchLnrBtn_2", "viewerEditBtn"})
         if (auto *b = w<QWidget>(name)) b->setEnabled(false);
     if (table) table->setDragEnabled(false);
-    if (QAction *viewer = mw->action(QStringLiteral("actionViewer"))) viewer->setEnabled(false);
+    if (QAction *viewer = frame_.action(QStringLiteral("actionViewer"))) viewer->setEnabled(false);
 
     for (const char *const *names : {kCartFields, kJointFields})
         for (int i = 0; i < 6; ++i)
-            if (auto *field = w<QWidget>(names[i])) field->installEventFilter(mw);
+            if (auto *field = w<QWidget>(names[i])) frame_.routeTouches(field);
     for (const char *name : {"Tch_Target_Posture_1", "Tch_Target_Mt_1", "Tch_Select_Tool"})
-        if (auto *field = w<QWidget>(name)) field->installEventFilter(mw);
+        if (auto *field = w<QWidget>(name)) frame_.routeTouches(field);
 
     retryTimer = new QTimer(this);
     retryTimer->setObjectName(QStringLiteral("tchRetryTimer"));
     connect(retryTimer, &QTimer::timeout, this, [this] {
         retryUnlessHeld();
-        if (!mw->uploads || mw->uploads->pending().isEmpty()) retryTimer->stop();
+        if (!session_.anyPending()) retryTimer->stop();
+    });
+    busyTimer = new QTimer(this);
+    busyTimer->setSingleShot(true);
+    connect(busyTimer, &QTimer::timeout, this, [this] {
+        if (jobs_ > 0) frame_.showBusy(true);
     });
     // Files left pending by the last run are sent once the window is up.
     QTimer::singleShot(0, this, [this] {
-        const QString notice = mw->uploads ? mw->uploads->takeNotice() : QString();
-        if (!notice.isEmpty()) mw->msgbox.Popup_MsgBox(QStringLiteral("Message"), notice);
+        const QString notice = session_.takeNotice();
+        if (!notice.isEmpty()) frame_.messages().Popup_MsgBox(QStringLiteral("Message"), notice);
         retryUnlessHeld();
         updatePendingMark();
     });
@@ -176,20 +184,55 @@ void TeachingPage::Teaching_init() {
 
 // --- File lists --------------------------------------------------------------------
 
+// --- Transfers ---------------------------------------------------------------------
+
+// Every control that starts a transfer of this page's.
+static const char *const kTransferControls[] = {"tchFileSelectBtn", "tchNameEditBtn", "tchNameEditBtn_2",
+                                                "tchPosReplaceBtn", "viewerVersionsBtn"};
+
+void TeachingPage::jobStarted(bool overlayAtOnce) {
+    if (jobs_++ == 0) {
+        heldControls_.clear();
+        for (const char *name : kTransferControls)
+            if (auto *c = w<QWidget>(name)) {
+                heldControls_.emplace_back(c, c->isEnabled());
+                c->setEnabled(false);
+            }
+        if (overlayAtOnce)
+            frame_.showBusy(true);
+        else
+            busyTimer->start(500);
+    }
+}
+
+void TeachingPage::jobEnded() {
+    if (jobs_ == 0 || --jobs_ > 0) return;
+    busyTimer->stop();
+    frame_.showBusy(false);
+    for (const auto &held : heldControls_)
+        if (held.first) held.first->setEnabled(held.second);
+    heldControls_.clear();
+}
+
 void TeachingPage::Teach_file_select() {
-    if (!mw->TeachData) {
+    if (!session_.hasLink()) {
         qCWarning(lcUi) << "Teach_file_select: no teach file link";
         return;
     }
-    QStringList lines;
-    try {
-        lines = mw->TeachData->listHome();
-    } catch (const std::exception &e) {
-        qCWarning(lcUi).noquote() << "Teach_file_select:" << e.what();
-        return;
-    }
+    jobStarted();
+    session_.list([this](const QStringList &lines, const QString &error) {
+        jobEnded();
+        if (!error.isEmpty()) {
+            qCWarning(lcUi).noquote() << "Teach_file_select:" << error;
+            return;
+        }
+        listed(lines);
+    });
+}
+
+void TeachingPage::listed(const QStringList &lines) {
     count = 0;
-    if (mw->get_AdvanceMode()) {
+    if (checked("tchAdvanceModeBtn")) {
         updateFile(lines);
         show("tchPosBox", "page");
     } else {
@@ -237,32 +280,18 @@ void TeachingPage::loadFile(const QString &entry, List list) {
         Teach_enable_tchfile_file();
         show("tchPosBox", "waitPage");
     }
-    // The transfers hold the GUI thread; the overlay is painted before they start.
-    QWidget *overlay = mw->style ? mw->style->Loading.data() : nullptr;
-    if (overlay) {
-        overlay->setGeometry(550, 310, 180, 180);
-        overlay->show();
-        if (mw->loadingMovie) mw->loadingMovie->start();
-    }
-    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // A change the controller has not received yet goes first (the session
+    // sees to it): still not sent, the pendant's copy is what is shown.
+    jobStarted(true);
+    session_.load(name, list, [this, list](const TeachSession::Loaded &r) {
+        jobEnded();
+        loaded(r, list);
+    });
+}
 
-    teachpage::Loaded r;
-    // A change the controller has not received yet goes first: a download
-    // would overwrite it. Still not sent, the pendant's copy is what is shown.
-    if (mw->uploads && mw->uploads->isPending(name)) retryPending();
-    const bool pendingHere = mw->uploads && mw->uploads->isPending(name);
-    if (pendingHere) {
-        r = teachpage::loadLocal(name, mw->TeachData ? mw->TeachData->fileLimit() : 0);
-    } else if (mw->TeachData) {
-        r = teachpage::load(*mw->TeachData, name, list);
-        if (r.td && mw->uploads) mw->uploads->downloaded(name);
-    } else {
-        r.error = QStringLiteral("no link to the controller");
-    }
-    if (overlay) {
-        if (mw->loadingMovie) mw->loadingMovie->stop();
-        overlay->hide();
-    }
+void TeachingPage::loaded(const TeachSession::Loaded &loadedFile, List list) {
+    retriedAgain(loadedFile.retried);
+    const teachpage::Loaded &r = loadedFile.result;
     updatePendingMark();
     if (!r.td) {
         if (auto *b = w<QWidget>("tchPosSelectBtn")) b->setEnabled(false);
@@ -271,11 +300,11 @@ void TeachingPage::loadFile(const QString &entry, List list) {
     }
     adopt(r.td);
     if (r.code == teachpage::kReady) {
-        mw->check_jog_view = QStringLiteral("jog");
-        if (mw->style) mw->style->LoadingSet();
+        view_.setPane(TeachView::Pane::Jog);
+        if (n_.refreshLook) n_.refreshLook();
         if (auto *b = w<QWidget>("tchPosSelectBtn")) b->setEnabled(true);
-        if (QAction *viewer = mw->action(QStringLiteral("actionViewer"))) viewer->setEnabled(true);
-        mw->fileClickedAtLeastOnce = 1;
+        if (QAction *viewer = frame_.action(QStringLiteral("actionViewer"))) viewer->setEnabled(true);
+        view_.setFileOpened(true);
     } else {
         if (auto *b = w<QWidget>("tchPosSelectBtn")) b->setEnabled(false);
         showLoadMessage(teachpage::codeMessage(r.code, list), list);
@@ -284,7 +313,7 @@ void TeachingPage::loadFile(const QString &entry, List list) {
 
 void TeachingPage::showLoadMessage(const QString &text, List list) {
     if (list == List::Programs) {
-        mw->msgbox.Popup_MsgBox(QStringLiteral("Message"), text);
+        frame_.messages().Popup_MsgBox(QStringLiteral("Message"), text);
         return;
     }
     fileMsgBox->setIcon(QMessageBox::Critical);
@@ -296,10 +325,10 @@ void TeachingPage::showLoadMessage(const QString &text, List list) {
 void TeachingPage::adopt(std::shared_ptr<tempTeachData> td) {
     // A new copy starts at zero; until the status reader's next round it
     // carries the last live position over, so a quick replace never stores zeros.
-    if (const std::shared_ptr<tempTeachData> old = std::atomic_load(&mw->td))
+    if (const std::shared_ptr<tempTeachData> old = copy_.get())
         td->setCurPositionList(old->getCurPositionList_all());
-    // The status reader writes into whichever copy the window holds.
-    std::atomic_store(&mw->td, td);
+    // The status reader writes into whichever copy is held now.
+    copy_.set(std::move(td));
 }
 
 // --- Modes -------------------------------------------------------------------------
@@ -307,29 +336,29 @@ void TeachingPage::adopt(std::shared_ptr<tempTeachData> td) {
 // The program list is the advanced mode's, the fixed list the normal mode's,
 // in the buttons as on entering the page.
 void TeachingPage::tchNormalMode() {
-    mw->mode = QStringLiteral("normal");
+    view_.setAdvanced(false);
     show("tchPosBox", "tchPosPage");
 }
 
 void TeachingPage::tchAdvanceMode() {
-    mw->mode = QStringLiteral("advanced");
+    view_.setAdvanced(true);
     show("tchPosBox", "page");
 }
 
 void TeachingPage::DispTchFileTblWgt_whitescreen() {
-    show("tchPosBox", mw->mode == QLatin1String("advanced") ? "page" : "tchPosPage");
+    show("tchPosBox", view_.advanced() ? "page" : "tchPosPage");
 }
 
 // --- Position table ----------------------------------------------------------------
 
 void TeachingPage::Teach_position_select() {
-    mw->posclickChk = true;
+    posclickChk = true;
     DispTchFileTblWgt();
     show("tchPosBox", "tchFilePage");
 }
 
 void TeachingPage::DispTchFileTblWgt() {
-    const std::shared_ptr<tempTeachData> td = std::atomic_load(&mw->td);
+    const std::shared_ptr<tempTeachData> td = copy_.get();
     if (!table || !td) return;
     table->setFocus();
     const int remembered = table->currentItem() ? table->currentRow() : -1;
@@ -353,7 +382,7 @@ void TeachingPage::DispTchFileTblWgt() {
         }
     }
     _changeDisplayOrder();
-    if (mw->posclickChk && remembered >= 0 && remembered < table->rowCount()) table->selectRow(remembered);
+    if (posclickChk && remembered >= 0 && remembered < table->rowCount()) table->selectRow(remembered);
 }
 
 void TeachingPage::_changeDisplayOrder() {
@@ -382,7 +411,7 @@ void TeachingPage::Teach_FileShowOpt_changed() { _changeDisplayOrder(); }
 // --- Records -----------------------------------------------------------------------
 
 void TeachingPage::Teach_PositionNameClicked(int row, int /*column*/) {
-    const std::shared_ptr<tempTeachData> td = std::atomic_load(&mw->td);
+    const std::shared_ptr<tempTeachData> td = copy_.get();
     const QTableWidgetItem *name = table ? table->item(row, teachpage::kNameColumn) : nullptr;
     const QTableWidgetItem *pos = table ? table->item(row, teachpage::kRowColumn) : nullptr;
     if (!td || !name || !pos) return;
@@ -393,14 +422,14 @@ void TeachingPage::Teach_PositionNameClicked(int row, int /*column*/) {
         return;
     }
     Teach_disable_tchfile_pos();
-    FILE_NAME = name->text();
+    selectedRecord_ = name->text();
     if (auto *b = w<QWidget>("tchPosEditBtn")) b->setEnabled(true);
 }
 
 void TeachingPage::Teach_PositionNameDoubleClicked() {
     try {
-        mw->posClickedAtLeastOnce = 1;
-        const std::shared_ptr<tempTeachData> td = std::atomic_load(&mw->td);
+        view_.setRecordOpened(true);
+        const std::shared_ptr<tempTeachData> td = copy_.get();
         const int row = table ? table->currentRow() : -1;
         const QTableWidgetItem *name = row >= 0 ? table->item(row, teachpage::kNameColumn) : nullptr;
         const QTableWidgetItem *type = row >= 0 ? table->item(row, teachpage::kTypeColumn) : nullptr;
@@ -413,12 +442,7 @@ void TeachingPage::Teach_PositionNameDoubleClicked() {
         setPositionTitle(name->text());
 
         const int toolNo = static_cast<int>(td->get_dataFrame()->intValue(record, "ToolNo"));
-        if (mw->style) {
-            if (toolNo == 0)
-                mw->style->Teach_Tool_Set_None();
-            else
-                mw->style->Teach_Tool_Set_Load(toolNo);
-        }
+        if (n_.showTool) n_.showTool(toolNo);
         if (auto *tool = w<QLineEdit>("Tch_Select_Tool")) tool->setText(teachpage::toolText(toolNo));
 
         if (type->text() == QLatin1String("Position")) {
@@ -441,7 +465,7 @@ void TeachingPage::Teach_PositionNameDoubleClicked() {
         Teach_Set_TargetPosition();
     } catch (const std::exception &e) {
         platform::printError("Teach_PositionNameDoubleClicked", e);
-        informationBox(mw, QStringLiteral("ERR!"), QStringLiteral("Select Your Position"));
+        informationBox(frame_.form(), QStringLiteral("ERR!"), QStringLiteral("Select Your Position"));
     }
 }
 
@@ -461,7 +485,7 @@ void TeachingPage::showTargetTexts(const teachpage::TargetTexts &t, bool cartesi
 }
 
 void TeachingPage::Teach_Set_TargetPosition() {
-    const std::shared_ptr<tempTeachData> td = std::atomic_load(&mw->td);
+    const std::shared_ptr<tempTeachData> td = copy_.get();
     if (!td) return;
     try {
         showTargetTexts(teachpage::targetTextsOfRow(*td, td->getCurIndex()), true, true);
@@ -475,7 +499,7 @@ void TeachingPage::updateTeachTargetWidget() { fillFromSnapshot(true); }
 void TeachingPage::rollbackTeachTargetWidget() { fillFromSnapshot(false); }
 
 void TeachingPage::fillFromSnapshot(bool selectedSystem) {
-    const std::shared_ptr<tempTeachData> td = std::atomic_load(&mw->td);
+    const std::shared_ptr<tempTeachData> td = copy_.get();
     if (!td) return;
     const teachpage::TargetTexts t =
         teachpage::targetTexts(td->getCurTD_PositionList(), td->getCurTD_JointList());
@@ -517,7 +541,7 @@ void TeachingPage::Teach_disable_tchfile_pos() {
 // --- Coordinate systems ------------------------------------------------------------
 
 void TeachingPage::Teach_coordinate_changed(int index, int kind) {
-    if (mw->jog_) mw->jog_->activateAsyncm();
+    if (n_.activateAsync) n_.activateAsync();
     int option = index;
     if (kind == 0)
         option = checked("tchReplaceCurrentCoord_1") ? 0 : checked("tchReplaceCurrentCoord_2") ? 1 : -1;
@@ -532,56 +556,48 @@ void TeachingPage::Teach_coordinate_changed_2(int /*index*/, int /*kind*/) {
 // `first`: the pair beside the record (with the pitch button and the speed
 // re-applied); otherwise the pair of the path check, which leaves them alone.
 void TeachingPage::applyCoordinate(int option, bool first) {
-    JogPage *jogPage = mw->jogPage.get();
     auto *pitchBtn = w<QAbstractButton>("tchPchBtn");
     auto speedOnly = [&] {
         check("tchSpdBtn");
         if (pitchBtn) pitchBtn->setEnabled(false);
-        if (jogPage) jogPage->Teach_spdradiobutton_clicked();
+        if (n_.speedChosen) n_.speedChosen();
     };
     if (option == 0 || option == 1) {
         const bool cartesian = option == 0;
         if (first && pitchBtn) {
             pitchBtn->setEnabled(true);
-            if (jogPage && jogPage->lastPitchMode()) {
+            if (n_.lastPitchMode && n_.lastPitchMode()) {
                 pitchBtn->setChecked(true);
-                jogPage->Teach_spdradiobutton_clicked();
+                if (n_.speedChosen) n_.speedChosen();
             }
         }
-        if (mw->style) {
-            if (cartesian)
-                mw->style->Teach_Activate_Moveto_RadioBtn();
-            else if (first)
-                mw->style->Teach_Deactivate_RadioBtn();
-            else
-                mw->style->Teach_Deactivate_RadioBtn_2();
-        }
+        if (n_.coordinateLook) n_.coordinateLook(cartesian, first);
         show("tchCurPosBox", cartesian ? "tchCurXYPage" : "tchCurJntPage");
         show("tchTargetPosBox", cartesian ? "tchTargetXYPage" : "tchTargetJntPage");
         check(cartesian ? "tchReplaceCurrentCoord_1" : "tchReplaceCurrentCoord_2");
         check(cartesian ? "tchReplaceCurrentCoord_3" : "tchReplaceCurrentCoord_4");
-        if (jogPage) jogPage->coordinateChanged(cartesian);
+        if (n_.coordinateChanged) n_.coordinateChanged(cartesian);
     } else if (first && (option == 2 || option == 3)) {
         speedOnly();
     } else {
         qCInfo(lcUi) << "Not Defined Option";
     }
     if (first && jogTabs && (jogTabs->currentIndex() == 2 || jogTabs->currentIndex() == 3)) speedOnly();
-    if (jogPage) jogPage->Teach_dialradiobutton_clicked();
+    if (n_.dialChosen) n_.dialChosen();
 }
 
 // --- Replace -----------------------------------------------------------------------
 
 void TeachingPage::Replace_select() {
-    if (mw->msgbox.Popup_MsgBox_Choice(QStringLiteral("Question"),
-                                       QStringLiteral("Are you sure to save Current Position?")) !=
+    if (frame_.messages().Popup_MsgBox_Choice(QStringLiteral("Question"),
+                                              QStringLiteral("Are you sure to save Current Position?")) !=
         QMessageBox::Yes)
         return;
-    const std::shared_ptr<tempTeachData> td = std::atomic_load(&mw->td);
+    const std::shared_ptr<tempTeachData> td = copy_.get();
     const QTableWidgetItem *pos =
         table && table->currentItem() ? table->item(table->currentRow(), teachpage::kRowColumn) : nullptr;
     if (!td || !pos) {
-        informationBox(mw, QStringLiteral("ERR!"), QStringLiteral("Select Your Data"));
+        informationBox(frame_.form(), QStringLiteral("ERR!"), QStringLiteral("Select Your Data"));
         return;
     }
     auto *tool = w<QLineEdit>("Tch_Select_Tool");
@@ -593,7 +609,7 @@ void TeachingPage::Replace_select() {
     } catch (const std::exception &e) {
         // Nothing is uploaded: the controller keeps the file the pendant last saved.
         qCWarning(lcUi).noquote() << "Teach Replace failed:" << e.what();
-        mw->msgbox.Popup_MsgBox(QStringLiteral("ERR!"), teachpage::saveFailedMessage(e.what()));
+        frame_.messages().Popup_MsgBox(QStringLiteral("ERR!"), teachpage::saveFailedMessage(e.what()));
         return;
     }
     updateTeachTargetWidget();
@@ -609,22 +625,35 @@ void TeachingPage::Replace_select() {
 void TeachingPage::sendSaved(const QString &name) {
     // No file chosen yet: the template is no file of the controller's.
     if (name.isEmpty()) return;
-    if (!mw->uploads) {
-        if (mw->TeachData) mw->TeachData->Json_Update(name);
+    jobStarted();
+    session_.send(name, [this](const TeachSession::Sent &r) {
+        jobEnded();
+        retriedAgain(r.retried);
+        updatePendingMark();
+        if (r.error.isEmpty()) return;
+        qCWarning(lcUi).noquote() << "Json_Update" << r.name << "failed:" << r.error;
+        frame_.messages().Popup_MsgBox(QStringLiteral("ERR!"),
+                                       teachpage::uploadFailedMessage(r.name, r.error));
+        if (retryTimer) retryTimer->start(retryIntervalMs);
+    });
+}
+
+void TeachingPage::withVersions(
+    std::function<void(const QString &file, const std::vector<TeachVersions::Version> &)> show) {
+    const QString file = getfname;
+    if (!session_.hasLink() || file.isEmpty()) {
+        frame_.messages().Popup_MsgBox(QStringLiteral("Message"), QStringLiteral("No teach file is loaded."));
         return;
     }
-    // Older pending changes go first, so the controller never gets them after this one.
-    retryPending();
-    const QString error = mw->uploads->send(name);
-    updatePendingMark();
-    if (error.isEmpty()) return;
-    qCWarning(lcUi).noquote() << "Json_Update" << name << "failed:" << error;
-    mw->msgbox.Popup_MsgBox(QStringLiteral("ERR!"), teachpage::uploadFailedMessage(name, error));
-    if (retryTimer) retryTimer->start(retryIntervalMs);
+    jobStarted();
+    session_.versions(file, [this, file, show](const std::vector<TeachVersions::Version> &versions) {
+        jobEnded();
+        show(file, versions);
+    });
 }
 
 void TeachingPage::retryUnlessHeld() {
-    if (holdRunning_ && holdRunning_()) {
+    if (n_.holdRunning && n_.holdRunning()) {
         retryHeldBack_ = true;
         return;
     }
@@ -638,35 +667,33 @@ void TeachingPage::holdEnded() {
 }
 
 void TeachingPage::retryPending() {
-    // A question box runs its own event loop, in which the timer may fire again.
-    if (!mw->uploads || mw->uploads->pending().isEmpty() || retrying) return;
+    if (!session_.anyPending() || retrying) return;
     retrying = true;
-    const auto results = mw->uploads->retryPending([this](const QString &name) {
-        return mw->msgbox.Popup_MsgBox_Choice(QStringLiteral("Question"),
-                                              teachpage::overwriteQuestion(name)) == QMessageBox::Yes;
+    jobStarted();
+    session_.retry([this](const TeachSession::Retries &results) {
+        retrying = false;
+        jobEnded();
+        retriedAgain(results);
     });
-    retrying = false;
+}
+
+void TeachingPage::retriedAgain(const TeachSession::Retries &results) {
     QStringList sent;
-    for (const TeachUploads::Retried &r : results) {
+    for (const TeachSession::Retry &r : results) {
         if (r.outcome == TeachUploads::Outcome::Failed) {
             qCInfo(lcUi).noquote() << "pending upload of" << r.name << "failed again:" << r.error;
             continue;
         }
         sent << r.name;
-        if (r.outcome == TeachUploads::Outcome::ControllerKept && r.name == getfname &&
-            QFile::exists(r.name)) {
-            // The working copy follows the file the operator chose to keep.
-            try {
-                adopt(std::make_shared<tempTeachData>(QFile::encodeName(r.name).toStdString()));
-                DispTchFileTblWgt();
-            } catch (const std::exception &e) {
-                qCWarning(lcUi).noquote() << "reload of" << r.name << "failed:" << e.what();
-            }
+        // The working copy follows the file the operator chose to keep.
+        if (r.outcome == TeachUploads::Outcome::ControllerKept && r.name == getfname && r.kept) {
+            adopt(r.kept);
+            DispTchFileTblWgt();
         }
     }
     if (!sent.isEmpty()) {
         qCInfo(lcUi).noquote() << teachpage::sentAgainMessage(sent);
-        if (mw->statusLbl) mw->statusLbl->setText(teachpage::sentAgainMessage(sent));
+        frame_.showStatus(teachpage::sentAgainMessage(sent));
     }
     updatePendingMark();
 }
@@ -674,38 +701,37 @@ void TeachingPage::retryPending() {
 bool TeachingPage::restoreVersion(const TeachVersions::Version &v) {
     const QString name = getfname;
     const QString time = QString::fromStdString(v.info.time);
-    if (!mw->uploads || name.isEmpty()) return false;
-    if (mw->msgbox.Popup_MsgBox_Choice(QStringLiteral("Question"), teachpage::restoreQuestion(name, time)) !=
-        QMessageBox::Yes)
+    if (!session_.hasLink() || name.isEmpty()) return false;
+    if (frame_.messages().Popup_MsgBox_Choice(QStringLiteral("Question"),
+                                              teachpage::restoreQuestion(name, time)) != QMessageBox::Yes)
         return false;
-    // Pending changes of other files go first, as before any upload.
-    retryPending();
-    const QString error = mw->uploads->restore(name, v);
-    const bool restored = error.isEmpty() || mw->uploads->isPending(name);
-    if (!restored) {
-        mw->msgbox.Popup_MsgBox(QStringLiteral("ERR!"), teachpage::restoreFailedMessage(name, error));
-        return false;
-    }
-    try {
-        adopt(std::make_shared<tempTeachData>(QFile::encodeName(name).toStdString()));
-    } catch (const std::exception &e) {
-        qCWarning(lcUi).noquote() << "reload of" << name << "failed:" << e.what();
-    }
-    DispTchFileTblWgt();
-    if (mw->hooks.buildViewerList) mw->hooks.buildViewerList();
-    const QString log = QStringLiteral("Teach Restore: %1 %2").arg(name, time);
-    qCInfo(lcUi).noquote() << log;
-    if (mw->history) mw->history->record(log);
-    updatePendingMark();
-    if (!error.isEmpty()) {
-        mw->msgbox.Popup_MsgBox(QStringLiteral("ERR!"), teachpage::uploadFailedMessage(name, error));
-        if (retryTimer) retryTimer->start(retryIntervalMs);
-    }
+    jobStarted();
+    session_.restore(name, v, [this, time](const TeachSession::Restored &r) {
+        jobEnded();
+        retriedAgain(r.retried);
+        if (!r.restored) {
+            frame_.messages().Popup_MsgBox(QStringLiteral("ERR!"),
+                                           teachpage::restoreFailedMessage(r.name, r.error));
+            return;
+        }
+        if (r.td && r.name == getfname) adopt(r.td);
+        DispTchFileTblWgt();
+        if (n_.buildViewerList) n_.buildViewerList();
+        const QString log = QStringLiteral("Teach Restore: %1 %2").arg(r.name, time);
+        qCInfo(lcUi).noquote() << log;
+        if (n_.history) n_.history->record(log);
+        updatePendingMark();
+        if (!r.error.isEmpty()) {
+            frame_.messages().Popup_MsgBox(QStringLiteral("ERR!"),
+                                           teachpage::uploadFailedMessage(r.name, r.error));
+            if (retryTimer) retryTimer->start(retryIntervalMs);
+        }
+    });
     return true;
 }
 
 void TeachingPage::updatePendingMark() {
-    const bool pending = mw->uploads && !getfname.isEmpty() && mw->uploads->isPending(getfname);
+    const bool pending = !getfname.isEmpty() && session_.isPending(getfname);
     if (pending && !pendingMark && fileName) {
         pendingMark = new QLabel(QStringLiteral("NOT SENT"), fileName);
         pendingMark->setObjectName(QStringLiteral("tchFilePendingMark"));
@@ -721,6 +747,5 @@ void TeachingPage::updatePendingMark() {
                                  (fileName->height() - size.height()) / 2, size.width(), size.height());
         pendingMark->setVisible(pending);
     }
-    if (retryTimer && mw->uploads && !mw->uploads->pending().isEmpty() && !retryTimer->isActive())
-        retryTimer->start(retryIntervalMs);
+    if (retryTimer && session_.anyPending() && !retryTimer->isActive()) retryTimer->start(retryIntervalMs);
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "teach/teach_page.h"
+#include "teach/teach_session.h"
 #include "teach/teach_versions.h"
 
 #include <QObject>
@@ -15,8 +16,11 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
-class MainWindow;
+class Frame;
+class History;
 class QAbstractButton;
 class QComboBox;
 class QLabel;
@@ -28,19 +32,47 @@ class QTabWidget;
 class QTimer;
 class QTableWidget;
 class QTreeWidget;
-
-// Display name of the record clicked last (read by the add-target dialog).
-extern QString FILE_NAME;
+class TeachView;
+class WorkingCopy;
 
 class TeachingPage : public QObject {
     Q_OBJECT
 
 public:
-    explicit TeachingPage(MainWindow *mw);
+    // What the page drives on its neighbours (the jog page, the looks, the
+    // viewer); each is optional.
+    struct Neighbours {
+        History *history = nullptr;
+        // The jog engine's asynchronous mode, taken before a coordinate change.
+        std::function<void()> activateAsync;
+        // The jog page: the pitch mode last chosen, the speed and dial radio
+        // handlers, and the coordinate system of the target fields.
+        std::function<bool()> lastPitchMode;
+        std::function<void()> speedChosen;
+        std::function<void()> dialChosen;
+        std::function<void(bool cartesian)> coordinateChanged;
+        // The looks: the tool box for tool `n` (0 none), the move-to radio
+        // buttons (cartesian, first pair or not), the teaching page's look refresh.
+        std::function<void(int tool)> showTool;
+        std::function<void(bool cartesian, bool first)> coordinateLook;
+        std::function<void()> refreshLook;
+        // The viewer's list of the new working copy.
+        std::function<void()> buildViewerList;
+        // Whether a hold-to-run motion runs: the retries that come by
+        // themselves wait for it to end, since their question would stop it.
+        std::function<bool()> holdRunning;
+    };
+
+    TeachingPage(Frame &frame, TeachView &view, WorkingCopy &copy, TeachSession &session, Neighbours n,
+                 QObject *parent = nullptr);
     ~TeachingPage() override;
 
     // Name of the teach file loaded last: the name saves are uploaded under.
-    QString getfname;
+    const QString &loadedFile() const { return getfname; }
+    // Display name of the record clicked last (read by the add-target dialog).
+    const QString &selectedRecord() const { return selectedRecord_; }
+    // A transfer asked for by this page has not answered yet.
+    bool busy() const { return jobs_ > 0; }
     // Running number while the program list is filled.
     int count = 0;
 
@@ -62,6 +94,9 @@ public:
     // Uploads the saved file `name`: a failure is shown in an "ERR!" box and
     // the file stays pending, to be sent again by retryPending().
     void sendSaved(const QString &name);
+    // Asks for the kept versions of the loaded file and opens `show` with them.
+    void
+    withVersions(std::function<void(const QString &file, const std::vector<TeachVersions::Version> &)> show);
     // Sends the pending files again (asking before one replaces a controller
     // copy that changed meanwhile); each that arrives is told once in the
     // status label. Runs at start, before each upload and every
@@ -70,14 +105,10 @@ public:
     // Shows or hides the "not sent" mark beside the file name.
     void updatePendingMark();
     // Asks, then makes kept version `v` of the loaded file the working copy,
-    // saves and uploads it and records a history line. True when restored
-    // (its upload may still be pending).
+    // saves and uploads it and records a history line. True when the operator
+    // chose to restore; the outcome follows when the transfer answers.
     bool restoreVersion(const TeachVersions::Version &v);
     int retryIntervalMs = 15000;
-    // Whether a hold-to-run motion runs: the retries that come by themselves
-    // (at start, by the timer) wait for it to end, since a transfer holds the
-    // screen. None set: nothing is held back.
-    void setHoldRunning(std::function<bool()> running) { holdRunning_ = std::move(running); }
     // A hold ended: the retry it held back runs now.
     void holdEnded();
 
@@ -101,6 +132,15 @@ public slots:
 private:
     // Loads `entry` of a list; the two lists differ in texts and boxes only.
     void loadFile(const QString &entry, teachpage::List list);
+    void listed(const QStringList &lines);
+    void loaded(const TeachSession::Loaded &r, teachpage::List list);
+    // Applies what a retry did: a kept controller copy of the loaded file
+    // becomes the working copy; what was sent is told in the status line.
+    void retriedAgain(const TeachSession::Retries &results);
+    // Around every transfer: the controls that would start a second one are
+    // off, and a transfer longer than half a second shows the busy overlay.
+    void jobStarted(bool overlayAtOnce = false);
+    void jobEnded();
     void showLoadMessage(const QString &text, teachpage::List list);
     // Installs a new working copy in the window (and in the jog engine).
     void adopt(std::shared_ptr<tempTeachData> td);
@@ -115,7 +155,18 @@ private:
     void show(const char *stack, const char *page) const;
     template <class T> T *w(const char *name) const;
 
-    MainWindow *mw;
+    Frame &frame_;
+    TeachView &view_;
+    WorkingCopy &copy_;
+    TeachSession &session_;
+    Neighbours n_;
+    QString getfname;
+    QString selectedRecord_;
+    bool posclickChk = false;
+    int jobs_ = 0;
+    QTimer *busyTimer = nullptr;
+    // Enabled states of the transfer controls before the first running job.
+    std::vector<std::pair<QPointer<QWidget>, bool>> heldControls_;
     QTableWidget *table = nullptr;
     QTreeWidget *programs = nullptr;
     QTreeWidget *fixed = nullptr;
@@ -127,11 +178,11 @@ private:
     std::unique_ptr<QMessageBox> fileMsgBox;
     QLabel *pendingMark = nullptr;
     QTimer *retryTimer = nullptr;
-    bool retrying = false;
 
 private:
     // A retry that came by itself, unless a hold runs (then it is held back until holdEnded).
     void retryUnlessHeld();
-    std::function<bool()> holdRunning_;
     bool retryHeldBack_ = false;
+    // A retry was asked for and has not answered: the timer asks no second one.
+    bool retrying = false;
 };

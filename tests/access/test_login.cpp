@@ -157,7 +157,7 @@ TEST_F(LoginTest, EachLevelUnlocksTeachingAndSettingUntilLogout) {
         const QString out = QStringLiteral("logout %1 %2").arg(l.level, l.account.id);
         EXPECT_TRUE(historyBox().endsWith(" " + out));
         EXPECT_TRUE(readFile("history.txt").endsWith("\t" + out + "\n"));
-        EXPECT_FALSE(marker()) << "teach mode off at logout";
+        EXPECT_TRUE(waitFor([&] { return !marker(); })) << "teach mode off at logout";
     }
     const QString log = readFile("Infolog");
     for (const char *line : {"Action_login", "Login_Check", "User Mode", "ENGINEER Mode", "Expert Mode",

@@ -126,7 +126,8 @@ TEST(OperatorEndToEnd, LogInJogAndLogOut) {
         touchAction(mw, "actionLogin");
         EXPECT_EQ(mw->findChild<QLabel *>("modeName")->text(), "GUEST");
         EXPECT_FALSE(mw->action("actionTeaching")->isEnabled());
-        EXPECT_FALSE(QFile::exists(env.path("/tmp/tolvar_teach")));
+        // Teach mode is left on the teach session's thread.
+        EXPECT_TRUE(waitFor([&] { return !QFile::exists(env.path("/tmp/tolvar_teach")); }, 30));
     }
     style::login_check = 0;
 }

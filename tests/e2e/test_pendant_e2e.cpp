@@ -11,6 +11,7 @@
 #include "ui/mainwindow.h"
 #include "ui/msgbox.h"
 #include "ui/style.h"
+#include "ui/teaching_page.h"
 #include "work_dir.h"
 
 #include <QAbstractButton>
@@ -182,6 +183,7 @@ TEST(PendantEndToEnd, AJoggedPositionReachesTheControllersTeachFile) {
         mw->style->enter(login::USER, "op1");
         mw->action("actionTeaching")->trigger();
         mw->findChild<QAbstractButton *>("tchFileSelectBtn")->click();
+        ASSERT_TRUE(waitFor([&] { return !mw->teaching->busy(); }, 60));
         auto *programs = mw->findChild<QTreeWidget *>("treeWidget");
         const QList<QTreeWidgetItem *> hits = programs->findItems("pick", Qt::MatchExactly, 1);
         ASSERT_EQ(hits.size(), 1);
@@ -196,7 +198,7 @@ TEST(PendantEndToEnd, AJoggedPositionReachesTheControllersTeachFile) {
         ASSERT_EQ(mw->findChild<QLineEdit *>("tchFilePosName")->text(), "approach");
 
         // Jog +X until the live position has moved a few millimetres.
-        auto live = [mw] { return std::atomic_load(&mw->td)->getCurPositionList().pose[0]; };
+        auto live = [mw] { return mw->copy.get()->getCurPositionList().pose[0]; };
         const double x0 = live();
         auto *xPlus = mw->findChild<QAbstractButton *>("tchXHighBtn");
         ASSERT_NE(xPlus, nullptr);
@@ -206,11 +208,11 @@ TEST(PendantEndToEnd, AJoggedPositionReachesTheControllersTeachFile) {
         ASSERT_TRUE(moved) << "x stayed at " << live();
         MsgBox::prepareAnswer("YES");
         mw->findChild<QAbstractButton *>("tchPosReplaceBtn")->click();
+        ASSERT_TRUE(waitFor([&] { return !mw->teaching->busy(); }, 60));
         const QByteArray remote = ControllerEnv::readFile(env.path("/home/qx90usr/pick"));
         const TolvarTeachFile::Data saved = TolvarTeachFile::parse(remote.toStdString(), "pick");
         EXPECT_GT(saved.teach->realValue(0, "PosX"), x0 + 3.0);
-        EXPECT_EQ(saved.teach->realValue(0, "PosX"),
-                  std::atomic_load(&mw->td)->getCurTD_PositionList().pose[0]);
+        EXPECT_EQ(saved.teach->realValue(0, "PosX"), mw->copy.get()->getCurTD_PositionList().pose[0]);
         EXPECT_EQ(remote, ControllerEnv::readFile("pick"));
 
         const QByteArray out = qgetenv("PENDANT_TEST_OUTPUT");

@@ -135,7 +135,7 @@ TEST_F(MainWindowTest, HomeToTeachingShowsThePanelOfTheMode) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.mode);
         press("actionHome");
-        w->mode = c.mode;
+        w->view.setAdvanced(std::string(c.mode) == "advanced");
         press("actionTeaching");
         EXPECT_EQ(current("pageList"), "teachingPage");
         EXPECT_EQ(current("tchPosBox"), c.panel);
@@ -148,7 +148,7 @@ TEST_F(MainWindowTest, HomeToTeachingShowsThePanelOfTheMode) {
         EXPECT_EQ(icon("actionHome"), iconPath("home"));
         EXPECT_EQ(icon("actionSetting"), iconPath("setting")); // logged in: normal, not disabled
         EXPECT_TRUE(act("actionTch")->isChecked());
-        EXPECT_EQ(w->check_jog_view, "jog");
+        EXPECT_EQ(w->view.pane(), TeachView::Pane::Jog);
     }
 }
 

@@ -175,7 +175,7 @@ TEST_F(AddTargetTest, PulseRecordKeepsTheFormsChoiceAndCancelAddsNothing) {
 
     // No current row in the position table: no dialog.
     files->setCurrentCell(-1, -1);
-    Teach_add_target_tchFilePage(&form, td);
+    Teach_add_target_tchFilePage(&form, td, "pls");
     EXPECT_EQ(targets->rowCount(), 1);
 }
 

@@ -15,6 +15,7 @@
 #include "ui/keypad.h"
 #include "ui/mainwindow.h"
 #include "ui/msgbox.h"
+#include "ui/teach_viewer.h"
 #include "ui/teaching_page.h"
 
 #include <QAbstractButton>
@@ -104,12 +105,14 @@ protected:
         ASSERT_NE(page, nullptr);
         auto load = [&] {
             find<QAbstractButton>("tchFileSelectBtn")->click();
+            settle();
             auto *tree = find<QTreeWidget>("treeWidget");
             const QList<QTreeWidgetItem *> hits = tree->findItems(kProgram, Qt::MatchExactly, 1);
             ASSERT_EQ(hits.size(), 1);
             tree->setCurrentItem(hits[0]);
             find<QAbstractButton>("tchNameEditBtn")->click();
-            ASSERT_EQ(page->getfname, kProgram);
+            settle();
+            ASSERT_EQ(page->loadedFile(), kProgram);
         };
         load(); // the controller's preprocessor makes the teach file
         TolvarTeachFile file(controllerPath().toStdString());
@@ -140,8 +143,18 @@ protected:
                 return r;
         return -1;
     }
-    // The controller's copy of the file.
+    // Waits until the uploads the edits started have answered.
+    static void settle() {
+        TeachingPage *page = running->window()->teaching.get();
+        ASSERT_TRUE(page && waitFor([&] { return !page->busy(); }, 120)) << "a transfer never answered";
+    }
+    static QByteArray controllerBytes() {
+        settle();
+        return ControllerEnv::readFile(controllerPath());
+    }
+    // The controller's copy of the file, once the uploads have answered.
     static TolvarTeachFile::Data controllerFile() {
+        settle();
         return TolvarTeachFile::parse(ControllerEnv::readFile(controllerPath()).toStdString(), "controller");
     }
     static pyjson::Value onController(const QString &name, const char *key) {
@@ -196,7 +209,8 @@ protected:
             if (w->objectName() == form + "Window" && w->isVisible()) return w;
         return nullptr;
     }
-    std::shared_ptr<tempTeachData> td() const { return std::atomic_load(&mw->td); }
+    std::shared_ptr<tempTeachData> td() const { return mw->copy.get(); }
+    bool editPending() const { return mw->viewer && mw->viewer->list() && mw->viewer->list()->editPending(); }
 
     static ControllerEnv *env;
     static PendantWorkDir *wd;
@@ -231,8 +245,9 @@ TEST_F(TeachViewerTest, OnlyValueColumnsCanBeEdited) {
         table()->setCurrentCell(2, c);
         const bool editable = !(c == 0 || c == 1 || c == 3 || c == 4);
         EXPECT_EQ(button->isEnabled(), editable) << "column " << c;
-        EXPECT_EQ(mw->Ccolumn, c);
-        EXPECT_EQ(mw->Crow, 2);
+        ASSERT_TRUE(mw->viewer && mw->viewer->list());
+        EXPECT_EQ(mw->viewer->list()->currentColumn(), c);
+        EXPECT_EQ(mw->viewer->list()->currentRow(), 2);
     }
 }
 
@@ -347,17 +362,17 @@ TEST_F(TeachViewerTest, EachEditorKindReachesTheControllersFile) {
     for (const char *name : {"home", "pick [2]", "approach", "pick [0]"})
         EXPECT_EQ(onController(name, "DateTime"), pyjson::Value(kStamp)) << name;
     EXPECT_EQ(onController("count", "DateTime"), pyjson::Value("2020-01-01 00:00:00"));
-    EXPECT_EQ(ControllerEnv::readFile(kProgram), ControllerEnv::readFile(controllerPath()));
+    EXPECT_EQ(ControllerEnv::readFile(kProgram), controllerBytes());
     EXPECT_TRUE(MsgBox::records().isEmpty());
-    EXPECT_EQ(mw->changeJustOneTime, 0);
+    EXPECT_FALSE(editPending());
 }
 
 TEST_F(TeachViewerTest, AnUnchangedDescriptionSavesNothingAnUnchangedNumberRestamps) {
     openViewer();
-    const QByteArray before = ControllerEnv::readFile(controllerPath());
+    const QByteArray before = controllerBytes();
     edit("pick [1]", 2);
     find<QAbstractButton>(mw->keyboard_qline.get(), "keyboard_pushButton_enter")->click();
-    EXPECT_EQ(ControllerEnv::readFile(controllerPath()), before);
+    EXPECT_EQ(controllerBytes(), before);
     EXPECT_EQ(ControllerEnv::readFile(kProgram), before);
     EXPECT_EQ(table()->item(rowOf("pick [1]"), 4)->text(), "2020-01-01 00:00:00");
 
@@ -403,7 +418,7 @@ TEST_F(TeachViewerTest, TheScrollRangeFollowsAColumnAnEditWidened) {
 
 TEST_F(TeachViewerTest, BadValuesChangeNothing) {
     openViewer();
-    const QByteArray before = ControllerEnv::readFile(controllerPath());
+    const QByteArray before = controllerBytes();
     const pyjson::Value copy = td()->get_dataFrame()->toRecords();
 
     MsgBox::prepareAnswer("OK");
@@ -429,14 +444,14 @@ TEST_F(TeachViewerTest, BadValuesChangeNothing) {
     EXPECT_TRUE(waitFor([&] { return !chooser("setCrossoverCounter_View"); }));
 
     EXPECT_EQ(td()->get_dataFrame()->toRecords(), copy);
-    EXPECT_EQ(ControllerEnv::readFile(controllerPath()), before);
+    EXPECT_EQ(controllerBytes(), before);
     EXPECT_EQ(ControllerEnv::readFile(kProgram), before);
-    EXPECT_EQ(mw->changeJustOneTime, 0);
+    EXPECT_FALSE(editPending());
 }
 
 TEST_F(TeachViewerTest, CancelledEditorsChangeNothing) {
     openViewer();
-    const QByteArray before = ControllerEnv::readFile(controllerPath());
+    const QByteArray before = controllerBytes();
     edit("home", 6);
     find<QAbstractButton>(mw->keypad.get(), "num_pushButton_4")->click();
     find<QAbstractButton>(mw->keypad.get(), "cancel_pushButton")->click();
@@ -448,7 +463,7 @@ TEST_F(TeachViewerTest, CancelledEditorsChangeNothing) {
     edit("home", 12);
     find<QAbstractButton>(chooser("setCrossoverCounter_View"), "J1_1")->click();
     find<QAbstractButton>(chooser("setCrossoverCounter_View"), "CancelBtn")->click();
-    EXPECT_EQ(mw->changeJustOneTime, 0);
+    EXPECT_FALSE(editPending());
     EXPECT_EQ(mw->obj_target_item, nullptr);
     const int r = rowOf("home");
     EXPECT_EQ((QStringList{table()->item(r, 2)->text(), table()->item(r, 11)->text(),
@@ -456,14 +471,14 @@ TEST_F(TeachViewerTest, CancelledEditorsChangeNothing) {
               (QStringList{"b", "0", "0x000001"}));
     // A cell change after the cancels (here by hand) is no edit either.
     table()->item(r, 6)->setText("99");
-    EXPECT_EQ(ControllerEnv::readFile(controllerPath()), before);
+    EXPECT_EQ(controllerBytes(), before);
     EXPECT_EQ(ControllerEnv::readFile(kProgram), before);
 }
 
 TEST_F(TeachViewerTest, TheTemplateWorkingCopyIsNeverChanged) {
     // As at start-up: the working copy is the template and no file was chosen.
     const auto tmpl = std::make_shared<tempTeachData>("org");
-    std::atomic_store(&mw->td, tmpl);
+    mw->copy.set(tmpl);
     const QByteArray org = ControllerEnv::readFile("org");
     table()->setRowCount(0);
     mw->Action_viewerPage();

@@ -1,7 +1,8 @@
 // The teaching page on the real main window (offscreen) against the virtual
 // controller: program list over the link's own secure shell, loads through
 // the controller's preprocessor and FTP, the position table, opening records
-// and replace with the live position of the virtual robot.
+// and replace with the live position of the virtual robot. Transfers run on
+// the teach session's thread; the tests wait for the page to settle.
 #include "app/wiring.h"
 #include "controller_env.h"
 #include "gui_wait.h"
@@ -9,6 +10,7 @@
 #include "pendant_workdir.h"
 #include "screen_shot.h"
 #include "teach/teach_file_link.h"
+#include "teach/teach_session.h"
 #include "teach/teach_uploads.h"
 #include "teach/tolvarteach_HRK.h"
 #include "ui/mainwindow.h"
@@ -24,14 +26,18 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -92,7 +98,7 @@ protected:
                                                    : QFile::remove(home.filePath(name));
             QFile::remove(name); // the pendant's local copy
         }
-        mw->mode = "advanced";
+        mw->view.setAdvanced(true);
         find<QAbstractButton>("tchAdvanceModeBtn")->setChecked(true);
     }
 
@@ -112,7 +118,16 @@ protected:
         return ControllerEnv::readFile(env->path(kHome + name));
     }
 
-    void listPrograms() { find<QAbstractButton>("tchFileSelectBtn")->click(); }
+    // Waits until every transfer the page asked for has answered.
+    void settle() {
+        ASSERT_TRUE(waitFor([&] { return !page->busy(); }, 120)) << "a transfer never answered";
+    }
+    // Clicks `name` and waits for the transfers it started.
+    void clickAndSettle(const char *name) {
+        find<QAbstractButton>(name)->click();
+        settle();
+    }
+    void listPrograms() { clickAndSettle("tchFileSelectBtn"); }
     // Chooses `name` in the program list and loads it; true when the table came up.
     bool loadProgram(const QString &name) {
         listPrograms();
@@ -122,7 +137,7 @@ protected:
         if (hits.isEmpty()) return false;
         tree->setCurrentItem(hits[0]);
         EXPECT_TRUE(find("tchNameEditBtn")->isEnabled());
-        find<QAbstractButton>("tchNameEditBtn")->click();
+        clickAndSettle("tchNameEditBtn");
         // The load itself is done by now; a good one shows the table on the next round.
         if (!find("tchPosSelectBtn")->isEnabled()) return false;
         return waitFor([&] { return current("tchPosBox") == "tchFilePage"; }, 10);
@@ -131,7 +146,7 @@ protected:
         auto *tree = find<QTreeWidget>("treeWidget_2");
         ASSERT_EQ(tree->topLevelItemCount(), 1);
         tree->setCurrentItem(tree->topLevelItem(0));
-        find<QAbstractButton>("tchNameEditBtn_2")->click();
+        clickAndSettle("tchNameEditBtn_2");
     }
     QStringList lastMessage() {
         const auto records = MsgBox::records();
@@ -157,7 +172,12 @@ protected:
             out << table->item(r, c)->text();
         return out;
     }
-    std::shared_ptr<tempTeachData> td() const { return std::atomic_load(&mw->td); }
+    std::shared_ptr<tempTeachData> td() const { return mw->copy.get(); }
+    bool pending(const QString &name) const { return mw->teachSession->isPending(name); }
+    static std::vector<TeachVersions::Version> keptVersions(const QString &name) {
+        return TeachVersions(QDir(TeachUploads::kVersionsFolder).absolutePath().toStdString())
+            .list(name.toStdString());
+    }
     // Loads `pick`, opens `record` and replaces it while the controller refuses
     // stores: the change is left pending on the pendant. Its copy there.
     QByteArray replacedWhileStoresRefused(const QString &record) {
@@ -166,7 +186,7 @@ protected:
         EXPECT_TRUE(openRecord(record));
         env->sim->controlOk("ftp refuse store on");
         MsgBox::prepareAnswer("YES");
-        find<QAbstractButton>("tchPosReplaceBtn")->click();
+        clickAndSettle("tchPosReplaceBtn");
         env->sim->controlOk("ftp refuse store off");
         return ControllerEnv::readFile("pick");
     }
@@ -207,12 +227,12 @@ TEST_F(TeachingPageTest, ProgramListHoldsTheHomeFoldersProgramsOnly) {
 TEST_F(TeachingPageTest, AProgramWithABlankLoadsIntoTheTable) {
     program("my prog", kPick);
     ASSERT_TRUE(loadProgram("my prog")) << lastMessage().join(" / ").toStdString();
-    EXPECT_EQ(page->getfname, "my prog");
+    EXPECT_EQ(page->loadedFile(), "my prog");
     EXPECT_EQ(find<QLineEdit>("tchFileNameEdit")->text(), "my prog");
     EXPECT_TRUE(find("tchPosSelectBtn")->isEnabled());
     EXPECT_TRUE(mw->action("actionViewer")->isEnabled());
-    EXPECT_EQ(mw->fileClickedAtLeastOnce, 1);
-    EXPECT_EQ(mw->check_jog_view, "jog");
+    EXPECT_TRUE(mw->view.fileOpened());
+    EXPECT_EQ(mw->view.pane(), TeachView::Pane::Jog);
     EXPECT_EQ(tableColumn(1), (QStringList{"home", "approach", "pick [0]", "pick [1]", "pick [2]", "count"}));
     EXPECT_EQ(tableColumn(19), (QStringList{"0", "1", "2", "3", "4", "5"}));
     ASSERT_FALSE(controllerFile("my prog").isEmpty());
@@ -248,7 +268,7 @@ TEST_F(TeachingPageTest, PreprocessorRefusalsShowTheirTextAndStillTakeTheFile) {
         EXPECT_EQ(lastMessage(), (QStringList{"Message", c.message}));
         EXPECT_FALSE(find("tchPosSelectBtn")->isEnabled());
         EXPECT_EQ(current("tchPosBox"), "waitPage");
-        EXPECT_EQ(page->getfname, c.program);
+        EXPECT_EQ(page->loadedFile(), c.program);
         EXPECT_EQ(td()->ztf().inputFile(), c.program);
     }
 }
@@ -296,7 +316,7 @@ TEST_F(TeachingPageTest, TheFixedListLoadsWithoutThePreprocessor) {
     loadFixed();
     ASSERT_TRUE(waitFor([&] { return current("tchPosBox") == "tchFilePage"; }, 10));
     EXPECT_TRUE(MsgBox::records().isEmpty());
-    EXPECT_EQ(page->getfname, "teach_data");
+    EXPECT_EQ(page->loadedFile(), "teach_data");
     EXPECT_TRUE(find("tchPosSelectBtn")->isEnabled());
 }
 
@@ -312,7 +332,7 @@ TEST_F(TeachingPageTest, OrdersOpeningRecordsRadioPairsAndTheEditMarker) {
     order->setCurrentIndex(0);
 
     ASSERT_TRUE(openRecord("home"));
-    EXPECT_EQ(FILE_NAME, "home");
+    EXPECT_EQ(page->selectedRecord(), "home");
     EXPECT_TRUE(find<QAbstractButton>("tchReplaceCurrentCoord_2")->isChecked());
     EXPECT_TRUE(find<QAbstractButton>("tchReplaceCurrentCoord_4")->isChecked());
     EXPECT_EQ(find<QTabWidget>("tabWidget_3")->currentIndex(), 1);
@@ -382,7 +402,7 @@ TEST_F(TeachingPageTest, ReplaceStoresTheLivePositionAndUploadsTheFile) {
     emit x->textEdited("1");
     find<QLineEdit>("Tch_Select_Tool")->setText("Tool 2");
     MsgBox::prepareAnswer("YES");
-    find<QAbstractButton>("tchPosReplaceBtn")->click();
+    clickAndSettle("tchPosReplaceBtn");
 
     EXPECT_EQ(find<QLineEdit>("tchFilePosName")->text(), "approach");
     const QByteArray local = ControllerEnv::readFile("pick");
@@ -410,7 +430,7 @@ TEST_F(TeachingPageTest, AFailedUploadIsToldKeptAndSentAgain) {
 
     env->sim->controlOk("ftp refuse store on");
     MsgBox::prepareAnswer("YES");
-    find<QAbstractButton>("tchPosReplaceBtn")->click();
+    clickAndSettle("tchPosReplaceBtn");
     const QStringList box = lastMessage();
     EXPECT_EQ(box.value(0), "ERR!");
     EXPECT_TRUE(box.value(1).contains("pick") && box.value(1).contains("550") &&
@@ -426,11 +446,13 @@ TEST_F(TeachingPageTest, AFailedUploadIsToldKeptAndSentAgain) {
     // Still refused: the retry fails quietly and the mark stays.
     MsgBox::clearRecords();
     page->retryPending();
+    settle();
     EXPECT_TRUE(MsgBox::records().isEmpty());
     EXPECT_FALSE(mark()->isHidden());
 
     env->sim->controlOk("ftp refuse store off");
     page->retryPending();
+    settle();
     EXPECT_EQ(controllerFile("pick"), changed);
     EXPECT_TRUE(mark()->isHidden());
     EXPECT_EQ(mw->statusLbl->text(), "pick sent to the controller");
@@ -450,13 +472,14 @@ TEST_F(TeachingPageTest, APendingFileAsksBeforeReplacingANewerControllerCopy) {
         MsgBox::clearRecords();
         MsgBox::prepareAnswer(answer);
         page->retryPending();
+        settle();
         ASSERT_FALSE(MsgBox::records().isEmpty());
         EXPECT_EQ(MsgBox::records().last().title, "Question");
         const QByteArray chosen = std::string(answer) == "YES" ? mine : theirs;
         EXPECT_EQ(controllerFile("pick"), chosen);
         EXPECT_EQ(ControllerEnv::readFile("pick"), chosen);
-        EXPECT_FALSE(mw->uploads->isPending("pick"));
-        const auto kept = mw->uploads->versions().list("pick");
+        EXPECT_FALSE(pending("pick"));
+        const auto kept = keptVersions("pick");
         ASSERT_GE(kept.size(), 2u);
         EXPECT_EQ(QByteArray::fromStdString(TeachVersions::content(kept[0])), chosen);
         EXPECT_EQ(QByteArray::fromStdString(TeachVersions::content(kept[1])),
@@ -477,10 +500,10 @@ TEST_F(TeachingPageTest, TeachingGoesOnAfterTheControllerDroppedItsSessions) {
     env->sim->controlOk("ftp drop");
     MsgBox::clearRecords();
     MsgBox::prepareAnswer("YES");
-    find<QAbstractButton>("tchPosReplaceBtn")->click();
+    clickAndSettle("tchPosReplaceBtn");
     EXPECT_EQ(lastMessage().value(0), "Question") << lastMessage().join(": ").toStdString();
     EXPECT_EQ(controllerFile("pick"), ControllerEnv::readFile("pick"));
-    EXPECT_FALSE(mw->uploads->isPending("pick"));
+    EXPECT_FALSE(pending("pick"));
     // A fresh status record arrives after the drop.
     VEXO *feed = pendant->statusReader();
     ASSERT_NE(feed, nullptr);
@@ -497,19 +520,23 @@ TEST_F(TeachingPageTest, VersionsRestoreTheOriginalFile) {
     for (const char *record : {"home", "approach", "pick [1]"}) {
         ASSERT_TRUE(openRecord(record));
         MsgBox::prepareAnswer("YES");
-        find<QAbstractButton>("tchPosReplaceBtn")->click();
+        clickAndSettle("tchPosReplaceBtn");
     }
     ASSERT_NE(controllerFile("pick"), original);
-    const auto kept = mw->uploads->versions().list("pick");
+    const auto kept = keptVersions("pick");
     ASSERT_GE(kept.size(), 2u);
     EXPECT_EQ(kept.back().info.note, "downloaded");
 
     auto *button = find<QAbstractButton>("viewerVersionsBtn");
     ASSERT_NE(button, nullptr);
     QString shown;
-    QTimer::singleShot(0, [&] {
+    // The list opens once the session has read the versions.
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
         auto *dialog = qobject_cast<TeachVersionsDialog *>(QApplication::activeModalWidget());
         if (!dialog) return;
+        poll.stop();
         shown = dialog->list->item(0)->text();
         dialog->list->setCurrentRow(dialog->list->count() - 1);
         keepScreen(mw, {dialog}, "teach_versions.png");
@@ -517,13 +544,16 @@ TEST_F(TeachingPageTest, VersionsRestoreTheOriginalFile) {
         dialog->restoreBtn->click();
         if (dialog->isVisible()) dialog->reject();
     });
+    poll.start();
     button->click();
+    ASSERT_TRUE(waitFor([&] { return !poll.isActive(); }, 60)) << "the versions list never opened";
+    settle();
     EXPECT_TRUE(shown.contains("saved") && shown.contains("pick [1]")) << shown.toStdString();
     EXPECT_EQ(controllerFile("pick"), original);
     EXPECT_EQ(ControllerEnv::readFile("pick"), original);
     EXPECT_EQ(td()->get_dataFrame()->rowCount(),
               TolvarTeachFile::parse(original.toStdString(), "pick").teach->rowCount());
-    const auto after = mw->uploads->versions().list("pick");
+    const auto after = keptVersions("pick");
     ASSERT_EQ(after.size(), kept.size() + 1);
     EXPECT_EQ(after.front().info.note, "restored version 1");
     EXPECT_TRUE(ControllerEnv::readFile("history.txt")
@@ -538,7 +568,7 @@ TEST_F(TeachingPageTest, AFailedSaveUploadsNothing) {
     const QByteArray remote = controllerFile("pick");
     td()->get_dataFrame()->setValue(5, "Description", pyjson::Value::object()); // cannot be written
     MsgBox::prepareAnswer("YES");
-    find<QAbstractButton>("tchPosReplaceBtn")->click();
+    clickAndSettle("tchPosReplaceBtn");
     EXPECT_EQ(lastMessage().value(0), "ERR!");
     EXPECT_EQ(ControllerEnv::readFile("pick"), local);
     EXPECT_EQ(controllerFile("pick"), remote);
@@ -549,10 +579,10 @@ TEST_F(TeachingPageTest, ReplaceAskedNoOrWithoutARowChangesNothing) {
     ASSERT_TRUE(loadProgram("pick"));
     const QByteArray local = ControllerEnv::readFile("pick");
     MsgBox::prepareAnswer("NO");
-    find<QAbstractButton>("tchPosReplaceBtn")->click();
+    clickAndSettle("tchPosReplaceBtn");
     find<QTableWidget>("tchFileTblWgt")->setCurrentItem(nullptr);
     MsgBox::prepareAnswer("YES");
-    find<QAbstractButton>("tchPosReplaceBtn")->click();
+    clickAndSettle("tchPosReplaceBtn");
     EXPECT_EQ(lastMessage(), (QStringList{"ERR!", "Select Your Data"}));
     EXPECT_EQ(ControllerEnv::readFile("pick"), local);
 }
@@ -579,13 +609,85 @@ TEST(TeachingPageLink, AWindowWithoutItsTeachFileLinkIsNotBuilt) {
     MsgBox::setDismissUnanswered(false);
 }
 
+// Taps on the screen while the worker waits on a controller: each is posted
+// as a touch on the I/O page's toolbar button and timed until the page shows.
+class ScreenProbe {
+public:
+    explicit ScreenProbe(MainWindow *mw) : mw_(mw) {}
+    // Milliseconds from the tap to the I/O page being shown, or -1 when it never was.
+    qint64 tapIO() {
+        QToolButton *b = button("actionIO");
+        auto *pages = mw_->findChild<QStackedWidget *>("pageList");
+        if (!b || !pages) return -1;
+        mw_->Action_tchPage(); // another page first
+        QElapsedTimer t;
+        t.start();
+        const QPoint at = b->rect().center();
+        QCoreApplication::postEvent(
+            b, new QMouseEvent(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+        QCoreApplication::postEvent(
+            b, new QMouseEvent(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+        if (!waitFor([&] { return pages->currentWidget()->objectName() == "IOPage"; }, 30)) return -1;
+        return t.elapsed();
+    }
+    // The median of `n` taps.
+    qint64 medianOf(int n) {
+        std::vector<qint64> ms;
+        for (int i = 0; i < n; ++i)
+            ms.push_back(tapIO());
+        std::sort(ms.begin(), ms.end());
+        return ms[ms.size() / 2];
+    }
+
+private:
+    QToolButton *button(const char *action) {
+        for (QToolBar *bar : mw_->findChildren<QToolBar *>())
+            if (QAction *a = mw_->action(action))
+                if (auto *b = qobject_cast<QToolButton *>(bar->widgetForAction(a))) return b;
+        return nullptr;
+    }
+    MainWindow *mw_;
+};
+
+// A program loads while the controller's FTP service hangs: the screen
+// answers throughout, the controls that would start a second transfer are
+// off, and the load ends once the service is let go.
+TEST_F(TeachingPageTest, TheScreenAnswersWhileAProgramLoadsFromAHungService) {
+    program("pick", kPick);
+    listPrograms();
+    auto *tree = find<QTreeWidget>("treeWidget");
+    const QList<QTreeWidgetItem *> hits = tree->findItems("pick", Qt::MatchExactly, 1);
+    ASSERT_EQ(hits.size(), 1);
+    tree->setCurrentItem(hits[0]);
+    env->sim->controlOk("ftp hang on");
+    find<QAbstractButton>("tchNameEditBtn")->click();
+    ASSERT_TRUE(page->busy());
+    EXPECT_FALSE(find("tchFileSelectBtn")->isEnabled());
+    EXPECT_FALSE(find("tchNameEditBtn")->isEnabled());
+    waitFor([] { return false; }, 1.0); // the download is on its way and hangs
+
+    ScreenProbe probe(mw);
+    const qint64 median = probe.medianOf(5);
+    EXPECT_GE(median, 0) << "a tap was not handled";
+    EXPECT_LT(median, 100) << "the screen answered a tap only after " << median << " ms";
+    EXPECT_TRUE(page->busy()) << "the load should still wait for the hung service";
+
+    env->sim->controlOk("ftp hang off");
+    settle();
+    mw->Action_teaching();
+    EXPECT_TRUE(find("tchFileSelectBtn")->isEnabled());
+    EXPECT_TRUE(find("tchPosSelectBtn")->isEnabled()) << lastMessage().join(" / ").toStdString();
+    EXPECT_EQ(page->loadedFile(), "pick");
+    EXPECT_EQ(ControllerEnv::readFile("pick"), controllerFile("pick"));
+}
+
 // Hold-to-run against a controller whose FTP service hangs (it takes the
 // connection and never greets): the pending change's retry waits for a held
-// jog to end and runs after it; a retry that stalls the screen anyway (an
-// upload's own retry) cannot keep the jog going, the guard stops it.
+// jog to end and runs after it, on the session's thread, where the hung
+// service holds neither the screen nor the stop.
 TEST_F(TeachingPageTest, AHungFtpServiceNeverKeepsAHeldJogMoving) {
     const QByteArray changed = replacedWhileStoresRefused("approach");
-    ASSERT_TRUE(mw->uploads->isPending("pick"));
+    ASSERT_TRUE(pending("pick"));
     env->sim->controlOk("ftp hang on");
 
     JogEngine *engine = mw->jog_.get();
@@ -596,43 +698,32 @@ TEST_F(TeachingPageTest, AHungFtpServiceNeverKeepsAHeldJogMoving) {
     emit plusJ1->pressed();
     ASSERT_TRUE(waitFor([&] { return j1() > start + 0.5; }, 20)) << "the jog did not start";
 
-    // The timer's retry comes during the hold: held back, the screen stays free.
+    // The timer's retry comes during the hold: held back, the jog goes on.
     auto *timer = mw->findChild<QTimer *>("tchRetryTimer");
     ASSERT_NE(timer, nullptr);
     timer->start(1);
-    QElapsedTimer spin;
-    spin.start();
     waitFor([] { return false; }, 0.5);
-    EXPECT_LT(spin.elapsed(), 5000) << "a retry held the screen during the hold";
     EXPECT_TRUE(engine->holdRunning());
-    EXPECT_TRUE(mw->uploads->isPending("pick"));
+    EXPECT_FALSE(page->busy()) << "a retry started during the hold";
     const double during = j1();
     EXPECT_TRUE(waitFor([&] { return j1() > during + 0.5; }, 20)) << "the held jog stopped";
 
-    // A retry that stalls the screen anyway: the jog stops within a second of its start.
-    std::vector<std::pair<double, double>> samples; // seconds since the stall began, J1
-    std::atomic<bool> sampling{true};
-    QElapsedTimer stall;
-    stall.start();
-    std::thread watcher([&] {
-        while (sampling) {
-            samples.emplace_back(stall.elapsed() / 1000.0, j1());
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            if (stall.elapsed() > 2500) env->sim->controlOk("ftp hang off");
-        }
-    });
-    page->retryPending();
-    sampling = false;
-    watcher.join();
-    ASSERT_GT(stall.elapsed(), 2000) << "the retry did not wait for the hung service";
-    double atOne = NAN, last = NAN;
-    for (const auto &s : samples) {
-        if (s.first <= 1.0) atOne = s.second;
-        last = s.second;
-    }
-    EXPECT_NEAR(last, atOne, 0.01) << "J1 still moved more than a second into the stall";
-    EXPECT_FALSE(engine->holdRunning());
+    // The release stops the jog; the held-back retry then waits on the hung service off the screen's thread.
     emit plusJ1->released();
-    EXPECT_FALSE(mw->uploads->isPending("pick"));
+    EXPECT_FALSE(engine->holdRunning());
+    ASSERT_TRUE(waitFor([&] { return page->busy(); }, 20)) << "the held-back retry did not start";
+    waitFor([] { return false; }, 0.5);
+    const double stopped = j1();
+    ScreenProbe probe(mw);
+    const qint64 median = probe.medianOf(3);
+    EXPECT_GE(median, 0);
+    EXPECT_LT(median, 100) << "the screen answered a tap only after " << median << " ms";
+    EXPECT_NEAR(j1(), stopped, 0.01) << "J1 moved after the release";
+    EXPECT_TRUE(page->busy());
+    EXPECT_TRUE(pending("pick"));
+
+    env->sim->controlOk("ftp hang off");
+    settle();
+    EXPECT_FALSE(pending("pick"));
     EXPECT_EQ(controllerFile("pick"), changed);
 }

@@ -110,6 +110,7 @@ protected:
                                  QByteArray::fromStdString(pyjson::dumps(doc, 4)));
 
         find<QAbstractButton>("tchFileSelectBtn")->click();
+        ASSERT_TRUE(waitFor([&] { return !mw->teaching->busy(); }, 60));
         auto *tree = find<QTreeWidget>("treeWidget");
         const auto hits = tree->findItems("tooled", Qt::MatchExactly, 1);
         ASSERT_EQ(hits.size(), 1);
@@ -189,7 +190,9 @@ protected:
     TeachTable localTools() const {
         return *TolvarTeachFile::parse(ControllerEnv::readFile("tooled").toStdString(), "tooled").tool;
     }
+    // The controller's copy, once the upload the save started has answered.
     QByteArray controllerFile() const {
+        EXPECT_TRUE(waitFor([&] { return !mw->teaching->busy(); }, 60)) << "a transfer never answered";
         return ControllerEnv::readFile(env->path(kHome + QString("tooled")));
     }
     QStringList boxes() const {
