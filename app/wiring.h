@@ -11,6 +11,7 @@
 
 #include <memory>
 
+class Composition;
 class MainWindow;
 class TeachFileLink;
 struct PendantWatches;
@@ -19,9 +20,6 @@ struct PendantWatches;
 void shutdownLink();
 // Closes the command client if it exists; the end of the program.
 void closeLink();
-// Connects the window's deferred redraws and teach-mode hook to its teaching
-// page and teach file link, and its choosers to the jog engine.
-void wireTeachingPage(MainWindow *mw);
 // The teach file link to the controller's user account; throws when either
 // of its sessions cannot be opened.
 std::unique_ptr<TeachFileLink> openTeachLink(const Settings &settings);
@@ -40,7 +38,8 @@ public:
     // Releases the controller: permission, then the sessions, each logged.
     void shutdown();
 
-    MainWindow *window() const { return window_.get(); }
+    MainWindow *window() const;
+    Composition &root() const { return *root_; }
     VEXO *statusReader() const { return vexo_.get(); }
 
 private:
@@ -50,7 +49,7 @@ private:
     motion::MotionState &motionState();
 
     const Settings &settings_;
-    std::unique_ptr<MainWindow> window_;
+    std::unique_ptr<Composition> root_;
     std::unique_ptr<VEXO> vexo_;
     std::unique_ptr<PendantWatches> watches_; // identification and the watch threads
     motion::MotionState noEngineMotion_;

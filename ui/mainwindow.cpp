@@ -1,25 +1,13 @@
 #include "ui/mainwindow.h"
 
-#include "io/IO_Control.h"
-#include "link/shared_client.h"
-#include "teach/temp_teach_data.h"
-
 #include "app/exit_status.h"
 #include "app/history.h"
 #include "device/device.h"
-#include "motion/jog.h"
 #include "platform/log.h"
-#include "teach/teach_clock.h"
 #include "teach/teach_file_link.h"
-#include "teach/teach_uploads.h"
+#include "teach/working_copy.h"
 #include "ui/forms.h"
-#include "ui/help.h"
-#include "ui/io_page.h"
-#include "ui/jog_page.h"
-#include "ui/keyboard.h"
-#include "ui/keypad.h"
 #include "ui/style.h"
-#include "ui/teaching_page.h"
 
 #include <pendant_version.h>
 
@@ -41,8 +29,6 @@
 #include <exception>
 #include <stdexcept>
 
-int TOOLBAR_INDEX = 100;
-
 namespace {
 
 // Actions the window works with; any the form lacks is made here so that
@@ -62,77 +48,120 @@ QString defaultText(const QString &actionName) {
 
 } // namespace
 
-MainWindow::MainWindow(QWidget *parent) : MainWindow(TeachLinkFactory(), parent) {}
+MainWindow::MainWindow(WorkingCopy &workingCopy, QWidget *parent)
+    : QMainWindow(parent), td(workingCopy.shared()) {
+    buildFrame();
+}
 
-MainWindow::MainWindow(TeachLinkFactory makeTeachData, QWidget *parent)
-    : QMainWindow(parent), makeTeachData_(std::move(makeTeachData)) {
+MainWindow::MainWindow(const TeachLinkFactory &checkTeachLink, QWidget *parent)
+    : QMainWindow(parent), ownCopy_(std::make_unique<WorkingCopy>()), td(ownCopy_->shared()) {
+    if (checkTeachLink) {
+        try {
+            checkTeachLink();
+        } catch (const std::exception &e) {
+            qCWarning(lcUi).noquote() << "Error From mainwindow :"
+                                      << "teach file link:" << e.what();
+            throw MainWindowError(std::string("teach file link: ") + e.what());
+        }
+    }
+    buildFrame();
+}
+
+void MainWindow::buildFrame() {
     setFixedSize(1280, 800);
     move(0, 0);
-    TOOLBAR_INDEX = 100;
     try {
-        std::atomic_store(&td, std::make_shared<tempTeachData>("org"));
+        loadMainForm();
     } catch (const std::exception &e) {
         qCWarning(lcUi).noquote() << "Error From mainwindow :" << e.what();
     }
-    try {
-        loadMainForm();
+    statusLbl = new QLabel(this);
+    statusLbl->setObjectName(QStringLiteral("statusLbl"));
+    statusLbl->setFixedSize(350, 70);
+    statusLbl->setWordWrap(true);
+    statusLbl->setAlignment(Qt::AlignCenter);
+    statusLbl->setStyleSheet(style::statusLabelSheet());
+    reset_menuStyle();
+}
 
-        statusLbl = new QLabel(this);
-        statusLbl->setObjectName(QStringLiteral("statusLbl"));
-        statusLbl->setFixedSize(350, 70);
-        statusLbl->setWordWrap(true);
-        statusLbl->setAlignment(Qt::AlignCenter);
-        statusLbl->setStyleSheet(style::statusLabelSheet());
+MainWindow::~MainWindow() = default;
 
-        reset_menuStyle();
-        createControllers();
-        addPages();
-        loadingMovie = new QMovie(QStringLiteral("../image/Etc/Blackloading.gif"), QByteArray(), this);
-        if (style->Loading)
-            if (auto *wait = style->Loading->findChild<QLabel *>(QStringLiteral("tchNameWait")))
-                wait->setMovie(loadingMovie);
+void MainWindow::attach(const Parts &parts) {
+    history = parts.history;
+    jog_ = parts.jog;
+    jogPage = parts.jogPage;
+    style = parts.style;
+    io = parts.io;
+    TeachData = parts.teachLink;
+    uploads = parts.uploads;
+    help = parts.help;
+    keypad = parts.keypad;
+    keyboard = parts.keyboard;
+    keyboard_qline = parts.keyboardLine;
+    memo_keyboard = parts.memoKeyboard;
+    busyOverlay_ = parts.busyOverlay;
+    if (!pageList) return; // the main form did not load: already logged
+    plainMsgBox = std::make_unique<QMessageBox>();
+    plainMsgBox->setGeometry(490, 250, 100, 100);
+    // The login fields type through the plain keyboard.
+    if (style && style->login)
+        for (const char *name : {"ID_QLine", "PW_QLine"})
+            if (auto *field = style->login->findChild<QWidget *>(QLatin1String(name))) routeTouches(field);
+    addPages();
+    loadingMovie = new QMovie(QStringLiteral("../image/Etc/Blackloading.gif"), QByteArray(), this);
+    if (busyOverlay_)
+        if (auto *wait = busyOverlay_->findChild<QLabel *>(QStringLiteral("tchNameWait")))
+            wait->setMovie(loadingMovie);
+    ToolBar_init();
+}
 
-        ToolBar_init();
-        // The teaching page, jog engine, I/O page and setting page wire their
-        // widgets here, in that order, before the home page is set up.
-        Teaching_init();
-        jogPage->JOG_init();
-        IO_init();
-        if (auto *add = findChild<QAbstractButton *>(QStringLiteral("tchAddTarget")))
-            connect(add, &QAbstractButton::pressed, this, &MainWindow::Teach_add_target);
-        Main_init();
-        Setting_init();
+void MainWindow::finish() {
+    if (!pageList) return;
+    if (auto *add = findChild<QAbstractButton *>(QStringLiteral("tchAddTarget")))
+        connect(add, &QAbstractButton::pressed, this, &MainWindow::Teach_add_target);
+    Main_init();
+    Setting_init();
+    setWindowTitle(QStringLiteral("Teaching Pendant"));
+    // The pendant's screen is the whole window; a development PC keeps its frame.
+    if (device::devices().pendantHardware()) setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
+    ui::showPanel(this, QStringLiteral("pageList"), QStringLiteral("mainPage"));
+    if (QAction *program = action(QStringLiteral("actionProgram"))) program->setVisible(false);
+}
 
-        setWindowTitle(QStringLiteral("Teaching Pendant"));
-        // The pendant's screen is the whole window; a development PC keeps its frame.
-        if (device::devices().pendantHardware()) setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
-        ui::showPanel(this, QStringLiteral("pageList"), QStringLiteral("mainPage"));
-        if (QAction *program = action(QStringLiteral("actionProgram"))) program->setVisible(false);
-    } catch (const MainWindowError &e) {
-        qCWarning(lcUi).noquote() << "Error From mainwindow :" << e.what();
-        throw;
-    } catch (const std::exception &e) {
-        qCWarning(lcUi).noquote() << "Error From mainwindow :" << e.what();
+void MainWindow::showStatus(const QString &text) {
+    if (statusLbl) statusLbl->setText(text);
+}
+
+void MainWindow::showBusy(bool on) {
+    if (!busyOverlay_) return;
+    if (on) {
+        busyOverlay_->show();
+        busyOverlay_->raise();
+        if (loadingMovie) loadingMovie->start();
+    } else {
+        if (loadingMovie) loadingMovie->stop();
+        busyOverlay_->hide();
     }
 }
 
-MainWindow::~MainWindow() {
-    teachOutputs.reset();
-    ioPage.reset();
-    io.reset();
-    help.reset();
-    keypad.reset();
-    keyboard.reset();
-    keyboard_qline.reset();
-    memo_keyboard.reset();
-    plainMsgBox.reset();
-    teaching.reset();
-    uploads.reset();
-    TeachData.reset();
-    style.reset();
-    jogPage.reset();
-    jog_.reset();
-    history.reset();
+void MainWindow::routeTouches(QWidget *field) {
+    if (field) field->installEventFilter(this);
+}
+
+TeachView::Pane MainWindow::pane() const {
+    if (check_jog_view == QLatin1String("jog")) return TeachView::Pane::Jog;
+    if (check_jog_view == QLatin1String("view")) return TeachView::Pane::Viewer;
+    return TeachView::Pane::None;
+}
+
+void MainWindow::fillPane(TeachView::Pane p) {
+    const auto &hook = p == TeachView::Pane::Jog ? hooks.redrawTeachFileTable : hooks.buildViewerList;
+    if (p != TeachView::Pane::None && hook) hook();
+}
+
+void MainWindow::loginShown() {
+    reset_toolbarStyle();
+    if (pastBlankLbl) pastBlankLbl->setFixedWidth(305);
 }
 
 QAction *MainWindow::action(const QString &name) const { return findChild<QAction *>(name); }
@@ -183,64 +212,6 @@ void MainWindow::loadMainForm() {
     if (!pageList) throw std::runtime_error("main form has no pageList");
 }
 
-void MainWindow::createControllers() {
-    // Page controllers and the objects they share are made here, in this
-    // order: operation history, jog engine, style object, I/O page, teach
-    // file link, help viewer, keypad and keyboards, message box.
-    history = std::make_unique<History>(this, QStringLiteral("."), device::stampText);
-    auto rollback = [this] {
-        if (hooks.rollbackTeachTargetWidget) hooks.rollbackTeachTargetWidget();
-    };
-    // The jog engine takes the robot permission as it starts, so it needs an open link.
-    if (JogEngine::linkReady()) jog_ = std::make_unique<JogEngine>();
-    jogPage = std::make_unique<JogPage>(this, jog_.get());
-    if (jog_) jog_->activate();
-    style = std::make_unique<Style_sheet>(this, statusLbl, rollback, this, jogPage.get(), history.get());
-    io = std::make_unique<IOSet>(rblib3::rb);
-    ioPage = std::make_unique<IoPage>(this, *io, statusLbl, history.get());
-    teachOutputs = std::make_unique<TeachOutputs>(this, *io, statusLbl, history.get());
-    if (makeTeachData_) {
-        try {
-            TeachData = makeTeachData_();
-        } catch (const std::exception &e) {
-            throw MainWindowError(std::string("teach file link: ") + e.what());
-        }
-        TeachUploads::Hooks h;
-        h.now = [] { return teachclock::text(); };
-        h.who = [] {
-            // The level and name stay set after a logout; only a login counts.
-            const QString who =
-                style::login_check ? (style::Authority + " " + style::User_Name).trimmed() : QString();
-            return (who.isEmpty() ? QStringLiteral("no login") : who).toStdString();
-        };
-        uploads = std::make_unique<TeachUploads>(*TeachData, QStringLiteral("."), h);
-    }
-    createInputWidgets();
-}
-
-void MainWindow::Teaching_init() {
-    teaching = std::make_unique<TeachingPage>(this);
-    teaching->Teaching_init();
-}
-
-void MainWindow::createInputWidgets() {
-    help = std::make_unique<Help>(this);
-    keypad = std::make_unique<KeyPad>(this);
-    keypad->move(420, 193);
-    keyboard = std::make_unique<Keyboard>(this, this);
-    keyboard->move(keyboard->place());
-    keyboard_qline = std::make_unique<Keyboard_qline>(this, this);
-    keyboard_qline->move(35, 350);
-    memo_keyboard = std::make_unique<Memo_Keyboard>(this, this);
-    plainMsgBox = std::make_unique<QMessageBox>();
-    plainMsgBox->setGeometry(490, 250, 100, 100);
-    // The login fields type through the plain keyboard.
-    if (style && style->login)
-        for (const char *name : {"ID_QLine", "PW_QLine"})
-            if (auto *field = style->login->findChild<QWidget *>(QLatin1String(name)))
-                field->installEventFilter(this);
-}
-
 void MainWindow::setTarget(QWidget *field) {
     obj_target = field;
     obj_target_item = nullptr;
@@ -251,18 +222,13 @@ void MainWindow::setTarget(QTableWidgetItem *cell) {
     obj_target_item = cell;
 }
 
-void MainWindow::IO_init() {
-    ioPage->wireIOPage();
-    teachOutputs->wireTeachOutputs();
-}
-
 void MainWindow::Teach_add_target() {
     auto *box = findChild<QStackedWidget *>(QStringLiteral("tchPosBox"));
     if (!box) return;
     if (box->currentIndex() == 0) {
         if (hooks.addTargetFromFile) hooks.addTargetFromFile();
     } else if (box->currentIndex() == 3) {
-        jogPage->Teach_add_target_tchReplacePage();
+        if (hooks.addTargetFromFields) hooks.addTargetFromFields();
     }
 }
 
@@ -391,7 +357,7 @@ void MainWindow::Main_init() {
 }
 
 void MainWindow::check_toolbar() {
-    switch (TOOLBAR_INDEX) {
+    switch (toolbarIndex_) {
     case 0: homeToolbar->hide(); break;
     case 1: tchToolbar->hide(); break;
     case 2: programToolbar->hide(); break;
@@ -450,7 +416,7 @@ void MainWindow::Action_home() {
     reset_menuStyle();
     reset_toolbarStyle();
     checkWithIcon("actionHome", QStringLiteral("home_sel"));
-    TOOLBAR_INDEX = 0;
+    toolbarIndex_ = 0;
     ui::showPanel(this, QStringLiteral("pageList"), QStringLiteral("mainPage"));
     homeToolbar->show();
     fileClickedAtLeastOnce = 0;
@@ -469,7 +435,7 @@ void MainWindow::Action_teaching() {
     check_toolbar();
     reset_menuStyle();
     checkWithIcon("actionTeaching", QStringLiteral("teaching_sel"));
-    TOOLBAR_INDEX = 1;
+    toolbarIndex_ = 1;
     tchToolbar->show();
     Action_tchPage();
     if (flag)
@@ -522,7 +488,7 @@ void MainWindow::Action_setting() {
     check_toolbar();
     reset_menuStyle();
     checkWithIcon("actionSetting", QStringLiteral("setting_sel"));
-    TOOLBAR_INDEX = 3;
+    toolbarIndex_ = 3;
     ui::showPanel(this, QStringLiteral("pageList"), QStringLiteral("settingPage"));
     fileClickedAtLeastOnce = 0;
 }
@@ -531,7 +497,7 @@ void MainWindow::Action_program() {
     check_toolbar();
     reset_menuStyle();
     action(QStringLiteral("actionProgram"))->setChecked(true);
-    TOOLBAR_INDEX = 2;
+    toolbarIndex_ = 2;
     programToolbar->show();
 }
 
@@ -648,6 +614,7 @@ void MainWindow::openPostureChooser() {
         if (auto *b = posture_ui->findChild<QAbstractButton *>(QStringLiteral("Sel_Posture_%1").arg(i)))
             connect(b, &QAbstractButton::clicked, this, [this, i] {
                 if (hooks.selectPosture) hooks.selectPosture(i);
+                if (posture_ui) posture_ui->close();
             });
     posture_ui->setGeometry(515, 314, 249, 217);
     posture_ui->show();
@@ -660,6 +627,7 @@ void MainWindow::openToolChooser() {
         if (auto *b = tool_ui->findChild<QAbstractButton *>(QStringLiteral("Sel_Tool_%1").arg(i)))
             connect(b, &QAbstractButton::clicked, this, [this, i] {
                 if (hooks.selectTool) hooks.selectTool(i);
+                if (tool_ui) tool_ui->close();
             });
     tool_ui->setGeometry(514, 280, 252, 278);
     tool_ui->show();
@@ -673,16 +641,16 @@ void MainWindow::openCrossoverForm() {
             const QString name = QStringLiteral("J%1_%2").arg(j).arg(QLatin1String(digit));
             if (auto *b = cc_ui->findChild<QAbstractButton *>(name))
                 connect(b, &QAbstractButton::clicked, this, [this, name] {
-                    if (hooks.crossoverButton) hooks.crossoverButton(name);
+                    if (hooks.crossoverButton) hooks.crossoverButton(cc_ui, name);
                 });
         }
     if (auto *ok = cc_ui->findChild<QAbstractButton *>(QStringLiteral("OKBtn")))
         connect(ok, &QAbstractButton::clicked, this, [this] {
-            if (hooks.crossoverApply) hooks.crossoverApply();
+            if (hooks.crossoverApply) hooks.crossoverApply(cc_ui);
         });
     // The crossover-counter handler presets, places and shows the dialog.
     if (hooks.showCrossoverForm)
-        hooks.showCrossoverForm();
+        hooks.showCrossoverForm(cc_ui);
     else
         cc_ui->show();
 }

@@ -3,8 +3,11 @@
 // and the routing of touches on editable fields to the input widgets.
 #pragma once
 
+#include "ui/frame.h"
 #include "ui/login.h"
 #include "ui/msgbox.h"
+#include "ui/teach_view.h"
+#include "ui/window_hooks.h"
 #include "update/self_update.h"
 
 #include <QMainWindow>
@@ -39,69 +42,109 @@ class TeachingPage;
 class JogEngine;
 class JogPage;
 class tempTeachData;
+class WorkingCopy;
 
 class MainWindowError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
 
-// Which side toolbar is showing: 0 home, 1 teaching, 2 program, 3 none
-// (setting page); 100 until the first navigation.
-extern int TOOLBAR_INDEX;
+// A pointer to an object the composition root owns, spelled as the owning
+// pointer it replaces (get(), ->, a test for null) for the code that still
+// reaches it through the window.
+template <class T> class Borrowed {
+public:
+    Borrowed &operator=(T *p) {
+        p_ = p;
+        return *this;
+    }
+    T *get() const { return p_; }
+    T *operator->() const { return p_; }
+    T &operator*() const { return *p_; }
+    explicit operator bool() const { return p_ != nullptr; }
+    friend bool operator==(const Borrowed &b, std::nullptr_t) { return !b.p_; }
+    friend bool operator!=(const Borrowed &b, std::nullptr_t) { return b.p_; }
 
-class MainWindow : public QMainWindow {
+private:
+    T *p_ = nullptr;
+};
+
+class MainWindow : public QMainWindow, public Frame {
     Q_OBJECT
+    // The working copy of a window built without the composition root;
+    // first, because `td` refers into it.
+    std::unique_ptr<WorkingCopy> ownCopy_;
 
 public:
-    // What the window asks of subsystems built elsewhere. Every member is
-    // optional: an unset one does nothing, so the shell runs on its own.
-    struct Hooks {
-        // Controller link
-        std::function<void()> teachModeOn;
-        std::function<void()> teachModeOff;
-        // Teaching page and viewer
-        std::function<void()> redrawTeachFileTable;
-        std::function<void()> reloadSelectedTarget;
-        std::function<void()> buildViewerList;
-        std::function<void()> rollbackTeachTargetWidget;
-        // Login and help
-        std::function<void()> loginOpen;
-        std::function<void()> loginCheck;
-        std::function<void()> loginCancel;
-        std::function<void()> openHelp;
-        // Input widgets; `field` is also stored in obj_target beforehand.
-        std::function<void(QWidget *field, QPoint topLeft)> openKeypad;
-        std::function<void(QWidget *field)> openLineKeyboard;
-        std::function<void(QWidget *field)> openPlainKeyboard;
-        std::function<void(const QString &text)> openMemoKeyboard;
-        // Choosers of the teaching page (their forms are loaded by the window)
-        std::function<void(int posture)> selectPosture;
-        std::function<void(int tool)> selectTool;
-        std::function<void(const QString &buttonName)> crossoverButton;
-        std::function<void()> crossoverApply;
-        std::function<void()> showCrossoverForm;
-        // Add-target dialog for the record selected in the position table
-        std::function<void()> addTargetFromFile;
-    };
-
-    // Builds the teach file link the window keeps; it throws when the link
-    // cannot be opened.
+    using Hooks = WindowHooks;
+    // The frame alone: the main form, the top bar and its status line. The
+    // composition root builds the pages on it, then hands them over (attach)
+    // and finishes the window (finish). `workingCopy` outlives the window.
+    explicit MainWindow(WorkingCopy &workingCopy, QWidget *parent = nullptr);
+    // The frame alone after the teach file link was opened once and closed
+    // again; construction ends with MainWindowError, after logging why, when
+    // it cannot be opened. Kept for the callers that still build a window
+    // by itself.
     using TeachLinkFactory = std::function<std::unique_ptr<TeachFileLink>()>;
-
-    explicit MainWindow(QWidget *parent = nullptr);
-    // With a link factory the window cannot do without its teach file link:
-    // when the factory throws, construction ends with MainWindowError after
-    // logging why.
-    explicit MainWindow(TeachLinkFactory makeTeachData, QWidget *parent = nullptr);
+    explicit MainWindow(const TeachLinkFactory &checkTeachLink, QWidget *parent = nullptr);
     ~MainWindow() override;
+
+    // What the pages, the style object and the input widgets the root built
+    // are to the window; each may be missing.
+    struct Parts {
+        History *history = nullptr;
+        JogEngine *jog = nullptr;
+        JogPage *jogPage = nullptr;
+        Style_sheet *style = nullptr;
+        IOSet *io = nullptr;
+        TeachFileLink *teachLink = nullptr;
+        TeachUploads *uploads = nullptr;
+        Help *help = nullptr;
+        KeyPad *keypad = nullptr;
+        Keyboard *keyboard = nullptr;
+        Keyboard_qline *keyboardLine = nullptr;
+        Memo_Keyboard *memoKeyboard = nullptr;
+        // The loading overlay the busy state shows.
+        QWidget *busyOverlay = nullptr;
+    };
+    // Takes the parts, then sets up the pages list, the loading picture and the bars.
+    void attach(const Parts &parts);
+    void attachTeaching(TeachingPage *page) { teaching = page; }
+    // The teach file link ends before the window does.
+    void detachTeachLink() {
+        uploads = nullptr;
+        TeachData = nullptr;
+    }
+    // Once the pages are wired: the home page, the setting page, the title.
+    void finish();
+
+    // Frame
+    QWidget *form() const override { return const_cast<MainWindow *>(this); }
+    QAction *action(const QString &name) const override;
+    MsgBox &messages() override { return msgbox; }
+    void showStatus(const QString &text) override;
+    void showBusy(bool on) override;
+    void routeTouches(QWidget *field) override;
+    void setTarget(QWidget *field) override;
+    void setTarget(QTableWidgetItem *cell) override;
+    QWidget *targetField() const override { return obj_target; }
+    QTableWidgetItem *targetCell() const override { return obj_target_item; }
+
+    // The teaching pane the deferred fill fills, and the fill of it (the
+    // file table or the viewer's list, through the hooks).
+    TeachView::Pane pane() const;
+    void fillPane(TeachView::Pane pane);
+    // After a login: the side bars' looks and the top bar's spacing.
+    void loginShown();
 
     Hooks hooks;
 
-    // The working teach data, made from the template file "org" before
-    // anything else and replaced on every file choice. The status reader
-    // writes the live position into it from its own thread, so replace and
-    // read it with std::atomic_store / std::atomic_load.
-    std::shared_ptr<tempTeachData> td;
+    // ---- Reached by the teaching page, viewer and versions dialog until they
+    // get their objects through their constructors; none of it is the
+    // window's own: the root owns every object these name.
+    // The working copy's pointer (replace and read it with std::atomic_store
+    // / std::atomic_load).
+    std::shared_ptr<tempTeachData> &td;
 
     // Navigation state
     bool flag = false;
@@ -119,8 +162,6 @@ public:
     // Set them through setTarget, which clears the other one.
     QPointer<QWidget> obj_target;
     QTableWidgetItem *obj_target_item = nullptr;
-    void setTarget(QWidget *field);
-    void setTarget(QTableWidgetItem *cell);
 
     // The reboot of the power dialog, run as program and arguments (no shell).
     QStringList rebootCommand{QStringLiteral("sudo"), QStringLiteral("reboot")};
@@ -136,30 +177,20 @@ public:
     QLabel *lastBlankLbl = nullptr;
     QLabel *logoLbl = nullptr;
     QMovie *loadingMovie = nullptr;
-    std::unique_ptr<History> history;
-    // The jog engine, made only when the command link is open, and the jog
-    // page that holds its widgets.
-    std::unique_ptr<JogEngine> jog_;
-    std::unique_ptr<JogPage> jogPage;
-    std::unique_ptr<Style_sheet> style;
-    // The controller's I/O, the I/O page and the jog/teaching page's output group.
-    std::unique_ptr<IOSet> io;
-    std::unique_ptr<IoPage> ioPage;
-    std::unique_ptr<TeachOutputs> teachOutputs;
-    // The teach file link (secure shell and FTP), kept for the window's life.
-    std::unique_ptr<TeachFileLink> TeachData;
-    // Uploads through TeachData that are told, kept when they fail and sent
-    // again; made with it.
-    std::unique_ptr<TeachUploads> uploads;
-    // The teaching page, made by Teaching_init.
-    std::unique_ptr<TeachingPage> teaching;
+    Borrowed<History> history;
+    Borrowed<JogEngine> jog_;
+    Borrowed<JogPage> jogPage;
+    Borrowed<Style_sheet> style;
+    Borrowed<IOSet> io;
+    Borrowed<TeachFileLink> TeachData;
+    Borrowed<TeachUploads> uploads;
+    Borrowed<TeachingPage> teaching;
     MsgBox msgbox;
-    // Help viewer and input widgets, made once and kept for the run
-    std::unique_ptr<Help> help;
-    std::unique_ptr<KeyPad> keypad;
-    std::unique_ptr<Keyboard> keyboard;
-    std::unique_ptr<Keyboard_qline> keyboard_qline;
-    std::unique_ptr<Memo_Keyboard> memo_keyboard;
+    Borrowed<Help> help;
+    Borrowed<KeyPad> keypad;
+    Borrowed<Keyboard> keyboard;
+    Borrowed<Keyboard_qline> keyboard_qline;
+    Borrowed<Memo_Keyboard> memo_keyboard;
     // A plain box outside the pendant's look, for the link-loss and update notices.
     std::unique_ptr<QMessageBox> plainMsgBox;
     // Choosers, loaded anew on every touch
@@ -168,9 +199,6 @@ public:
     QPointer<QWidget> cc_ui;
     // The power dialog while it is open
     QPointer<QMessageBox> powerBox;
-
-    // The form's action of that name (nullptr when absent).
-    QAction *action(const QString &name) const;
 
     // The software update's installer (its commands are settings for tests).
     SelfUpdate selfUpdate;
@@ -181,7 +209,6 @@ public:
     std::function<QString()> chooseUpdateFile;
 
     void ToolBar_init();
-    void Teaching_init();
     void Main_init();
     void Setting_init();
     // Home page: the memo and the service-contact card from their files.
@@ -194,8 +221,9 @@ public:
     // and the history.
     void reportRestoredUpdate();
     void check_toolbar();
-    // I/O page and the jog/teaching page's output group.
-    void IO_init();
+    // Which side toolbar is showing: 0 home, 1 teaching, 2 program, 3 none
+    // (setting page); 100 until the first navigation.
+    int toolbarIndex() const { return toolbarIndex_; }
     void reset_menuStyle();
     void reset_toolbarStyle();
     bool get_AdvanceMode() const;
@@ -239,11 +267,9 @@ protected:
     bool mayRun(login::Operation op);
 
 private:
+    void buildFrame();
     void leaveTeachMode();
-    TeachLinkFactory makeTeachData_;
     void loadMainForm();
-    void createControllers();
-    void createInputWidgets();
     void addPages();
     void openPostureChooser();
     void openToolChooser();
@@ -255,4 +281,7 @@ private:
     void closeLoading();
     void updateFailed(const QString &title, const QString &message);
     void recordHistory(const QString &event);
+
+    int toolbarIndex_ = 100;
+    QPointer<QWidget> busyOverlay_;
 };

@@ -18,6 +18,7 @@
 #include "device/device.h"
 #include "io/IO_Control.h"
 #include "link/rblib3.h"
+#include "tests/support/composed_window.h"
 #include "ui/io_page.h"
 #include "ui/mainwindow.h"
 
@@ -62,7 +63,8 @@ int main(int argc, char **argv) {
     WireTap &tap = link.tap;
     const std::shared_ptr<rblib3::Robot> &rb = link.rb;
 
-    MainWindow window;
+    ComposedWindow root = ComposedWindow::make();
+    MainWindow &window = *root;
     IOSet io([rb] { return rb; });
     IoPage page(&window, io, window.statusLbl, window.history.get());
     TeachOutputs teach(&window, io, window.statusLbl, window.history.get());

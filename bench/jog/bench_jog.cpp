@@ -26,6 +26,7 @@
 #include "motion/hold_guard.h"
 #include "motion/jog.h"
 #include "motion/jog_core.h"
+#include "tests/support/composed_window.h"
 #include "ui/mainwindow.h"
 #include "ui/msgbox.h"
 
@@ -213,7 +214,7 @@ int main(int argc, char **argv) {
     const std::vector<double> &rtt = base.raw, &clientRtt = base.client;
     const double floor = stats(rtt).median;
 
-    auto w = std::make_unique<MainWindow>();
+    auto w = ComposedWindow::make();
     bool missing = false;
     auto button = [&](const char *name) {
         auto *b = w->findChild<QAbstractButton *>(name);

@@ -3,11 +3,11 @@
 #pragma once
 
 #include "app/settings.h"
+#include "composed_window.h"
 #include "screen_shot.h"
 #include "ui/forms.h"
 #include "ui/mainwindow.h"
 #include "ui/msgbox.h"
-#include "ui/operator_access.h"
 #include "ui/style.h"
 #include "work_dir.h"
 
@@ -26,15 +26,14 @@ protected:
     void TearDown() override {
         w.reset();
         MsgBox::clearPreparedAnswers();
-        style::login_check = 0;
     }
 
     void openWindow(const LoginAccount &user, const LoginAccount &engineer, const LoginAccount &expert) {
         w.reset();
         QApplication::setQuitOnLastWindowClosed(false);
-        style::login_check = 0;
-        w = std::make_unique<MainWindow>();
-        connectOperatorAccess(*w, user, engineer, expert);
+        Composition::Options o;
+        o.accounts = Composition::Accounts{user, engineer, expert};
+        w = ComposedWindow::make(o);
         w->show();
     }
 
@@ -85,5 +84,5 @@ protected:
     }
 
     WorkDir wd;
-    std::unique_ptr<MainWindow> w;
+    ComposedWindow w;
 };

@@ -70,7 +70,7 @@ TEST_F(HelpTest, OpensFullScreenOnPageOneAndStepsWithinTheEnds) {
     step("helpAfterBtn", 2);
     EXPECT_EQ(page(), "licensePage17");
     EXPECT_EQ(counter(), "17");
-    EXPECT_EQ(NOW_PAGE, 17);
+    EXPECT_EQ(w->help->nowPage(), 17);
     EXPECT_EQ(logCount("go to after page"), 17);
     step("helpBeforeBtn");
     EXPECT_EQ(counter(), "16");

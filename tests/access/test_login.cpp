@@ -29,11 +29,9 @@ protected:
         pendant.reset();
         uninstallLogger();
         MsgBox::clearPreparedAnswers();
-        style::login_check = 0;
     }
     void start(const LoginAccount &user, const LoginAccount &engineer, const LoginAccount &expert) {
         QApplication::setQuitOnLastWindowClosed(false);
-        style::login_check = 0;
         env.settings.user = user;
         env.settings.engineer = engineer;
         env.settings.expert = expert;
@@ -109,14 +107,14 @@ TEST_F(LoginTest, EachLevelUnlocksTeachingAndSettingUntilLogout) {
         EXPECT_EQ(MsgBox::records().last().text, "Please check your ID or password.");
         EXPECT_TRUE(form()->isVisible());
         EXPECT_EQ(in<QLineEdit>(form(), "PW_QLine")->text(), l.account.password + "x");
-        EXPECT_EQ(style::login_check.load(), 0);
+        EXPECT_FALSE(w->style->loginState.loggedIn());
 
         submit(l.radio, l.account.id, l.account.password);
         EXPECT_FALSE(form()->isVisible());
         EXPECT_EQ(in<QLineEdit>(form(), "PW_QLine")->text(), "");
-        EXPECT_EQ(style::login_check.load(), 1);
-        EXPECT_EQ(style::Authority, l.level);
-        EXPECT_EQ(style::User_Name, l.account.id);
+        EXPECT_TRUE(w->style->loginState.loggedIn());
+        EXPECT_EQ(w->style->loginState.levelName(), l.level);
+        EXPECT_EQ(w->style->loginState.account(), l.account.id);
         EXPECT_EQ(label("modeName"), l.level);
         EXPECT_EQ(label("accountLabel2"), l.account.id);
         for (const char *entry : {"actionTeaching", "actionSetting"})
@@ -142,7 +140,7 @@ TEST_F(LoginTest, EachLevelUnlocksTeachingAndSettingUntilLogout) {
 
         touchAction("actionLogin"); // logged in: this logs out
         EXPECT_FALSE(form()->isVisible());
-        EXPECT_EQ(style::login_check.load(), 0);
+        EXPECT_FALSE(w->style->loginState.loggedIn());
         EXPECT_EQ(label("modeName"), "GUEST");
         EXPECT_EQ(label("accountLabel2"), "guest");
         for (const char *entry : {"actionTeaching", "actionSetting"})
@@ -191,7 +189,7 @@ TEST_F(LoginTest, RefusalsChangeNothing) {
         submit(c.radio, c.id, c.password);
         ASSERT_EQ(MsgBox::records().size(), 1);
         EXPECT_EQ(MsgBox::records()[0].text, "Please check your ID or password.");
-        EXPECT_EQ(style::login_check.load(), 0);
+        EXPECT_FALSE(w->style->loginState.loggedIn());
         EXPECT_TRUE(form()->isVisible());
         EXPECT_FALSE(w->action("actionTeaching")->isEnabled());
     }
@@ -202,7 +200,7 @@ TEST_F(LoginTest, RefusalsChangeNothing) {
     // Cancel closes the form; nothing else happens.
     QTest::mouseClick(in<QAbstractButton>(form(), "Login_Cancel"), Qt::LeftButton);
     EXPECT_FALSE(form()->isVisible());
-    EXPECT_EQ(style::login_check.load(), 0);
+    EXPECT_FALSE(w->style->loginState.loggedIn());
 }
 
 } // namespace

@@ -68,7 +68,6 @@ TEST(OperatorEndToEnd, LogInJogAndLogOut) {
     env.settings.expert = {"expert", "Green3sun"};
     WorkDir wd;
     QApplication::setQuitOnLastWindowClosed(false);
-    style::login_check = 0;
     {
         RunningPendant running(env.settings);
         MainWindow *mw = running.window();
@@ -128,5 +127,4 @@ TEST(OperatorEndToEnd, LogInJogAndLogOut) {
         EXPECT_FALSE(mw->action("actionTeaching")->isEnabled());
         EXPECT_FALSE(QFile::exists(env.path("/tmp/tolvar_teach")));
     }
-    style::login_check = 0;
 }

@@ -222,5 +222,4 @@ TEST(PendantEndToEnd, AJoggedPositionReachesTheControllersTeachFile) {
             mw->grab().save(QString::fromLocal8Bit(out) + "/e2e-teaching-table.png");
         }
     }
-    style::login_check = 0;
 }

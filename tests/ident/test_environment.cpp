@@ -1,9 +1,10 @@
 // Model environments on the real main form: which jog-page buttons a model
 // enables and greys, the servo-state refresh with its covers, the TWU's I/O
 // labels and the move-kind radio buttons.
+#include "composed_window.h"
 #include "gui_wait.h"
-#include "ui/environment.h"
 #include "tests/shell/stage_dir.h"
+#include "ui/environment.h"
 #include "ui/forms.h"
 #include "ui/mainwindow.h"
 #include "ui/style.h"
@@ -34,7 +35,7 @@ protected:
         style::ServoFlag = -1;
         style::isServoOn = false;
         style::setMODEL(QString());
-        w = std::make_unique<MainWindow>();
+        w = ComposedWindow::make();
         w->show();
         env = w->style->modelEnv.get();
     }
@@ -76,7 +77,7 @@ protected:
         ASSERT_TRUE(waitFor([&] { return on ? coversHidden() : coversShown(); }));
     }
 
-    std::unique_ptr<MainWindow> w;
+    ComposedWindow w;
     environment::ModelEnvironment *env = nullptr;
 };
 

@@ -4,6 +4,7 @@
 #include "app/history.h"
 #include "app/identification.h"
 #include "app/vexo.h"
+#include "composed_window.h"
 #include "device/device.h"
 #include "sim_controller.h"
 #include "tests/shell/stage_dir.h"
@@ -38,22 +39,22 @@ protected:
         ASSERT_TRUE(QDir::setCurrent(dir->path()));
         ASSERT_TRUE(QFile::copy(QStringLiteral(PENDANT_STAGE_DIR "/wd/org"), QStringLiteral("org")));
         QApplication::setQuitOnLastWindowClosed(false);
-        style::login_check = 0;
         style::ServoFlag = -1;
         style::setMODEL(QString());
         MsgBox::clearPreparedAnswers();
         MsgBox::clearRecords();
         MsgBox::setDismissUnanswered(true);
-        w = std::make_unique<MainWindow>();
+        w = ComposedWindow::make();
         w->show();
-        id = std::make_unique<Identification>(w.get(), w->style->modelEnv.get());
+        Identification::Hooks h;
+        h.lockTeaching = [st = w->style.get()] { st->lockTeaching(); };
+        id = std::make_unique<Identification>(*w, w->history.get(), w->style->modelEnv.get(), h);
         id->settlePause = 0;
     }
     void TearDown() override {
         id.reset();
         w.reset();
         MsgBox::setDismissUnanswered(false);
-        style::login_check = 0;
         style::setMODEL(QString());
         QDir::setCurrent(QStringLiteral(PENDANT_STAGE_DIR "/wd"));
     }
@@ -73,7 +74,7 @@ protected:
     }
 
     std::unique_ptr<QTemporaryDir> dir;
-    std::unique_ptr<MainWindow> w;
+    ComposedWindow w;
     std::unique_ptr<Identification> id;
 };
 
@@ -93,8 +94,8 @@ TEST_F(IdentTest, ModelStringChoosesPageAxesAndEncoderReset) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.model.toStdString());
         QString ioCode;
-        Identification hooked(w.get(), w->style->modelEnv.get(),
-                              {[&ioCode](const QString &code) { ioCode = code; }, nullptr});
+        Identification hooked(*w, w->history.get(), w->style->modelEnv.get(),
+                              {[&ioCode](const QString &code) { ioCode = code; }, nullptr, nullptr});
         hooked.settlePause = 0;
         hooked.set_manipType(c.model);
         EXPECT_EQ(modelPage(), c.page);
@@ -145,7 +146,7 @@ TEST_F(IdentTest, GateRefusesUnsupportedModelsAndOldControllers) {
 
         if (c.gate == Identification::Gate::Pass) {
             EXPECT_TRUE(MsgBox::records().isEmpty());
-            EXPECT_EQ(style::login_check.load(), 0);
+            EXPECT_FALSE(w->style->loginState.loggedIn());
             EXPECT_EQ(w->action("actionLogin")->isEnabled(), loginBefore);
             EXPECT_EQ(w->action("actionTeaching")->isEnabled(), teachingBefore);
             EXPECT_EQ(w->action("actionSetting")->isEnabled(), settingBefore);
@@ -160,7 +161,7 @@ TEST_F(IdentTest, GateRefusesUnsupportedModelsAndOldControllers) {
         EXPECT_EQ(w->statusLbl->text(), "Version Error!\n" + c.message);
         // Teaching shut for every level; no guest gets the setting page, a
         // login still does.
-        EXPECT_EQ(style::login_check.load(), 0);
+        EXPECT_FALSE(w->style->loginState.loggedIn());
         EXPECT_TRUE(w->style->teachingLocked());
         EXPECT_TRUE(w->action("actionLogin")->isEnabled());
         EXPECT_FALSE(w->action("actionTeaching")->isEnabled());
@@ -215,7 +216,7 @@ TEST_F(IdentTest, UnreadableVersionGivesAGuestNoSettingPage) {
     id->identify(r);
     QApplication::processEvents();
     EXPECT_FALSE(id->failure().isEmpty());
-    EXPECT_EQ(style::login_check.load(), 0);
+    EXPECT_FALSE(w->style->loginState.loggedIn());
     EXPECT_FALSE(w->action("actionSetting")->isEnabled());
     EXPECT_FALSE(w->action("actionTeaching")->isEnabled());
     w->Action_setting();

@@ -7,6 +7,7 @@
 #include "wire_tap.h"
 
 #include "app/history.h"
+#include "composed_window.h"
 #include "device/device.h"
 #include "link/rblib3.h"
 #include "link/shared_client.h"
@@ -89,7 +90,7 @@ protected:
     }
 
     void openWindow() {
-        w = std::make_unique<MainWindow>();
+        w = ComposedWindow::make();
         engine = w->jog_.get();
         page = w->jogPage.get();
         ASSERT_NE(engine, nullptr);
@@ -132,7 +133,7 @@ protected:
     std::unique_ptr<WireTap> tap;
     std::shared_ptr<rblib3::Robot> rb;
     AlertDevices *alerts = nullptr;
-    std::unique_ptr<MainWindow> w;
+    ComposedWindow w;
     JogEngine *engine = nullptr;
     JogPage *page = nullptr;
 };

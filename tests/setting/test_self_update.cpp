@@ -1,6 +1,7 @@
 // The setting page's software update with the real update helper: it checks
 // signatures with gpgv and installs with dpkg into a scratch root of its own.
 #include "app/history.h"
+#include "composed_window.h"
 #include "setting_wd.h"
 #include "tests/support/gui_wait.h"
 #include "ui/mainwindow.h"
@@ -57,16 +58,13 @@ protected:
         const QString helperWd = root + "/var/lib/qx90-pendant/wd";
         QDir().rmdir(helperWd);
         QFile::link(QDir::currentPath(), helperWd);
-        w = std::make_unique<MainWindow>();
+        w = ComposedWindow::make();
         w->selfUpdate.installCommand = QStringList{root + "/install-update"};
         w->rebootCommand = QStringList{"true"};
         logInAs(*w, login::EXPERT);
         w->Action_setting();
     }
-    void TearDown() override {
-        w.reset();
-        style::login_check = 0;
-    }
+    void TearDown() override { w.reset(); }
     // A signed (or unsigned: "none") package in `path`.
     QString package(const QString &path, const QString &version, const QString &signer = "trusted",
                     const QString &name = "qx90-pendant", const QString &arch = hostArch()) {
@@ -102,7 +100,7 @@ protected:
     PreparedBoxes answers;
     QTemporaryDir tmp;
     QString root;
-    std::unique_ptr<MainWindow> w;
+    ComposedWindow w;
 };
 
 TEST_F(SelfUpdateTest, ASignedPackageInstallsFromAPathWithShellCharacters) {

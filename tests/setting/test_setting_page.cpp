@@ -3,6 +3,7 @@
 // controller's root session, and the press-and-hold device tests on the
 // development device layer.
 #include "app/settings.h"
+#include "composed_window.h"
 #include "device/controller_session.h"
 #include "device/device.h"
 #include "log_capture.h"
@@ -59,9 +60,8 @@ QString lastBox() {
 class PageTest : public ::testing::Test {
 protected:
     void SetUp() override { device::setDevices(device::makeHostDevices()); }
-    void TearDown() override { style::login_check = 0; }
-    std::unique_ptr<MainWindow> start() {
-        auto w = std::make_unique<MainWindow>();
+    ComposedWindow start() {
+        auto w = ComposedWindow::make();
         w->show();
         logInAs(*w, login::USER);
         return w;
@@ -301,13 +301,12 @@ protected:
     void SetUp() override {
         device::setDevices(device::makeHostDevices());
         device::setControllerSession(device::sshSessionOpener(rootSettings()));
-        w = std::make_unique<MainWindow>();
+        w = ComposedWindow::make();
         logInAs(*w, login::USER);
         w->Action_setting();
     }
     void TearDown() override {
         w.reset();
-        style::login_check = 0;
         device::setControllerSession({});
         device::setDevices(device::makeHostDevices());
     }
@@ -321,7 +320,7 @@ protected:
     }
     ScratchWorkdir wd;
     PreparedBoxes answers;
-    std::unique_ptr<MainWindow> w;
+    ComposedWindow w;
 };
 
 TEST_F(ClockTest, SetTimeSetsBothClocksThroughTheRootSession) {

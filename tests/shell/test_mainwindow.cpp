@@ -2,6 +2,7 @@
 // and toolbars, the deferred table fill, the power dialog and the routing of
 // touches on editable fields.
 #include "app/exit_status.h"
+#include "composed_window.h"
 #include "stage_dir.h"
 #include "ui/mainwindow.h"
 #include "ui/style.h"
@@ -36,15 +37,11 @@ protected:
     void SetUp() override {
         enterStageWorkdir();
         QApplication::setQuitOnLastWindowClosed(false);
-        style::login_check = 0;
         MsgBox::clearPreparedAnswers();
-        w = std::make_unique<MainWindow>();
+        w = ComposedWindow::make();
         w->show();
     }
-    void TearDown() override {
-        MsgBox::clearPreparedAnswers();
-        style::login_check = 0;
-    }
+    void TearDown() override { MsgBox::clearPreparedAnswers(); }
 
     QAction *act(const char *name) const {
         QAction *a = w->action(name);
@@ -80,14 +77,14 @@ protected:
         return done();
     }
 
-    std::unique_ptr<MainWindow> w;
+    ComposedWindow w;
 };
 
 QString iconPath(const char *word) { return style::menuIcon(word); }
 
 TEST_F(MainWindowTest, StartStateBeforeLogin) {
     EXPECT_EQ(current("pageList"), "mainPage");
-    EXPECT_EQ(TOOLBAR_INDEX, 0);
+    EXPECT_EQ(w->toolbarIndex(), 0);
     EXPECT_TRUE(act("actionHome")->isChecked());
     EXPECT_EQ(icon("actionHome"), iconPath("home_sel"));
     for (const char *name : {"actionTeaching", "actionSetting"}) {
@@ -139,7 +136,7 @@ TEST_F(MainWindowTest, HomeToTeachingShowsThePanelOfTheMode) {
         press("actionTeaching");
         EXPECT_EQ(current("pageList"), "teachingPage");
         EXPECT_EQ(current("tchPosBox"), c.panel);
-        EXPECT_EQ(TOOLBAR_INDEX, 1);
+        EXPECT_EQ(w->toolbarIndex(), 1);
         EXPECT_TRUE(w->tchToolbar->isVisible());
         EXPECT_FALSE(w->homeToolbar->isVisible());
         EXPECT_TRUE(act("actionTeaching")->isChecked());
@@ -199,7 +196,7 @@ TEST_F(MainWindowTest, SettingShowsNoSideToolbarAndHomeBringsItBack) {
     press("actionTeaching");
     press("actionSetting");
     EXPECT_EQ(current("pageList"), "settingPage");
-    EXPECT_EQ(TOOLBAR_INDEX, 3);
+    EXPECT_EQ(w->toolbarIndex(), 3);
     EXPECT_FALSE(w->homeToolbar->isVisible());
     EXPECT_FALSE(w->tchToolbar->isVisible());
     EXPECT_TRUE(act("actionSetting")->isChecked());
@@ -501,7 +498,7 @@ TEST_F(MainWindowTest, PressesAreRoutedByFieldName) {
     EXPECT_FALSE(w->posture_ui && w->posture_ui->isVisible());
 
     QStringList ccButtons;
-    w->hooks.crossoverButton = [&](const QString &name) { ccButtons << name; };
+    w->hooks.crossoverButton = [&](QWidget *, const QString &name) { ccButtons << name; };
     press(w->findChild<QWidget *>("Tch_Target_Mt_1"));
     ASSERT_TRUE(w->cc_ui);
     w->cc_ui->findChild<QAbstractButton *>("J3_F")->click();

@@ -1,0 +1,89 @@
+// The pendant's objects and who gets what: the composition root builds the
+// window's frame, then the history, the jog engine and page, the style
+// object, the I/O set and pages, the teach file link and its uploads, help
+// and the input widgets, and hands each exactly the objects it uses. It owns
+// them all; the window only reaches them. GUI thread only.
+#pragma once
+
+#include "app/settings.h"
+#include "teach/working_copy.h"
+#include "ui/style.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class Help;
+class History;
+class IOSet;
+class IoPage;
+class JogEngine;
+class JogPage;
+class KeyPad;
+class Keyboard;
+class Keyboard_qline;
+class MainWindow;
+class Memo_Keyboard;
+class TeachFileLink;
+class TeachOutputs;
+class TeachUploads;
+class TeachingPage;
+
+class Composition {
+public:
+    struct Accounts {
+        LoginAccount user, engineer, expert;
+    };
+    struct Options {
+        // Builds the teach file link; it throws when the link cannot be
+        // opened, and the composition then ends with MainWindowError. None:
+        // no link, no uploads.
+        std::function<std::unique_ptr<TeachFileLink>()> makeTeachLink;
+        // The login accounts; given, the login, help and input widgets are
+        // connected to the window's entries and fields.
+        std::optional<Accounts> accounts;
+        // The window's redraws, choosers and teach-mode entries connected to
+        // the teaching page, the jog page and the teach file link.
+        bool wireTeaching = false;
+    };
+
+    Composition();
+    explicit Composition(Options options);
+    ~Composition();
+    Composition(const Composition &) = delete;
+    Composition &operator=(const Composition &) = delete;
+
+    MainWindow &window() const { return *window_; }
+    // Null without an open command link.
+    JogEngine *jogEngine() const { return jog_.get(); }
+    IOSet &io() const { return *io_; }
+    Style_sheet &style() const { return *style_; }
+    History &history() const { return *history_; }
+    WorkingCopy &workingCopy() { return workingCopy_; }
+    LoginState &login() { return login_; }
+    // Ends the teach file link's sessions (before the crypto library's exit).
+    void endTeachLink();
+
+private:
+    void wireAccess(const Accounts &accounts);
+    void wireTeaching();
+
+    LoginState login_;
+    WorkingCopy workingCopy_;
+    std::unique_ptr<MainWindow> window_;
+    std::unique_ptr<History> history_;
+    std::unique_ptr<JogEngine> jog_;
+    std::unique_ptr<JogPage> jogPage_;
+    std::unique_ptr<Style_sheet> style_;
+    std::unique_ptr<TeachFileLink> teachLink_;
+    std::unique_ptr<TeachUploads> uploads_;
+    std::unique_ptr<TeachingPage> teaching_;
+    std::unique_ptr<Memo_Keyboard> memoKeyboard_;
+    std::unique_ptr<Keyboard_qline> keyboardLine_;
+    std::unique_ptr<Keyboard> keyboard_;
+    std::unique_ptr<KeyPad> keypad_;
+    std::unique_ptr<Help> help_;
+    std::unique_ptr<IOSet> io_;
+    std::unique_ptr<IoPage> ioPage_;
+    std::unique_ptr<TeachOutputs> teachOutputs_;
+};
