@@ -36,12 +36,14 @@ Composition::Composition(Options options) {
     }
     window_ = std::make_unique<MainWindow>(workingCopy_);
     MainWindow &w = *window_;
+    const bool ownClient = static_cast<bool>(options.client);
+    const Client client = ownClient ? options.client : Client(rblib3::rb);
     try {
         // In this order: operation history, jog engine and page, style
         // object, teach file link, input widgets, I/O set and pages.
         history_ = std::make_unique<History>(&w, QStringLiteral("."), device::stampText);
         // The jog engine takes the robot permission as it starts, so it needs an open link.
-        if (JogEngine::linkReady()) jog_ = std::make_unique<JogEngine>();
+        if (client() && (ownClient || rblib3::rb_opened)) jog_ = std::make_unique<JogEngine>(client);
         JogPage::Hooks jh;
         jh.rollbackTeachTargetWidget = [&w] {
             if (w.hooks.rollbackTeachTargetWidget) w.hooks.rollbackTeachTargetWidget();
@@ -67,10 +69,10 @@ Composition::Composition(Options options) {
         sh.fileSaved = [this] {
             if (teaching_) teaching_->sendSaved(teaching_->getfname);
         };
-        sh.client = [] { return rblib3::rb(); };
+        sh.client = client;
         style_ = std::make_unique<Style_sheet>(w, login_, jogPage_->toolOffsets(), history_.get(),
                                                &workingCopy_, sh);
-        io_ = std::make_unique<IOSet>(rblib3::rb);
+        io_ = std::make_unique<IOSet>(client);
         ioPage_ = std::make_unique<IoPage>(&w, *io_, w.statusLbl, history_.get());
         teachOutputs_ = std::make_unique<TeachOutputs>(&w, *io_, w.statusLbl, history_.get());
         if (options.makeTeachLink) {

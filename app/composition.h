@@ -14,6 +14,9 @@
 #include <optional>
 
 class Help;
+namespace rblib3 {
+class Robot;
+}
 class History;
 class IOSet;
 class IoPage;
@@ -34,7 +37,12 @@ public:
     struct Accounts {
         LoginAccount user, engineer, expert;
     };
+    // The command client to use at each exchange (it may be replaced or
+    // emptied while the program runs).
+    using Client = std::function<std::shared_ptr<rblib3::Robot>()>;
     struct Options {
+        // None: the one start-up opened, once it is open.
+        Client client;
         // Builds the teach file link; it throws when the link cannot be
         // opened, and the composition then ends with MainWindowError. None:
         // no link, no uploads.
