@@ -139,15 +139,35 @@ public:
 
     Hooks hooks;
 
-    // ---- Reached by the teaching page, viewer and versions dialog until they
-    // get their objects through their constructors; none of it is the
-    // window's own: the root owns every object these name.
+    // The reboot of the power dialog, run as program and arguments (no shell).
+    QStringList rebootCommand{QStringLiteral("sudo"), QStringLiteral("reboot")};
+    // The software update's installer (its commands are settings for tests).
+    SelfUpdate selfUpdate;
+    // Asks for the package file; the plain file-open dialog unless replaced.
+    std::function<QString()> chooseUpdateFile;
+    // Software update
+    void set_updateDirectory();
+    void clicked_startUpdate_Btn();
+    // At start: an update that did not start and was rolled back, in a box
+    // and the history.
+    void reportRestoredUpdate();
+    // Which side toolbar is showing: 0 home, 1 teaching, 2 program, 3 none
+    // (setting page); 100 until the first navigation.
+    int toolbarIndex() const { return toolbarIndex_; }
+    void reset_menuStyle();
+    // Choosers, loaded anew on every touch; null while none is open.
+    QPointer<QWidget> posture_ui;
+    QPointer<QWidget> tool_ui;
+    QPointer<QWidget> cc_ui;
+
+    // ---- Reached by the teaching page, viewer and versions dialog (and the
+    // tests that drive them) until these get their objects through their
+    // constructors. None of the objects named here is the window's: the
+    // composition root owns them.
     // The working copy's pointer (replace and read it with std::atomic_store
     // / std::atomic_load).
     std::shared_ptr<tempTeachData> &td;
-
     // Navigation state
-    bool flag = false;
     QString mode = QStringLiteral("advanced");
     QString check_jog_view;
     // The viewer's current cell, and the one-shot flag its editors set: the
@@ -162,20 +182,7 @@ public:
     // Set them through setTarget, which clears the other one.
     QPointer<QWidget> obj_target;
     QTableWidgetItem *obj_target_item = nullptr;
-
-    // The reboot of the power dialog, run as program and arguments (no shell).
-    QStringList rebootCommand{QStringLiteral("sudo"), QStringLiteral("reboot")};
-
-    // Widgets the window made or took from the form
-    QStackedWidget *pageList = nullptr;
-    QToolBar *menu = nullptr;
-    QToolBar *homeToolbar = nullptr;
-    QToolBar *tchToolbar = nullptr;
-    QToolBar *programToolbar = nullptr;
     QLabel *statusLbl = nullptr;
-    QLabel *pastBlankLbl = nullptr;
-    QLabel *lastBlankLbl = nullptr;
-    QLabel *logoLbl = nullptr;
     QMovie *loadingMovie = nullptr;
     Borrowed<History> history;
     Borrowed<JogEngine> jog_;
@@ -191,41 +198,6 @@ public:
     Borrowed<Keyboard> keyboard;
     Borrowed<Keyboard_qline> keyboard_qline;
     Borrowed<Memo_Keyboard> memo_keyboard;
-    // A plain box outside the pendant's look, for the link-loss and update notices.
-    std::unique_ptr<QMessageBox> plainMsgBox;
-    // Choosers, loaded anew on every touch
-    QPointer<QWidget> posture_ui;
-    QPointer<QWidget> tool_ui;
-    QPointer<QWidget> cc_ui;
-    // The power dialog while it is open
-    QPointer<QMessageBox> powerBox;
-
-    // The software update's installer (its commands are settings for tests).
-    SelfUpdate selfUpdate;
-    // The package chosen on the setting page in this run; none until then
-    // (an empty path when the dialog was cancelled).
-    std::optional<QString> updatePath;
-    // Asks for the package file; the plain file-open dialog unless replaced.
-    std::function<QString()> chooseUpdateFile;
-
-    void ToolBar_init();
-    void Main_init();
-    void Setting_init();
-    // Home page: the memo and the service-contact card from their files.
-    void set_memoFile();
-    void get_asInfo();
-    // Software update
-    void set_updateDirectory();
-    void clicked_startUpdate_Btn();
-    // At start: an update that did not start and was rolled back, in a box
-    // and the history.
-    void reportRestoredUpdate();
-    void check_toolbar();
-    // Which side toolbar is showing: 0 home, 1 teaching, 2 program, 3 none
-    // (setting page); 100 until the first navigation.
-    int toolbarIndex() const { return toolbarIndex_; }
-    void reset_menuStyle();
-    void reset_toolbarStyle();
     bool get_AdvanceMode() const;
 
 public slots:
@@ -282,6 +254,34 @@ private:
     void updateFailed(const QString &title, const QString &message);
     void recordHistory(const QString &event);
 
+    void ToolBar_init();
+    void Main_init();
+    void Setting_init();
+    // Home page: the memo and the service-contact card from their files.
+    void set_memoFile();
+    void get_asInfo();
+    void check_toolbar();
+    void reset_toolbarStyle();
+
+    // Set by Home and Setting, cleared by the viewer: the next jog page
+    // shows its file list at once, without the wait panel.
+    bool flag = false;
+    // Widgets the window made or took from the form
+    QStackedWidget *pageList = nullptr;
+    QToolBar *menu = nullptr;
+    QToolBar *homeToolbar = nullptr;
+    QToolBar *tchToolbar = nullptr;
+    QToolBar *programToolbar = nullptr;
+    QLabel *pastBlankLbl = nullptr;
+    QLabel *lastBlankLbl = nullptr;
+    QLabel *logoLbl = nullptr;
+    // A plain box outside the pendant's look, for the link-loss and update notices.
+    std::unique_ptr<QMessageBox> plainMsgBox;
+    // The power dialog while it is open
+    QPointer<QMessageBox> powerBox;
+    // The package chosen on the setting page in this run; none until then
+    // (an empty path when the dialog was cancelled).
+    std::optional<QString> updatePath;
     int toolbarIndex_ = 100;
     QPointer<QWidget> busyOverlay_;
 };

@@ -56,7 +56,8 @@ protected:
     void touchAction(const char *action) {
         QAction *a = w->action(action);
         ASSERT_NE(a, nullptr) << action;
-        for (QToolBar *bar : {w->menu, w->homeToolbar, w->tchToolbar})
+        for (QToolBar *bar : {w->findChild<QToolBar *>("menu"), w->findChild<QToolBar *>("homeToolbar"),
+                              w->findChild<QToolBar *>("tchToolbar")})
             if (QWidget *b = bar->widgetForAction(a)) {
                 touch(b);
                 return;

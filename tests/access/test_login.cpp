@@ -52,7 +52,7 @@ protected:
     bool marker() const { return QFile::exists(env.path("/tmp/tolvar_teach")); }
     void touchAction(const char *name) {
         QAction *a = w->action(name);
-        for (QToolBar *bar : {w->menu, w->homeToolbar})
+        for (QToolBar *bar : {w->findChild<QToolBar *>("menu"), w->findChild<QToolBar *>("homeToolbar")})
             if (QWidget *b = bar->widgetForAction(a)) {
                 QTest::mouseClick(b, Qt::LeftButton);
                 return;
@@ -90,7 +90,7 @@ TEST_F(LoginTest, EachLevelUnlocksTeachingAndSettingUntilLogout) {
                   {"Expert_check", "EXPERT", kExpert, 441}};
     QApplication::processEvents();
     const QRect pageArea = w->centralWidget()->geometry();
-    const int barWidth = w->homeToolbar->width();
+    const int barWidth = w->findChild<QToolBar *>("homeToolbar")->width();
     for (const auto &l : levels) {
         SCOPED_TRACE(l.level);
         touchAction("actionLogin");
@@ -124,10 +124,10 @@ TEST_F(LoginTest, EachLevelUnlocksTeachingAndSettingUntilLogout) {
         EXPECT_EQ(in<QFrame>(w, "settingFrame_2")->height(), l.frameHeight);
         EXPECT_EQ(w->action("actionLogin")->text(), "Logout");
         EXPECT_EQ(icon("actionLogin"), style::menuIcon("home_logout"));
-        EXPECT_EQ(w->pastBlankLbl->width(), 305);
+        EXPECT_EQ(w->findChild<QLabel *>("pastBlankLbl")->width(), 305);
         // The page does not shift sideways at a login.
         QApplication::processEvents();
-        EXPECT_EQ(w->homeToolbar->width(), barWidth);
+        EXPECT_EQ(w->findChild<QToolBar *>("homeToolbar")->width(), barWidth);
         EXPECT_EQ(w->centralWidget()->geometry(), pageArea);
         const QString loginLine = QStringLiteral("login %1 %2").arg(l.level, l.account.id);
         EXPECT_TRUE(historyBox().endsWith(" " + loginLine)) << historyBox().toStdString();
@@ -135,7 +135,7 @@ TEST_F(LoginTest, EachLevelUnlocksTeachingAndSettingUntilLogout) {
         EXPECT_TRUE(waitFor([&] { return marker(); })) << "teach mode on after the login";
 
         touchAction("actionSetting");
-        EXPECT_EQ(w->pageList->currentWidget()->objectName(), "settingPage");
+        EXPECT_EQ(w->findChild<QStackedWidget *>("pageList")->currentWidget()->objectName(), "settingPage");
         touchAction("actionHome");
 
         touchAction("actionLogin"); // logged in: this logs out
@@ -150,7 +150,7 @@ TEST_F(LoginTest, EachLevelUnlocksTeachingAndSettingUntilLogout) {
         EXPECT_EQ(w->action("actionLogin")->text(), "Login");
         EXPECT_EQ(icon("actionLogin"), style::menuIcon("home_login"));
         QApplication::processEvents();
-        EXPECT_EQ(w->homeToolbar->width(), barWidth);
+        EXPECT_EQ(w->findChild<QToolBar *>("homeToolbar")->width(), barWidth);
         EXPECT_EQ(w->centralWidget()->geometry(), pageArea);
         const QString out = QStringLiteral("logout %1 %2").arg(l.level, l.account.id);
         EXPECT_TRUE(historyBox().endsWith(" " + out));

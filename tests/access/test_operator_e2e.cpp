@@ -35,7 +35,8 @@ void touch(QWidget *w) {
 void touchAction(MainWindow *mw, const char *name) {
     QAction *a = mw->action(name);
     ASSERT_NE(a, nullptr) << name;
-    for (QToolBar *bar : {mw->menu, mw->homeToolbar, mw->tchToolbar})
+    for (QToolBar *bar : {mw->findChild<QToolBar *>("menu"), mw->findChild<QToolBar *>("homeToolbar"),
+                          mw->findChild<QToolBar *>("tchToolbar")})
         if (QWidget *b = bar->widgetForAction(a)) return touch(b);
     ADD_FAILURE() << name << " is on no bar";
 }
@@ -101,7 +102,7 @@ TEST(OperatorEndToEnd, LogInJogAndLogOut) {
 
         // Teaching, joint tab: hold J1+ until the robot has moved, then let go.
         touchAction(mw, "actionTeaching");
-        ASSERT_EQ(mw->pageList->currentWidget()->objectName(), "teachingPage");
+        ASSERT_EQ(mw->findChild<QStackedWidget *>("pageList")->currentWidget()->objectName(), "teachingPage");
         auto *j1Plus = mw->findChild<QAbstractButton *>("tchJ1HighBtn");
         ASSERT_NE(j1Plus, nullptr);
         const double start = controllerJ1(*rb);

@@ -172,14 +172,14 @@ TEST_F(IdentTest, GateRefusesUnsupportedModelsAndOldControllers) {
         EXPECT_TRUE(lines[0].endsWith(" SN-77\t" + c.history)) << lines[0].toStdString();
         EXPECT_TRUE(label("serialNum") == "SN-77");
         w->Action_setting();
-        EXPECT_NE(w->pageList->currentWidget()->objectName(), "settingPage");
+        EXPECT_NE(w->findChild<QStackedWidget *>("pageList")->currentWidget()->objectName(), "settingPage");
         w->style->enter(login::USER, "op1");
         EXPECT_FALSE(w->action("actionTeaching")->isEnabled());
         EXPECT_EQ(w->action("actionTeaching")->property("iconFile").toString(),
                   style::menuIcon("teaching_disable"));
         EXPECT_TRUE(w->action("actionSetting")->isEnabled());
         w->Action_teaching();
-        EXPECT_NE(w->pageList->currentWidget()->objectName(), "teachingPage");
+        EXPECT_NE(w->findChild<QStackedWidget *>("pageList")->currentWidget()->objectName(), "teachingPage");
         w->style->check_logout();
     }
 }
@@ -220,7 +220,7 @@ TEST_F(IdentTest, UnreadableVersionGivesAGuestNoSettingPage) {
     EXPECT_FALSE(w->action("actionSetting")->isEnabled());
     EXPECT_FALSE(w->action("actionTeaching")->isEnabled());
     w->Action_setting();
-    EXPECT_NE(w->pageList->currentWidget()->objectName(), "settingPage");
+    EXPECT_NE(w->findChild<QStackedWidget *>("pageList")->currentWidget()->objectName(), "settingPage");
 }
 
 TEST_F(IdentTest, HomePageLabels) {

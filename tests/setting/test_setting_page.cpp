@@ -218,9 +218,14 @@ TEST_F(PageTest, EachOperationRunsOnlyFromItsLevelWhateverTheWidgetsShow) {
     bool chosen = false;
     const Case cases[] = {
         {"setting page", Operation::Setting, login::USER, [](MainWindow &w) { w.Action_setting(); },
-         [](MainWindow &w) { return w.pageList->currentWidget()->objectName() == "settingPage"; }},
+         [](MainWindow &w) {
+             return w.findChild<QStackedWidget *>("pageList")->currentWidget()->objectName() == "settingPage";
+         }},
         {"teaching page", Operation::Teaching, login::USER, [](MainWindow &w) { w.Action_teaching(); },
-         [](MainWindow &w) { return w.pageList->currentWidget()->objectName() == "teachingPage"; }},
+         [](MainWindow &w) {
+             return w.findChild<QStackedWidget *>("pageList")->currentWidget()->objectName() ==
+                    "teachingPage";
+         }},
         {"clock", Operation::SetClock, login::USER, [](MainWindow &w) { w.set_asTime(); }, asked("Time set")},
         {"card", Operation::SetCard, login::USER, [](MainWindow &w) { w.set_asInfo(); },
          asked("A/S Info set")},

@@ -51,7 +51,9 @@ protected:
     // Presses the action's button on whichever bar carries it, as the operator does.
     void press(const char *name) const {
         QAction *a = act(name);
-        for (QToolBar *bar : {w->menu, w->homeToolbar, w->tchToolbar, w->programToolbar})
+        for (QToolBar *bar :
+             {w->findChild<QToolBar *>("menu"), w->findChild<QToolBar *>("homeToolbar"),
+              w->findChild<QToolBar *>("tchToolbar"), w->findChild<QToolBar *>("programToolbar")})
             if (auto *button = qobject_cast<QAbstractButton *>(bar->widgetForAction(a))) {
                 button->click();
                 return;
@@ -97,28 +99,29 @@ TEST_F(MainWindowTest, StartStateBeforeLogin) {
     EXPECT_EQ(current("pageList"), "mainPage");
     EXPECT_FALSE(act("actionProgram")->isVisible());
 
-    EXPECT_TRUE(w->homeToolbar->isVisible());
-    EXPECT_FALSE(w->tchToolbar->isVisible());
-    EXPECT_FALSE(w->programToolbar->isVisible());
+    EXPECT_TRUE(w->findChild<QToolBar *>("homeToolbar")->isVisible());
+    EXPECT_FALSE(w->findChild<QToolBar *>("tchToolbar")->isVisible());
+    EXPECT_FALSE(w->findChild<QToolBar *>("programToolbar")->isVisible());
     QStringList homeActions;
-    for (QAction *a : w->homeToolbar->actions())
+    for (QAction *a : w->findChild<QToolBar *>("homeToolbar")->actions())
         homeActions << a->objectName();
     EXPECT_EQ(homeActions, (QStringList{"actionLogin", "actionHelp", "actionPower"}));
 
     // Top bar: the form's actions, then spacer, status label, spacer, logo.
     QStringList top;
-    for (QAction *a : w->menu->actions())
-        top << (a->objectName().isEmpty() ? w->menu->widgetForAction(a)->objectName() : a->objectName());
+    for (QAction *a : w->findChild<QToolBar *>("menu")->actions())
+        top << (a->objectName().isEmpty() ? w->findChild<QToolBar *>("menu")->widgetForAction(a)->objectName()
+                                          : a->objectName());
     EXPECT_EQ(top.mid(top.size() - 4), (QStringList{"pastBlankLbl", "statusLbl", "lastBlankLbl", "logoLbl"}));
-    EXPECT_EQ(w->pastBlankLbl->width(), 305);
+    EXPECT_EQ(w->findChild<QLabel *>("pastBlankLbl")->width(), 305);
     EXPECT_EQ(w->statusLbl->size(), QSize(350, 70));
     EXPECT_EQ(w->findChild<QLabel *>("versionNumber")->text(), PENDANT_VERSION_TEXT);
     EXPECT_EQ(w->size(), QSize(1280, 800));
     EXPECT_EQ(w->windowTitle(), "Teaching Pendant");
 
     QStringList pages;
-    for (int i = 0; i < w->pageList->count(); ++i)
-        pages << w->pageList->widget(i)->objectName();
+    for (int i = 0; i < w->findChild<QStackedWidget *>("pageList")->count(); ++i)
+        pages << w->findChild<QStackedWidget *>("pageList")->widget(i)->objectName();
     EXPECT_EQ(pages, (QStringList{"mainPage", "teachingPage", "IOPage", "viewerPage", "programPage",
                                   "settingPage"}));
 }
@@ -137,8 +140,8 @@ TEST_F(MainWindowTest, HomeToTeachingShowsThePanelOfTheMode) {
         EXPECT_EQ(current("pageList"), "teachingPage");
         EXPECT_EQ(current("tchPosBox"), c.panel);
         EXPECT_EQ(w->toolbarIndex(), 1);
-        EXPECT_TRUE(w->tchToolbar->isVisible());
-        EXPECT_FALSE(w->homeToolbar->isVisible());
+        EXPECT_TRUE(w->findChild<QToolBar *>("tchToolbar")->isVisible());
+        EXPECT_FALSE(w->findChild<QToolBar *>("homeToolbar")->isVisible());
         EXPECT_TRUE(act("actionTeaching")->isChecked());
         EXPECT_FALSE(act("actionHome")->isChecked());
         EXPECT_EQ(icon("actionTeaching"), iconPath("teaching_sel"));
@@ -197,15 +200,15 @@ TEST_F(MainWindowTest, SettingShowsNoSideToolbarAndHomeBringsItBack) {
     press("actionSetting");
     EXPECT_EQ(current("pageList"), "settingPage");
     EXPECT_EQ(w->toolbarIndex(), 3);
-    EXPECT_FALSE(w->homeToolbar->isVisible());
-    EXPECT_FALSE(w->tchToolbar->isVisible());
+    EXPECT_FALSE(w->findChild<QToolBar *>("homeToolbar")->isVisible());
+    EXPECT_FALSE(w->findChild<QToolBar *>("tchToolbar")->isVisible());
     EXPECT_TRUE(act("actionSetting")->isChecked());
     EXPECT_EQ(icon("actionSetting"), iconPath("setting_sel"));
     EXPECT_FALSE(act("actionViewer")->isEnabled());
     EXPECT_FALSE(w->findChild<QWidget *>("tchPosSelectBtn")->isEnabled());
     press("actionHome");
     EXPECT_EQ(current("pageList"), "mainPage");
-    EXPECT_TRUE(w->homeToolbar->isVisible());
+    EXPECT_TRUE(w->findChild<QToolBar *>("homeToolbar")->isVisible());
     EXPECT_FALSE(act("actionSetting")->isChecked());
 }
 
@@ -216,10 +219,13 @@ TEST_F(MainWindowTest, BarIconsHoldOnlyTheShownSizeAndLookTheSame) {
         QToolBar *bar;
         const char *action;
     };
-    const Case cases[] = {{w->menu, "actionHome"},         {w->menu, "actionTeaching"},
-                          {w->menu, "actionSetting"},      {w->homeToolbar, "actionLogin"},
-                          {w->homeToolbar, "actionPower"}, {w->tchToolbar, "actionTch"},
-                          {w->tchToolbar, "actionViewer"}};
+    const Case cases[] = {{w->findChild<QToolBar *>("menu"), "actionHome"},
+                          {w->findChild<QToolBar *>("menu"), "actionTeaching"},
+                          {w->findChild<QToolBar *>("menu"), "actionSetting"},
+                          {w->findChild<QToolBar *>("homeToolbar"), "actionLogin"},
+                          {w->findChild<QToolBar *>("homeToolbar"), "actionPower"},
+                          {w->findChild<QToolBar *>("tchToolbar"), "actionTch"},
+                          {w->findChild<QToolBar *>("tchToolbar"), "actionViewer"}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.action);
         const QSize shown = c.bar->iconSize();
@@ -236,7 +242,7 @@ TEST_F(MainWindowTest, BarIconsHoldOnlyTheShownSizeAndLookTheSame) {
     }
     // The viewer's own pictures for checked and disabled.
     const QIcon viewer = act("actionViewer")->icon();
-    const QSize shown = w->tchToolbar->iconSize();
+    const QSize shown = w->findChild<QToolBar *>("tchToolbar")->iconSize();
     EXPECT_EQ(viewer.pixmap(shown, QIcon::Normal, QIcon::On).toImage(),
               QIcon(iconPath("teaching_viewer_sel")).pixmap(shown).toImage());
     EXPECT_EQ(viewer.pixmap(shown, QIcon::Disabled).toImage(),
