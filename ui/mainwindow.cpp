@@ -613,7 +613,8 @@ void MainWindow::openPostureChooser() {
     for (int i = 0; i <= 7; ++i)
         if (auto *b = posture_ui->findChild<QAbstractButton *>(QStringLiteral("Sel_Posture_%1").arg(i)))
             connect(b, &QAbstractButton::clicked, this, [this, i] {
-                if (hooks.selectPosture) hooks.selectPosture(i);
+                if (!hooks.selectPosture) return;
+                hooks.selectPosture(i);
                 if (posture_ui) posture_ui->close();
             });
     posture_ui->setGeometry(515, 314, 249, 217);
@@ -626,7 +627,8 @@ void MainWindow::openToolChooser() {
     for (int i = 0; i <= 8; ++i)
         if (auto *b = tool_ui->findChild<QAbstractButton *>(QStringLiteral("Sel_Tool_%1").arg(i)))
             connect(b, &QAbstractButton::clicked, this, [this, i] {
-                if (hooks.selectTool) hooks.selectTool(i);
+                if (!hooks.selectTool) return;
+                hooks.selectTool(i);
                 if (tool_ui) tool_ui->close();
             });
     tool_ui->setGeometry(514, 280, 252, 278);
