@@ -68,6 +68,12 @@ public:
     Style_sheet &style() const { return *style_; }
     History &history() const { return *history_; }
     WorkingCopy &workingCopy() { return workingCopy_; }
+    JogPage &jogPage() const { return *jogPage_; }
+    Help &help() const { return *help_; }
+    KeyPad &keypad() const { return *keypad_; }
+    Keyboard &keyboard() const { return *keyboard_; }
+    Keyboard_qline &keyboardLine() const { return *keyboardLine_; }
+    Memo_Keyboard &memoKeyboard() const { return *memoKeyboard_; }
     LoginState &login() { return login_; }
     // Ends the teach file link's sessions (before the crypto library's exit).
     void endTeachLink();

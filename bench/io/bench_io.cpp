@@ -66,8 +66,8 @@ int main(int argc, char **argv) {
     ComposedWindow root = ComposedWindow::make();
     MainWindow &window = *root;
     IOSet io([rb] { return rb; });
-    IoPage page(&window, io, window.statusLbl, window.history.get());
-    TeachOutputs teach(&window, io, window.statusLbl, window.history.get());
+    IoPage page(&window, io, window.statusLbl, &root.root().history());
+    TeachOutputs teach(&window, io, window.statusLbl, &root.root().history());
     VEXO idle(platform::ssh::SshSettings{}, VEXO::Hooks{});
     IO_Checker watch(idle, ioMonitor(io));
     io_words::AIO_Arr = (1 << 16) | 1;

@@ -54,8 +54,8 @@ namespace {
 // The encoder-reset posture comes with robot identification, which the
 // virtual controller's models do not carry; no widget sets it. The one place
 // the bench reaches into the jog engine.
-void setEncoderResetPosture(MainWindow &w, const std::array<double, 6> &joints) {
-    w.jog_->setEncoderResetPosition(joints);
+void setEncoderResetPosture(ComposedWindow &w, const std::array<double, 6> &joints) {
+    w.root().jogEngine()->setEncoderResetPosition(joints);
 }
 
 using Clock = std::chrono::steady_clock;
@@ -471,7 +471,7 @@ int main(int argc, char **argv) {
     }
     {
         Kind &k = kind("Encoder Reset");
-        setEncoderResetPosture(*w, {0, 0, 145, 0, 0, 0});
+        setEncoderResetPosture(w, {0, 0, 145, 0, 0, 0});
         for (int i = 0, tries = 0; i < presses && tries < budget; ++tries) {
             if (!place(shifted(i % 2 ? -20 : 20)) || !armed(encReset)) return 1;
             i += holdAndRelease(encReset, k);

@@ -2,6 +2,7 @@
 // controller: what each level unlocks, the history lines, the teach-mode
 // marker on the controller, the refusals, and that no password is written.
 #include "access_fixture.h"
+#include "app/composition.h"
 #include "app/history.h"
 #include "app/wiring.h"
 #include "controller_env.h"
@@ -40,7 +41,7 @@ protected:
         w->show();
     }
 
-    QWidget *form() const { return w->style->login; }
+    QWidget *form() const { return pendant->root().style().login; }
     template <class T = QWidget> T *in(QObject *root, const char *name) const {
         T *t = root->findChild<T *>(QLatin1String(name));
         EXPECT_NE(t, nullptr) << name;
@@ -107,14 +108,14 @@ TEST_F(LoginTest, EachLevelUnlocksTeachingAndSettingUntilLogout) {
         EXPECT_EQ(MsgBox::records().last().text, "Please check your ID or password.");
         EXPECT_TRUE(form()->isVisible());
         EXPECT_EQ(in<QLineEdit>(form(), "PW_QLine")->text(), l.account.password + "x");
-        EXPECT_FALSE(w->style->loginState.loggedIn());
+        EXPECT_FALSE(pendant->root().style().loginState.loggedIn());
 
         submit(l.radio, l.account.id, l.account.password);
         EXPECT_FALSE(form()->isVisible());
         EXPECT_EQ(in<QLineEdit>(form(), "PW_QLine")->text(), "");
-        EXPECT_TRUE(w->style->loginState.loggedIn());
-        EXPECT_EQ(w->style->loginState.levelName(), l.level);
-        EXPECT_EQ(w->style->loginState.account(), l.account.id);
+        EXPECT_TRUE(pendant->root().style().loginState.loggedIn());
+        EXPECT_EQ(pendant->root().style().loginState.levelName(), l.level);
+        EXPECT_EQ(pendant->root().style().loginState.account(), l.account.id);
         EXPECT_EQ(label("modeName"), l.level);
         EXPECT_EQ(label("accountLabel2"), l.account.id);
         for (const char *entry : {"actionTeaching", "actionSetting"})
@@ -140,7 +141,7 @@ TEST_F(LoginTest, EachLevelUnlocksTeachingAndSettingUntilLogout) {
 
         touchAction("actionLogin"); // logged in: this logs out
         EXPECT_FALSE(form()->isVisible());
-        EXPECT_FALSE(w->style->loginState.loggedIn());
+        EXPECT_FALSE(pendant->root().style().loginState.loggedIn());
         EXPECT_EQ(label("modeName"), "GUEST");
         EXPECT_EQ(label("accountLabel2"), "guest");
         for (const char *entry : {"actionTeaching", "actionSetting"})
@@ -189,7 +190,7 @@ TEST_F(LoginTest, RefusalsChangeNothing) {
         submit(c.radio, c.id, c.password);
         ASSERT_EQ(MsgBox::records().size(), 1);
         EXPECT_EQ(MsgBox::records()[0].text, "Please check your ID or password.");
-        EXPECT_FALSE(w->style->loginState.loggedIn());
+        EXPECT_FALSE(pendant->root().style().loginState.loggedIn());
         EXPECT_TRUE(form()->isVisible());
         EXPECT_FALSE(w->action("actionTeaching")->isEnabled());
     }
@@ -200,7 +201,7 @@ TEST_F(LoginTest, RefusalsChangeNothing) {
     // Cancel closes the form; nothing else happens.
     QTest::mouseClick(in<QAbstractButton>(form(), "Login_Cancel"), Qt::LeftButton);
     EXPECT_FALSE(form()->isVisible());
-    EXPECT_FALSE(w->style->loginState.loggedIn());
+    EXPECT_FALSE(pendant->root().style().loginState.loggedIn());
 }
 
 } // namespace

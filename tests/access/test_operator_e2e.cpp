@@ -2,6 +2,7 @@
 // with touches on the named widgets only: log in through the form typing on
 // the on-screen keyboard, open Teaching, hold a jog button and watch the
 // robot move and stop on release, log out.
+#include "app/composition.h"
 #include "app/wiring.h"
 #include "controller_env.h"
 #include "gui_wait.h"
@@ -78,10 +79,10 @@ TEST(OperatorEndToEnd, LogInJogAndLogOut) {
 
         // Log in as ENGINEER, typing ID and password on the on-screen keyboard.
         touchAction(mw, "actionLogin");
-        QWidget *form = mw->style->login;
+        QWidget *form = running.pendant->root().style().login;
         ASSERT_TRUE(form && form->isVisible());
         touch(form->findChild<QAbstractButton *>("Engineer_check"));
-        Keyboard *kb = mw->keyboard.get();
+        Keyboard *kb = &running.pendant->root().keyboard();
         auto *id = form->findChild<QLineEdit *>("ID_QLine");
         auto *pw = form->findChild<QLineEdit *>("PW_QLine");
         touch(id);

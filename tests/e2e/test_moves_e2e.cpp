@@ -2,6 +2,7 @@
 // against the virtual controller: the buttons are touched where they show on
 // the page (a cover over them would take the touch), each held to arrival.
 // Pictures of the way are kept in PENDANT_TEST_OUTPUT.
+#include "app/composition.h"
 #include "app/wiring.h"
 #include "controller_env.h"
 #include "e2e_support.h"
@@ -115,12 +116,12 @@ TEST(PendantEndToEnd, MovesToTaughtTargetsHeldToArrival) {
         pendant.show();
         pendant.startThreads();
         Walk walk(mw, env.sim.get());
-        JogEngine *engine = mw->jog_.get();
+        JogEngine *engine = pendant.root().jogEngine();
         ASSERT_NE(engine, nullptr);
 
         // The teaching page with a record open: its move panel and the
         // special-position tab, once the servo is on.
-        mw->style->enter(login::USER, "op1");
+        pendant.root().style().enter(login::USER, "op1");
         mw->Action_teaching();
         ui::showPanel(mw, "tchPosBox", "tchReplacePage");
         ui::showPanel(mw, "tchRightBox", "tchRbMotionPage");

@@ -1,6 +1,7 @@
 // The whole pendant against the virtual controller: the main window built on
 // the real forms (offscreen), the status reader over real SSH, and a move
 // commanded through the command link showing up in the position labels.
+#include "app/composition.h"
 #include "app/exit_status.h"
 #include "app/wiring.h"
 #include "controller_env.h"
@@ -118,7 +119,7 @@ TEST(PendantEndToEnd, PositionLabelsFollowAMove) {
         if (!out.isEmpty()) {
             QDir().mkpath(QString::fromLocal8Bit(out));
             mw->grab().save(QString::fromLocal8Bit(out) + "/e2e-running.png");
-            mw->style->enter(login::USER, "op1");
+            running.pendant->root().style().enter(login::USER, "op1");
             mw->Action_teaching();
             QApplication::processEvents();
             mw->grab().save(QString::fromLocal8Bit(out) + "/e2e-teaching.png");
@@ -179,7 +180,7 @@ TEST(PendantEndToEnd, AJoggedPositionReachesTheControllersTeachFile) {
         MainWindow *mw = running.window();
         ASSERT_TRUE(waitFor([&] { return !labelText(mw, "Tch_Cur_X").isEmpty(); }, 30));
 
-        mw->style->enter(login::USER, "op1");
+        running.pendant->root().style().enter(login::USER, "op1");
         mw->action("actionTeaching")->trigger();
         mw->findChild<QAbstractButton *>("tchFileSelectBtn")->click();
         auto *programs = mw->findChild<QTreeWidget *>("treeWidget");
@@ -196,7 +197,9 @@ TEST(PendantEndToEnd, AJoggedPositionReachesTheControllersTeachFile) {
         ASSERT_EQ(mw->findChild<QLineEdit *>("tchFilePosName")->text(), "approach");
 
         // Jog +X until the live position has moved a few millimetres.
-        auto live = [mw] { return std::atomic_load(&mw->td)->getCurPositionList().pose[0]; };
+        auto live = [&running] {
+            return running.pendant->root().workingCopy().get()->getCurPositionList().pose[0];
+        };
         const double x0 = live();
         auto *xPlus = mw->findChild<QAbstractButton *>("tchXHighBtn");
         ASSERT_NE(xPlus, nullptr);
@@ -210,7 +213,7 @@ TEST(PendantEndToEnd, AJoggedPositionReachesTheControllersTeachFile) {
         const TolvarTeachFile::Data saved = TolvarTeachFile::parse(remote.toStdString(), "pick");
         EXPECT_GT(saved.teach->realValue(0, "PosX"), x0 + 3.0);
         EXPECT_EQ(saved.teach->realValue(0, "PosX"),
-                  std::atomic_load(&mw->td)->getCurTD_PositionList().pose[0]);
+                  running.pendant->root().workingCopy().get()->getCurTD_PositionList().pose[0]);
         EXPECT_EQ(remote, ControllerEnv::readFile("pick"));
 
         const QByteArray out = qgetenv("PENDANT_TEST_OUTPUT");

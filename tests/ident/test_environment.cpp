@@ -37,7 +37,7 @@ protected:
         style::setMODEL(QString());
         w = ComposedWindow::make();
         w->show();
-        env = w->style->modelEnv.get();
+        env = w.root().style().modelEnv.get();
     }
     void TearDown() override {
         w.reset();
@@ -216,12 +216,13 @@ TEST_F(EnvironmentTest, JointCoordinatesForcePtpAndCartesianRestoresTheChoice) {
     for (bool secondPair : {false, true}) {
         SCOPED_TRACE(secondPair);
         for (bool linear : {true, false}) {
-            w->style->Teach_Activate_Moveto_RadioBtn();
+            w.root().style().Teach_Activate_Moveto_RadioBtn();
             (linear ? (secondPair ? lnr2 : lnr) : (secondPair ? ptp2 : ptp))->setChecked(true);
             // The other pair follows as the teaching page makes it.
             (linear ? (secondPair ? lnr : lnr2) : (secondPair ? ptp : ptp2))->setChecked(true);
 
-            secondPair ? w->style->Teach_Deactivate_RadioBtn_2() : w->style->Teach_Deactivate_RadioBtn();
+            secondPair ? w.root().style().Teach_Deactivate_RadioBtn_2()
+                       : w.root().style().Teach_Deactivate_RadioBtn();
             for (QAbstractButton *b : {lnr, lnr2}) {
                 EXPECT_FALSE(b->isChecked());
                 EXPECT_FALSE(b->isEnabled());
@@ -230,7 +231,7 @@ TEST_F(EnvironmentTest, JointCoordinatesForcePtpAndCartesianRestoresTheChoice) {
             EXPECT_TRUE(ptp->isChecked());
             EXPECT_TRUE(ptp2->isChecked());
 
-            w->style->Teach_Activate_Moveto_RadioBtn();
+            w.root().style().Teach_Activate_Moveto_RadioBtn();
             EXPECT_TRUE(lnr->isEnabled() && lnr2->isEnabled());
             EXPECT_EQ(lnr->isChecked(), linear);
             EXPECT_EQ(lnr2->isChecked(), linear);

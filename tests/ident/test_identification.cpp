@@ -47,8 +47,8 @@ protected:
         w = ComposedWindow::make();
         w->show();
         Identification::Hooks h;
-        h.lockTeaching = [st = w->style.get()] { st->lockTeaching(); };
-        id = std::make_unique<Identification>(*w, w->history.get(), w->style->modelEnv.get(), h);
+        h.lockTeaching = [st = &w.root().style()] { st->lockTeaching(); };
+        id = std::make_unique<Identification>(*w, &w.root().history(), w.root().style().modelEnv.get(), h);
         id->settlePause = 0;
     }
     void TearDown() override {
@@ -94,7 +94,7 @@ TEST_F(IdentTest, ModelStringChoosesPageAxesAndEncoderReset) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.model.toStdString());
         QString ioCode;
-        Identification hooked(*w, w->history.get(), w->style->modelEnv.get(),
+        Identification hooked(*w, &w.root().history(), w.root().style().modelEnv.get(),
                               {[&ioCode](const QString &code) { ioCode = code; }, nullptr, nullptr});
         hooked.settlePause = 0;
         hooked.set_manipType(c.model);
@@ -146,7 +146,7 @@ TEST_F(IdentTest, GateRefusesUnsupportedModelsAndOldControllers) {
 
         if (c.gate == Identification::Gate::Pass) {
             EXPECT_TRUE(MsgBox::records().isEmpty());
-            EXPECT_FALSE(w->style->loginState.loggedIn());
+            EXPECT_FALSE(w.root().style().loginState.loggedIn());
             EXPECT_EQ(w->action("actionLogin")->isEnabled(), loginBefore);
             EXPECT_EQ(w->action("actionTeaching")->isEnabled(), teachingBefore);
             EXPECT_EQ(w->action("actionSetting")->isEnabled(), settingBefore);
@@ -161,8 +161,8 @@ TEST_F(IdentTest, GateRefusesUnsupportedModelsAndOldControllers) {
         EXPECT_EQ(w->statusLbl->text(), "Version Error!\n" + c.message);
         // Teaching shut for every level; no guest gets the setting page, a
         // login still does.
-        EXPECT_FALSE(w->style->loginState.loggedIn());
-        EXPECT_TRUE(w->style->teachingLocked());
+        EXPECT_FALSE(w.root().style().loginState.loggedIn());
+        EXPECT_TRUE(w.root().style().teachingLocked());
         EXPECT_TRUE(w->action("actionLogin")->isEnabled());
         EXPECT_FALSE(w->action("actionTeaching")->isEnabled());
         EXPECT_FALSE(w->action("actionSetting")->isEnabled());
@@ -173,14 +173,14 @@ TEST_F(IdentTest, GateRefusesUnsupportedModelsAndOldControllers) {
         EXPECT_TRUE(label("serialNum") == "SN-77");
         w->Action_setting();
         EXPECT_NE(w->findChild<QStackedWidget *>("pageList")->currentWidget()->objectName(), "settingPage");
-        w->style->enter(login::USER, "op1");
+        w.root().style().enter(login::USER, "op1");
         EXPECT_FALSE(w->action("actionTeaching")->isEnabled());
         EXPECT_EQ(w->action("actionTeaching")->property("iconFile").toString(),
                   style::menuIcon("teaching_disable"));
         EXPECT_TRUE(w->action("actionSetting")->isEnabled());
         w->Action_teaching();
         EXPECT_NE(w->findChild<QStackedWidget *>("pageList")->currentWidget()->objectName(), "teachingPage");
-        w->style->check_logout();
+        w.root().style().check_logout();
     }
 }
 
@@ -216,7 +216,7 @@ TEST_F(IdentTest, UnreadableVersionGivesAGuestNoSettingPage) {
     id->identify(r);
     QApplication::processEvents();
     EXPECT_FALSE(id->failure().isEmpty());
-    EXPECT_FALSE(w->style->loginState.loggedIn());
+    EXPECT_FALSE(w.root().style().loginState.loggedIn());
     EXPECT_FALSE(w->action("actionSetting")->isEnabled());
     EXPECT_FALSE(w->action("actionTeaching")->isEnabled());
     w->Action_setting();

@@ -61,7 +61,7 @@ protected:
         w = ComposedWindow::make();
         w->selfUpdate.installCommand = QStringList{root + "/install-update"};
         w->rebootCommand = QStringList{"true"};
-        logInAs(*w, login::EXPERT);
+        logInAs(w, login::EXPERT);
         w->Action_setting();
     }
     void TearDown() override { w.reset(); }
@@ -201,7 +201,7 @@ TEST_F(SelfUpdateTest, RefusedAndFailedUpdatesSayWhyAndInstallNothing) {
         const QByteArray line = History::updateText(c.deb, false, c.why).toUtf8();
         EXPECT_TRUE(history().contains(line)) << line.toStdString() << "\n" << history().toStdString();
         EXPECT_EQ(installed(), "2.0");
-        EXPECT_FALSE(w->style->Loading->isVisible());
+        EXPECT_FALSE(w.root().style().Loading->isVisible());
     }
 }
 
@@ -247,7 +247,7 @@ TEST_F(SelfUpdateTest, NoAnswerOrNoFileChangesNothing) {
     EXPECT_EQ(boxes(), QStringList{"Question|Do you want to start update?"});
     EXPECT_EQ(installed(), "<missing>");
     EXPECT_FALSE(history().contains("update ["));
-    EXPECT_FALSE(w->style->Loading->isVisible());
+    EXPECT_FALSE(w.root().style().Loading->isVisible());
 }
 
 TEST(SelfUpdatePath, QuotedPathIsOneShellWordThatReadsBackExactly) {

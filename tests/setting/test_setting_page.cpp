@@ -63,7 +63,7 @@ protected:
     ComposedWindow start() {
         auto w = ComposedWindow::make();
         w->show();
-        logInAs(*w, login::USER);
+        logInAs(w, login::USER);
         return w;
     }
     ScratchWorkdir wd;
@@ -250,8 +250,8 @@ TEST_F(PageTest, EachOperationRunsOnlyFromItsLevelWhateverTheWidgetsShow) {
     };
     for (int level : {login::kGuest, int(login::USER), int(login::ENGINEER), int(login::EXPERT)}) {
         auto w = start(); // logged in as USER
-        w->style->check_logout();
-        if (level != login::kGuest) logInAs(*w, login::Level(level));
+        w.root().style().check_logout();
+        if (level != login::kGuest) logInAs(w, login::Level(level));
         w->chooseUpdateFile = [&chosen] {
             chosen = true;
             return QString();
@@ -307,7 +307,7 @@ protected:
         device::setDevices(device::makeHostDevices());
         device::setControllerSession(device::sshSessionOpener(rootSettings()));
         w = ComposedWindow::make();
-        logInAs(*w, login::USER);
+        logInAs(w, login::USER);
         w->Action_setting();
     }
     void TearDown() override {

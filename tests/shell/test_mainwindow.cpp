@@ -67,7 +67,7 @@ protected:
     }
     // A login past its form (the login's own tests check the form).
     void logIn() {
-        w->style->enter(login::USER, "op1");
+        w.root().style().enter(login::USER, "op1");
         w->reset_menuStyle();
     }
     // Runs the event loop until `done` holds; a generous cap keeps a fault from hanging the run.
@@ -410,7 +410,7 @@ TEST_F(MainWindowTest, PowerRebootRunsTheCommandWithoutAShell) {
 // The style object's sub-forms come from the stage, frameless, with their
 // buttons reaching the modules that own them.
 TEST_F(MainWindowTest, SubFormsAreLoadedAndWired) {
-    Style_sheet &st = *w->style;
+    Style_sheet &st = w.root().style();
     ASSERT_TRUE(st.toolw && st.login && st.Loading && st.MsgBoxLogin);
     for (QWidget *form : {st.toolw.data(), st.login.data(), st.Loading.data(),
                           static_cast<QWidget *>(st.MsgBoxLogin.data())}) {
@@ -452,8 +452,8 @@ TEST_F(MainWindowTest, PressesAreRoutedByFieldName) {
     w->hooks.openMemoKeyboard = [&](const QString &text) { opened << "memo " + text; };
     w->hooks.selectPosture = [&](int p) { posture = p; };
 
-    QWidget *toolBox = w->style->toolw;
-    QWidget *login = w->style->login;
+    QWidget *toolBox = w.root().style().toolw;
+    QWidget *login = w.root().style().login;
     ASSERT_TRUE(toolBox && login);
     auto press = [&](QWidget *field) {
         field->installEventFilter(w.get());
