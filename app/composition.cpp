@@ -1,9 +1,9 @@
 #include "app/composition.h"
 
+#include "app/command_link.h"
 #include "app/history.h"
 #include "device/device.h"
 #include "io/IO_Control.h"
-#include "link/shared_client.h"
 #include "motion/jog.h"
 #include "platform/log.h"
 #include "teach/teach_clock.h"
@@ -37,13 +37,13 @@ Composition::Composition(Options options) {
     window_ = std::make_unique<MainWindow>(workingCopy_);
     MainWindow &w = *window_;
     const bool ownClient = static_cast<bool>(options.client);
-    const Client client = ownClient ? options.client : Client(rblib3::rb);
+    const Client client = ownClient ? options.client : Client(commandlink::client);
     try {
         // In this order: operation history, jog engine and page, style
         // object, teach file link, input widgets, I/O set and pages.
         history_ = std::make_unique<History>(&w, QStringLiteral("."), device::stampText);
         // The jog engine takes the robot permission as it starts, so it needs an open link.
-        if (client() && (ownClient || rblib3::rb_opened)) jog_ = std::make_unique<JogEngine>(client);
+        if (client() && (ownClient || commandlink::opened)) jog_ = std::make_unique<JogEngine>(client);
         JogPage::Hooks jh;
         jh.rollbackTeachTargetWidget = [&w] {
             if (w.hooks.rollbackTeachTargetWidget) w.hooks.rollbackTeachTargetWidget();

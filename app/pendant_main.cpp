@@ -3,6 +3,7 @@
 // threads, then the event loop and an orderly release of the controller on the way out.
 #include "app/pendant_main.h"
 
+#include "app/command_link.h"
 #include "app/exit_status.h"
 #include "app/history.h"
 #include "app/initwindow.h"
@@ -11,7 +12,6 @@
 #include "app/wiring.h"
 #include "device/controller_session.h"
 #include "device/device.h"
-#include "link/shared_client.h"
 #include "platform/clock.h"
 #include "platform/heap.h"
 #include "platform/log.h"
@@ -120,7 +120,7 @@ int runPendant(int argc, char *argv[], const std::function<void(Pendant &)> &run
         device::setControllerSession(device::sshSessionOpener(reopening(rootSession(cfg))));
         device::Device_init();
 
-        while (!rblib3::rb_opened)
+        while (!commandlink::opened)
             platform::sleep(1.0);
         try {
             pendant = std::make_unique<Pendant>(cfg);

@@ -1,11 +1,11 @@
 #include "wiring.h"
 
+#include "app/command_link.h"
 #include "app/composition.h"
 #include "app/identification.h"
 #include "app/watch.h"
 #include "device/device.h"
 #include "io/IO_Control.h"
-#include "link/shared_client.h"
 #include "motion/jog.h"
 #include "platform/clock.h"
 #include "platform/log.h"
@@ -40,7 +40,7 @@ void fillTree(QTreeWidget *tree, const QList<QStringList> &rows) {
 } // namespace
 
 void shutdownLink() {
-    if (auto rb = rblib3::rb()) {
+    if (auto rb = commandlink::client()) {
         try {
             if (rb->rel_permission().isArray()) qCInfo(lcApp) << "robot permission released well.";
         } catch (const std::exception &e) {
@@ -50,7 +50,7 @@ void shutdownLink() {
 }
 
 void closeLink() {
-    if (auto rb = rblib3::rb()) {
+    if (auto rb = commandlink::client()) {
         try {
             rb->close();
         } catch (const std::exception &e) {

@@ -22,7 +22,6 @@
 
 #include "device/device.h"
 #include "link/rblib3.h"
-#include "link/shared_client.h"
 #include "motion/hold_guard.h"
 #include "motion/jog.h"
 #include "motion/jog_core.h"
@@ -207,14 +206,14 @@ int main(int argc, char **argv) {
     simtest::SimProcess &sim = link.sim;
     WireTap &tap = link.tap;
     const std::shared_ptr<rblib3::Robot> &rb = link.rb;
-    rblib3::set_rb(rb);
-    rblib3::rb_opened = true;
 
     const Baseline base = measureBaseline(tap.port(), *rb);
     const std::vector<double> &rtt = base.raw, &clientRtt = base.client;
     const double floor = stats(rtt).median;
 
-    auto w = ComposedWindow::make();
+    Composition::Options withLink;
+    withLink.client = [rb] { return rb; };
+    auto w = ComposedWindow::make(withLink);
     bool missing = false;
     auto button = [&](const char *name) {
         auto *b = w->findChild<QAbstractButton *>(name);
@@ -624,6 +623,5 @@ int main(int argc, char **argv) {
     std::printf("target:   stall -> abortm p99 <= limit + 2 round trips (%s)\n",
                 stallsMet ? "met" : "not met");
     w.reset();
-    rblib3::set_rb(nullptr);
     return 0;
 }

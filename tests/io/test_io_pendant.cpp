@@ -2,12 +2,12 @@
 // over secure shell, identification setting the I/O model, and the I/O watch
 // repainting both pages from inputs and outputs switched on the controller;
 // outputs switched from either page reach the controller's word.
+#include "app/command_link.h"
 #include "app/composition.h"
 #include "app/wiring.h"
 #include "controller_env.h"
 #include "gui_wait.h"
 #include "io/IO_Control.h"
-#include "link/shared_client.h"
 #include "ui/mainwindow.h"
 #include "ui/msgbox.h"
 #include "work_dir.h"
@@ -36,8 +36,8 @@ TEST_P(IoPendantTest, InputsAndOutputsFollowTheController) {
     MsgBox::setDismissUnanswered(true);
     auto rb = std::make_shared<rblib3::Robot>("127.0.0.1", env.settings.commandPort);
     ASSERT_TRUE(rb->open());
-    rblib3::set_rb(rb);
-    rblib3::rb_opened = true;
+    commandlink::setClient(rb);
+    commandlink::opened = true;
     auto word = [&](int w) { return std::stoll(env.sim->controlOk("io " + std::to_string(w))); };
     auto setWord = [&](int w, long long v) {
         env.sim->controlOk("io " + std::to_string(w) + " " + std::to_string(v));
@@ -82,8 +82,8 @@ TEST_P(IoPendantTest, InputsAndOutputsFollowTheController) {
         }
         pendant.shutdown();
     }
-    rblib3::set_rb(nullptr);
-    rblib3::rb_opened = false;
+    commandlink::setClient(nullptr);
+    commandlink::opened = false;
     MsgBox::setDismissUnanswered(false);
 }
 

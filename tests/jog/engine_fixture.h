@@ -8,7 +8,6 @@
 #include "wire_tap.h"
 
 #include "link/rblib3.h"
-#include "link/shared_client.h"
 #include "motion/jog.h"
 #include "motion/jog_core.h"
 #include "platform/clock.h"

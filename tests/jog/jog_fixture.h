@@ -10,7 +10,6 @@
 #include "device/device.h"
 #include "form_frame.h"
 #include "link/rblib3.h"
-#include "link/shared_client.h"
 #include "motion/jog.h"
 #include "platform/clock.h"
 #include "sim_process.h"
