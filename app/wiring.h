@@ -1,6 +1,6 @@
-// The running pendant: the main window with the working teach data and the
-// threads that feed it, wired together. Start-up builds one once the command
-// link is open.
+// The running pendant: the composition root's objects (window, pages, working
+// copy) and the threads that feed them, wired together. Start-up builds one
+// once the command link is open.
 #pragma once
 
 #include "app/sessions.h"
