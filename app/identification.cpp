@@ -6,8 +6,8 @@
 #include "platform/clock.h"
 #include "platform/log.h"
 #include "ui/environment.h"
-#include "ui/mainwindow.h"
-#include "ui/style.h"
+#include "ui/frame.h"
+#include "ui/msgbox.h"
 
 #include <QAction>
 #include <QDateTime>
@@ -18,8 +18,17 @@
 
 using environment::onGui;
 
-Identification::Identification(MainWindow *mw, environment::ModelEnvironment *env, Hooks hooks)
-    : mw_(mw), env_(env), hooks_(std::move(hooks)) {}
+Identification::Identification(Frame &frame, History *history, environment::ModelEnvironment *env,
+                               Hooks hooks)
+    : frame_(frame), history_(history), env_(env), hooks_(std::move(hooks)) {}
+
+void Identification::onFrame(std::function<void(Frame &)> fn) {
+    QPointer<QWidget> form = frame_.form();
+    Frame *frame = &frame_;
+    onGui(form, [form, frame, fn = std::move(fn)] {
+        if (form) fn(*frame);
+    });
+}
 
 void Identification::identify(const StatusRecord &r) {
     QStringList failures;
@@ -54,7 +63,7 @@ void Identification::identify(const StatusRecord &r) {
 void Identification::set_manipSerial(const QString &serial) {
     const QString text = serial.section('\n', 0, 0);
     setLabel("serialNum", text);
-    if (mw_ && mw_->history) mw_->history->setControllerData(text);
+    if (history_) history_->setControllerData(text);
 }
 
 Identification::ModelPage Identification::modelPage(const QString &code) {
@@ -83,13 +92,11 @@ void Identification::set_manipType(const QString &model) {
     const auto reset = encoderResetFor(model);
     const ModelPage page = modelPage(code);
     const bool known = page.page != "NonePage";
-    QPointer<MainWindow> mw = mw_;
-    onGui(mw, [mw, page, text = known ? model : QStringLiteral("None")] {
-        if (!mw) return;
-        if (auto *stack = mw->findChild<QStackedWidget *>("modelWidget"))
+    onFrame([page, text = known ? model : QStringLiteral("None")](Frame &f) {
+        if (auto *stack = f.widget<QStackedWidget>("modelWidget"))
             if (auto *p = stack->findChild<QWidget *>(page.page)) stack->setCurrentWidget(p);
-        if (auto *l = mw->findChild<QLabel *>(page.label)) l->setText(text);
-        if (auto *l = mw->findChild<QLabel *>("axisNum")) l->setText(page.axes);
+        if (auto *l = f.widget<QLabel>(page.label)) l->setText(text);
+        if (auto *l = f.widget<QLabel>("axisNum")) l->setText(page.axes);
     });
     if (reset) {
         {
@@ -142,22 +149,18 @@ Identification::Gate Identification::check_Version(const QString &model, const Q
 void Identification::refuse(const QString &message, const QString &historyEvent) {
     lockTopBar();
     setStatus("Version Error!\n" + message);
-    if (mw_ && mw_->history) mw_->history->record(historyEvent);
+    if (history_) history_->record(historyEvent);
     // Shown by the GUI thread without the status reader waiting for the
     // operator: the live status keeps coming while the box is up.
-    QPointer<MainWindow> mw = mw_;
-    onGui(mw, [mw, message] {
-        if (mw) mw->msgbox.Popup_MsgBox("Version Error!", message);
-    });
+    onFrame([message](Frame &f) { f.messages().Popup_MsgBox("Version Error!", message); });
 }
 
 void Identification::lockTopBar() {
     // The teaching page stays shut for every level; the setting page still
     // follows the login, so that no guest reaches it and a level that may
     // update the pendant still can.
-    QPointer<MainWindow> mw = mw_;
-    onGui(mw, [mw] {
-        if (mw && mw->style) mw->style->lockTeaching();
+    onFrame([lock = hooks_.lockTeaching](Frame &) {
+        if (lock) lock();
     });
 }
 
@@ -182,16 +185,11 @@ std::optional<std::array<double, 6>> Identification::encreset_position() const {
 }
 
 void Identification::setLabel(const QString &name, const QString &text) {
-    QPointer<MainWindow> mw = mw_;
-    onGui(mw, [mw, name, text] {
-        if (!mw) return;
-        if (auto *l = mw->findChild<QLabel *>(name)) l->setText(text);
+    onFrame([name, text](Frame &f) {
+        if (auto *l = f.widget<QLabel>(name)) l->setText(text);
     });
 }
 
 void Identification::setStatus(const QString &text) {
-    QPointer<MainWindow> mw = mw_;
-    onGui(mw, [mw, text] {
-        if (mw && mw->statusLbl) mw->statusLbl->setText(text);
-    });
+    onFrame([text](Frame &f) { f.showStatus(text); });
 }

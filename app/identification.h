@@ -20,7 +20,8 @@
 #include <optional>
 #include <stdexcept>
 
-class MainWindow;
+class Frame;
+class History;
 namespace environment {
 class ModelEnvironment;
 }
@@ -44,9 +45,12 @@ public:
         std::function<void(const QString &code)> ioModel;
         // Jog engine: the encoder-reset position, when the model sets one.
         std::function<void(const std::array<double, 6> &joints)> encoderReset;
+        // Login: the teaching page shut for good (a refused robot); called on the GUI thread.
+        std::function<void()> lockTeaching;
     };
 
-    Identification(MainWindow *mw, environment::ModelEnvironment *env, Hooks hooks = {});
+    // Labels, the status line and the boxes go to `frame`; `history` and `env` may be null.
+    Identification(Frame &frame, History *history, environment::ModelEnvironment *env, Hooks hooks = {});
 
     // The whole first-record sequence: serial, model, hardware version,
     // controller version, gate. A step that cannot read its field is logged
@@ -88,7 +92,11 @@ private:
     void setLabel(const QString &name, const QString &text);
     void setStatus(const QString &text);
 
-    MainWindow *mw_;
+    // Runs `fn` on the GUI thread while the frame's form exists.
+    void onFrame(std::function<void(Frame &)> fn);
+
+    Frame &frame_;
+    History *history_;
     environment::ModelEnvironment *env_;
     Hooks hooks_;
     mutable std::mutex mutex_;

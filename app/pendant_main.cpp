@@ -3,12 +3,14 @@
 // threads, then the event loop and an orderly release of the controller on the way out.
 #include "app/pendant_main.h"
 
+#include "app/command_link.h"
+#include "model/exit_status.h"
+#include "model/history.h"
 #include "app/initwindow.h"
 #include "app/stop_signals.h"
 #include "app/wiring.h"
 #include "device/controller_session.h"
 #include "device/device.h"
-#include "link/shared_client.h"
 #include "model/exit_status.h"
 #include "model/history.h"
 #include "model/settings.h"
@@ -120,7 +122,7 @@ int runPendant(int argc, char *argv[], const std::function<void(Pendant &)> &run
         device::setControllerSession(device::sshSessionOpener(reopening(rootSession(cfg))));
         device::Device_init();
 
-        while (!rblib3::rb_opened)
+        while (!commandlink::opened)
             platform::sleep(1.0);
         try {
             pendant = std::make_unique<Pendant>(cfg);

@@ -1,6 +1,6 @@
 #include "startup.h"
 
-#include "link/shared_client.h"
+#include "app/command_link.h"
 #include "platform/clock.h"
 #include "platform/log.h"
 
@@ -100,8 +100,8 @@ void checkVersion(const StartupContext &ctx) {
 void thread_init(const StartupContext &ctx) {
     ctx.append("Opening Robot... " + ctx.address);
     auto rb = std::make_shared<rblib3::Robot>(ctx.address.toStdString(), ctx.port, ctx.receiveTimeout);
-    rblib3::set_rb(rb);
-    rblib3::rb_opened = false;
+    commandlink::setClient(rb);
+    commandlink::opened = false;
     QString lastRefusal;
     int attempt = 0;
     if (ctx.beforeAttempt) ctx.beforeAttempt(attempt);
@@ -115,7 +115,7 @@ void thread_init(const StartupContext &ctx) {
         if (retry % 10 == 1) ctx.append("Keep Trying to Open Robot..");
         platform::sleep(1.0);
     }
-    rblib3::rb_opened = true;
+    commandlink::opened = true;
     platform::sleep(5.0);
     ctx.append("Robot is Opened Successfully.");
 

@@ -36,5 +36,5 @@ struct StartupContext {
 };
 
 // Runs every step and returns when the start-up window may close. The link
-// is stored in the shared `rb` and `rb_opened` is set once it is open.
+// is stored as commandlink::client() and commandlink::opened is set once it is open.
 void thread_init(const StartupContext &ctx);

@@ -1,10 +1,13 @@
 #include "app/watch.h"
 
+#include "app/command_link.h"
+#include "model/exit_status.h"
+#include "model/io_words.h"
+#include "model/robot_models.h"
 #include "app/vexo.h"
 #include "device/device.h"
 #include "io/IO_Control.h"
 #include "link/controller_paths.h"
-#include "link/shared_client.h"
 #include "model/exit_status.h"
 #include "model/io_words.h"
 #include "model/robot_models.h"
@@ -104,7 +107,7 @@ void Alarm_Checker::round() {
     g.angle = check_JntAngleLimit(reader_.check_list[2]);
     motion_.setGates(g);
 
-    const auto rb = rblib3::rb();
+    const auto rb = commandlink::client();
     if (!rb) throw std::runtime_error("no command client");
     const pyjson::Value answer = rb->syssts(5);
     if (!answer.isArray() || answer.size() != 2 || !answer[1].isNumber())
@@ -237,7 +240,7 @@ void Socket_Checker::terminate() {
     }
     // No motion command may go out while the operator reads the message, and
     // shutdown must not send the permission release over a dead link.
-    rblib3::set_rb(nullptr);
+    commandlink::setClient(nullptr);
     QPointer<QWidget> window = mainWindow_;
     if (!window) return;
     const double notice = noticeSeconds;

@@ -1,20 +1,18 @@
 #include "wiring.h"
 
+#include "app/command_link.h"
+#include "app/composition.h"
 #include "app/identification.h"
 #include "app/watch.h"
 #include "device/device.h"
 #include "io/IO_Control.h"
-#include "link/shared_client.h"
 #include "motion/jog.h"
 #include "platform/clock.h"
 #include "platform/log.h"
 #include "teach/teaching.h"
 #include "teach/temp_teach_data.h"
-#include "ui/add_target.h"
 #include "ui/environment.h"
-#include "ui/jog_page.h"
 #include "ui/mainwindow.h"
-#include "ui/operator_access.h"
 #include "ui/style.h"
 #include "ui/teaching_page.h"
 
@@ -43,7 +41,7 @@ void fillTree(QTreeWidget *tree, const QList<QStringList> &rows) {
 } // namespace
 
 void shutdownLink() {
-    if (auto rb = rblib3::rb()) {
+    if (auto rb = commandlink::client()) {
         try {
             if (rb->rel_permission().isArray()) qCInfo(lcApp) << "robot permission released well.";
         } catch (const std::exception &e) {
@@ -53,30 +51,12 @@ void shutdownLink() {
 }
 
 void closeLink() {
-    if (auto rb = rblib3::rb()) {
+    if (auto rb = commandlink::client()) {
         try {
             rb->close();
         } catch (const std::exception &e) {
             qCWarning(lcApp).noquote() << "command link close failed:" << e.what();
         }
-    }
-}
-
-void wireTeachingPage(MainWindow *mw) {
-    TeachingPage *page = mw->teaching.get();
-    if (!page) return;
-    mw->hooks.redrawTeachFileTable = [page] { page->DispTchFileTblWgt(); };
-    mw->hooks.reloadSelectedTarget = [page] { page->Teach_Set_TargetPosition(); };
-    mw->hooks.rollbackTeachTargetWidget = [page] { page->rollbackTeachTargetWidget(); };
-    if (JogEngine *engine = mw->jog_.get()) {
-        // Queued: the release's stop has gone out before held-back work begins.
-        QObject::connect(engine, &JogEngine::holdEnded, page, &TeachingPage::holdEnded, Qt::QueuedConnection);
-        JogPage *jogPage = mw->jogPage.get();
-        mw->hooks.selectPosture = [jogPage](int posture) { jogPage->Sel_Posture_clicked(posture); };
-        mw->hooks.selectTool = [jogPage](int tool) { jogPage->Sel_Tool_clicked(tool); };
-        mw->hooks.crossoverButton = [jogPage](const QString &name) { jogPage->CC_Btn_clicked(name); };
-        mw->hooks.crossoverApply = [jogPage] { jogPage->Apply_CC(); };
-        mw->hooks.showCrossoverForm = [jogPage] { jogPage->Show_CC(); };
     }
 }
 
@@ -90,30 +70,31 @@ std::unique_ptr<TeachFileLink> openTeachLink(const Settings &settings) {
 
 Pendant::Pendant(const Settings &settings)
     : settings_(settings), watches_(std::make_unique<PendantWatches>()) {
-    window_ = std::make_unique<MainWindow>([this] { return openTeachLink(settings_); });
-    if (!settings_.updateCommand.isEmpty()) window_->selfUpdate.installCommand = settings_.updateCommand;
-    connectOperatorAccess(*window_, settings_.user, settings_.engineer, settings_.expert);
-    if (window_->jog_) window_->jog_->setHoldLimit(std::chrono::milliseconds(settings_.holdLimitMs));
-    wireTeachingPage(window_.get());
-    MainWindow *mw = window_.get();
-    window_->hooks.addTargetFromFile = [mw] {
-        Teach_add_target_tchFilePage(mw, mw->copy.get(),
-                                     mw->teaching ? mw->teaching->selectedRecord() : QString());
-    };
+    Composition::Options o;
+    o.makeTeachLink = [this] { return openTeachLink(settings_); };
+    o.accounts = Composition::Accounts{settings_.user, settings_.engineer, settings_.expert};
+    o.wireTeaching = true;
+    root_ = std::make_unique<Composition>(o);
+    if (!settings_.updateCommand.isEmpty()) window()->selfUpdate.installCommand = settings_.updateCommand;
+    if (JogEngine *engine = root_->jogEngine())
+        engine->setHoldLimit(std::chrono::milliseconds(settings_.holdLimitMs));
     wireStatusReader();
 }
 
 Pendant::~Pendant() {
     shutdown();
     // Sessions end before the window and before the crypto library's exit handlers.
-    if (window_) window_->teachSession.reset();
+    if (root_) root_->endTeachLink();
     vexo_.reset();
 }
 
-void Pendant::show() { window_->show(); }
+MainWindow *Pendant::window() const { return &root_->window(); }
+
+void Pendant::show() { window()->show(); }
 
 motion::MotionState &Pendant::motionState() {
-    return window_->jog_ ? window_->jog_->motionState() : noEngineMotion_;
+    JogEngine *engine = root_->jogEngine();
+    return engine ? engine->motionState() : noEngineMotion_;
 }
 
 void Pendant::wireStatusReader() {
@@ -123,11 +104,12 @@ void Pendant::wireStatusReader() {
         const QStringList f = device::TP_information();
         return std::array<QString, 4>{f.value(0), f.value(1), f.value(2), f.value(3)};
     };
-    MainWindow *mw = window_.get();
-    h.livePosition = [mw](const std::array<double, 14> &v) {
-        // The window replaces its working copy on every file choice: take the
-        // one it holds now.
-        std::shared_ptr<tempTeachData> td = mw->copy.get();
+    Composition &root = *root_;
+    MainWindow &w = root.window();
+    WorkingCopy *copy = &root.workingCopy();
+    h.livePosition = [copy](const std::array<double, 14> &v) {
+        // The working copy is replaced on every file choice: take the one it holds now.
+        std::shared_ptr<tempTeachData> td = copy->get();
         if (!td) return;
         LivePosition live;
         std::copy(v.begin(), v.begin() + 6, live.pose.begin());
@@ -136,21 +118,27 @@ void Pendant::wireStatusReader() {
         std::copy(v.begin() + 8, v.end(), live.joints.begin());
         td->setCurPositionList(live);
     };
-    h.notice = [mw](const QString &title, const QString &text) { mw->msgbox.Popup_MsgBox_show(title, text); };
+    Frame &frame = w;
+    h.notice = [&frame](const QString &title, const QString &text) {
+        frame.messages().Popup_MsgBox_show(title, text);
+    };
     h.motion = &motionState();
     Identification::Hooks ih;
-    ih.ioModel = [mw](const QString &code) {
-        if (!mw->io) return;
-        mw->io->setModel(code);
-        mw->io->match_IOType();
+    IOSet *io = &root.io();
+    ih.ioModel = [io](const QString &code) {
+        io->setModel(code);
+        io->match_IOType();
     };
-    ih.encoderReset = [mw](const std::array<double, 6> &joints) {
-        environment::onGui(mw, [mw, joints] {
-            if (mw->jog_) mw->jog_->setEncoderResetPosition(joints);
+    JogEngine *engine = root.jogEngine();
+    ih.encoderReset = [&w, engine](const std::array<double, 6> &joints) {
+        environment::onGui(&w, [engine, joints] {
+            if (engine) engine->setEncoderResetPosition(joints);
         });
     };
-    environment::ModelEnvironment *env = mw->style ? mw->style->modelEnv.get() : nullptr;
-    watches_->identification = std::make_unique<Identification>(mw, env, ih);
+    Style_sheet *style = &root.style();
+    ih.lockTeaching = [style] { style->lockTeaching(); };
+    environment::ModelEnvironment *env = style->modelEnv.get();
+    watches_->identification = std::make_unique<Identification>(frame, &root.history(), env, ih);
     Identification *ident = watches_->identification.get();
     h.identify = [this, ident](const StatusRecord &r) {
         ident->identify(r);
@@ -171,25 +159,24 @@ void Pendant::wireStatusReader() {
     static const char *kLabels[] = {"Tch_Cur_X",  "Tch_Cur_Y",       "Tch_Cur_Z",  "Tch_Cur_RZ", "Tch_Cur_RY",
                                     "Tch_Cur_RX", "Tch_Cur_Posture", "Tch_Cur_Mt", "Tch_Cur_J1", "Tch_Cur_J2",
                                     "Tch_Cur_J3", "Tch_Cur_J4",      "Tch_Cur_J5", "Tch_Cur_J6"};
-    QObject::connect(vexo_.get(), &VEXO::positionTexts, mw, [mw](const QStringList &texts) {
+    QObject::connect(vexo_.get(), &VEXO::positionTexts, &w, [&frame](const QStringList &texts) {
         for (int i = 0; i < texts.size() && i < 14; ++i)
-            if (auto *l = mw->findChild<QLabel *>(kLabels[i])) l->setText(texts[i]);
+            if (auto *l = frame.widget<QLabel>(kLabels[i])) l->setText(texts[i]);
     });
-    QObject::connect(vexo_.get(), &VEXO::statusText, mw, [mw](const QString &text) {
-        if (mw->statusLbl) mw->statusLbl->setText(text);
+    QObject::connect(vexo_.get(), &VEXO::statusText, &w,
+                     [&frame](const QString &text) { frame.showStatus(text); });
+    QObject::connect(vexo_.get(), &VEXO::programList, &w, [&frame](const QList<QStringList> &rows) {
+        fillTree(frame.widget<QTreeWidget>("treeWidget"), rows);
     });
-    QObject::connect(vexo_.get(), &VEXO::programList, mw, [mw](const QList<QStringList> &rows) {
-        fillTree(mw->findChild<QTreeWidget *>("treeWidget"), rows);
+    QObject::connect(vexo_.get(), &VEXO::teachDataList, &w, [&frame](const QStringList &row) {
+        fillTree(frame.widget<QTreeWidget>("treeWidget_2"), {row});
     });
-    QObject::connect(vexo_.get(), &VEXO::teachDataList, mw, [mw](const QStringList &row) {
-        fillTree(mw->findChild<QTreeWidget *>("treeWidget_2"), {row});
-    });
-    QObject::connect(vexo_.get(), &VEXO::loadTexts, mw,
-                     [mw](const QString &temp, const QString &cpu, const QString &mem) {
+    QObject::connect(vexo_.get(), &VEXO::loadTexts, &w,
+                     [&frame](const QString &temp, const QString &cpu, const QString &mem) {
                          const std::pair<const char *, QString> texts[] = {
                              {"TempertureStat", temp}, {"CPUStat", cpu}, {"MemoryStat", mem}};
                          for (const auto &t : texts)
-                             if (auto *l = mw->findChild<QLabel *>(t.first)) l->setText(t.second);
+                             if (auto *l = frame.widget<QLabel>(t.first)) l->setText(t.second);
                      });
 }
 
@@ -202,12 +189,12 @@ void Pendant::startThreads() {
     // The controller's link watcher pings the pendant back at this address.
     const QString pendant =
         device::devices().pendantHardware() ? settings_.pendantAddress : Socket_Checker::hostAddress();
-    watches_->socket = std::make_unique<Socket_Checker>(rootSession(settings_), pendant, window_.get());
+    watches_->socket = std::make_unique<Socket_Checker>(rootSession(settings_), pendant, window());
     watches_->socket->feedAge = [reader = vexo_.get()] { return reader->secondsSinceRecord(); };
     watches_->socket->connect();
     watches_->socket->start();
     // The window's I/O outlives the watch: shutdown() stops it first.
-    watches_->io = std::make_unique<IO_Checker>(*vexo_, ioWords_, ioMonitor(*window_->io));
+    watches_->io = std::make_unique<IO_Checker>(*vexo_, ioWords_, ioMonitor(root_->io()));
     watches_->io->start();
 }
 

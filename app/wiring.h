@@ -1,6 +1,6 @@
-// The running pendant: the main window with the working teach data and the
-// threads that feed it, wired together. Start-up builds one once the command
-// link is open.
+// The running pendant: the composition root's objects (window, pages, working
+// copy) and the threads that feed them, wired together. Start-up builds one
+// once the command link is open.
 #pragma once
 
 #include "app/sessions.h"
@@ -12,6 +12,7 @@
 
 #include <memory>
 
+class Composition;
 class MainWindow;
 class TeachFileLink;
 struct PendantWatches;
@@ -20,9 +21,6 @@ struct PendantWatches;
 void shutdownLink();
 // Closes the command client if it exists; the end of the program.
 void closeLink();
-// Connects the window's deferred redraws and teach-mode hook to its teaching
-// page and teach file link, and its choosers to the jog engine.
-void wireTeachingPage(MainWindow *mw);
 // The teach file link to the controller's user account; throws when either
 // of its sessions cannot be opened.
 std::unique_ptr<TeachFileLink> openTeachLink(const Settings &settings);
@@ -41,7 +39,8 @@ public:
     // Releases the controller: permission, then the sessions, each logged.
     void shutdown();
 
-    MainWindow *window() const { return window_.get(); }
+    MainWindow *window() const;
+    Composition &root() const { return *root_; }
     VEXO *statusReader() const { return vexo_.get(); }
 
 private:
@@ -52,7 +51,7 @@ private:
 
     const Settings &settings_;
     IoWords ioWords_; // the status reader writes them, the I/O watch reads them
-    std::unique_ptr<MainWindow> window_;
+    std::unique_ptr<Composition> root_;
     std::unique_ptr<VEXO> vexo_;
     std::unique_ptr<PendantWatches> watches_; // identification and the watch threads
     motion::MotionState noEngineMotion_;

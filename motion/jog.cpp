@@ -3,7 +3,7 @@
 #include "motion/jog.h"
 
 #include "link/err.h"
-#include "link/shared_client.h"
+#include "link/rblib3.h"
 #include "motion/jog_reply.h"
 #include "platform/clock.h"
 #include "platform/log.h"
@@ -14,21 +14,19 @@
 
 using jogreply::accepted;
 
-JogEngine::JogEngine(QObject *parent) : QObject(parent) {
+JogEngine::JogEngine(Client client, QObject *parent) : QObject(parent), client_(std::move(client)) {
     for (auto &c : button_cnt)
         c = 0;
 }
 
 JogEngine::~JogEngine() { deactivate(); }
 
-bool JogEngine::linkReady() { return rblib3::rb() && rblib3::rb_opened; }
-
 void JogEngine::setQuestion(Question ask) { ask_ = std::move(ask); }
 
 void JogEngine::activate() {
     if (active_) return;
     active_ = true;
-    if (auto rb = rblib3::rb()) {
+    if (auto rb = client()) {
         while (!quit_ && !accepted(rb->acq_permission())) {
             qCWarning(lcMotion, "Fail to acquire permission!");
             platform::sleep(1.0);
@@ -61,7 +59,7 @@ void JogEngine::deactivate() {
         if (t->joinable()) t->join();
     if (!streaming) return;
     // Segments still queued must not run on after the engine is gone.
-    if (auto rb = rblib3::rb()) {
+    if (auto rb = client()) {
         try {
             rb->abortm();
         } catch (const std::exception &e) {
@@ -130,7 +128,7 @@ void JogEngine::thread_button_reset() {
 // --- Position and history ----------------------------------------------------------
 
 bool JogEngine::get_position() {
-    auto rb = rblib3::rb();
+    auto rb = client();
     if (!rb) {
         curpos = CartPosition{};
         curjnt = JointPosition{};
@@ -200,7 +198,7 @@ void JogEngine::Change_Jog_Speed(int v) {
         jog_cp_spd_rot = s.jog_cp_spd_rot;
         move_cp_spd = s.move_cp_spd;
         move_pose_spd = s.move_pose_spd;
-        if (auto rb = rblib3::rb()) {
+        if (auto rb = client()) {
             rb->acq_permission();
             rb->slspeed(move_pose_spd);
             rb->rel_permission();
@@ -217,7 +215,7 @@ void JogEngine::Change_Jog_Speed(int v) {
 }
 
 void JogEngine::activateAsyncm() {
-    auto rb = rblib3::rb();
+    auto rb = client();
     if (!rb) return;
     try {
         rb->acq_permission();

@@ -114,13 +114,14 @@ public:
     // A YES/NO question; true for YES.
     using Question = std::function<bool(const QString &title, const QString &text)>;
 
-    explicit JogEngine(QObject *parent = nullptr);
+    // The command client to use at each exchange (it may be replaced or
+    // emptied while the program runs).
+    using Client = std::function<std::shared_ptr<rblib3::Robot>()>;
+    explicit JogEngine(Client client, QObject *parent = nullptr);
     ~JogEngine() override;
     JogEngine(const JogEngine &) = delete;
     JogEngine &operator=(const JogEngine &) = delete;
 
-    // Whether the shared command client is open, so that an engine can work.
-    static bool linkReady();
     // Takes the robot permission (asking again once a second until it is
     // granted, or until deactivate()), sets the controller up (asynchronous
     // motion, pass mode, tool 0, the speed) and starts the workers. Once.
@@ -240,6 +241,8 @@ signals:
     void holdEnded();
 
 private:
+    std::shared_ptr<rblib3::Robot> client() const { return client_ ? client_() : nullptr; }
+    Client client_;
     // What the worker streams: fixed at the press.
     struct JogPlan {
         int kind = MODE_CPMOVE;

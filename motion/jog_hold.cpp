@@ -2,7 +2,7 @@
 // a stale or interrupted hold, and the stops it shares with the releases.
 #include "motion/jog.h"
 
-#include "link/shared_client.h"
+#include "link/rblib3.h"
 #include "platform/log.h"
 
 #include <exception>
@@ -19,7 +19,7 @@ void JogEngine::beginHold(Hold kind, const char *word) {
 void JogEngine::interruptHold() { guard_.interrupt(); }
 
 void JogEngine::releaseStop() {
-    auto rb = rblib3::rb();
+    auto rb = client();
     if (!rb) return;
     // The bare stop needs no permission, so nothing stands before it on the
     // wire; the bracketed one stops a controller that refuses it without.
@@ -37,7 +37,7 @@ void JogEngine::pathStop() {
     path_flag = false;
     step_flag = false;
     const unsigned sentBefore = pathSends_;
-    auto rb = rblib3::rb();
+    auto rb = client();
     if (!rb) return;
     rb->abortm();
     {
@@ -52,7 +52,7 @@ void JogEngine::pathStop() {
 void JogEngine::guardStop(motion::HoldGuard::Reason why) {
     try {
         switch (holdKind_.load()) {
-        case Hold::Jog: stopContinuous(rblib3::rb()); break; // the worker gives the permission back
+        case Hold::Jog: stopContinuous(client()); break; // the worker gives the permission back
         case Hold::Single: releaseStop(); break;
         case Hold::Path: pathStop(); break;
         }

@@ -3,7 +3,7 @@
 #include "motion/jog.h"
 
 #include "link/err.h"
-#include "link/shared_client.h"
+#include "link/rblib3.h"
 #include "motion/jog_reply.h"
 #include "platform/clock.h"
 #include "platform/log.h"
@@ -95,7 +95,7 @@ void JogEngine::startContinuous(const std::array<double, 6> &offset, int kind) {
         }
     } handover{*this};
     if (!here) return;
-    if (auto rb = rblib3::rb()) streamPass(*rb);
+    if (auto rb = client()) streamPass(*rb);
 }
 
 void JogEngine::setPlan(const std::array<double, 6> &offset, int kind) {
@@ -116,7 +116,7 @@ void JogEngine::setPlan(const std::array<double, 6> &offset, int kind) {
 }
 
 void JogEngine::rbmotion() {
-    auto rb = rblib3::rb();
+    auto rb = client();
     if (!rb) {
         platform::sleep(0.01);
         return;
@@ -194,7 +194,7 @@ void JogEngine::stopContinuous(const std::shared_ptr<rblib3::Robot> &rb) {
 void JogEngine::Teach_jog_released() {
     // False when the guard has stopped this hold already: nothing goes out twice.
     const bool stop = endHold();
-    auto rb = rblib3::rb();
+    auto rb = client();
     // A jog that is streaming stops whatever mode the slider shows now.
     const bool streaming = !pitch_mode || flag_jog == JOG_MID;
     if (stop) {
@@ -219,7 +219,7 @@ void JogEngine::Teach_jog_released() {
 }
 
 void JogEngine::pitchMove(const std::array<double, 6> &offset, int kind) {
-    auto rb = rblib3::rb();
+    auto rb = client();
     if (!rb) return;
     rb->acq_permission();
     pyjson::Value r;

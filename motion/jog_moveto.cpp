@@ -3,7 +3,7 @@
 #include "motion/jog.h"
 
 #include "link/err.h"
-#include "link/shared_client.h"
+#include "link/rblib3.h"
 #include "motion/jog_reply.h"
 #include "platform/clock.h"
 #include "platform/log.h"
@@ -59,7 +59,7 @@ bool JogEngine::format_target(const TargetInput &in) {
 bool JogEngine::cal_target(TargetInput &in) {
     if (moveto_mode == MOVETO_HND) return true;
     if (!format_target(in)) return false;
-    auto rb = rblib3::rb();
+    auto rb = client();
     if (!rb) return false;
     const auto &p = target_pos;
     if (mode == MODE_CPMOVE) {
@@ -97,7 +97,7 @@ void JogEngine::record() {
 }
 
 pyjson::Value JogEngine::sendMove(const std::function<pyjson::Value(rblib3::Robot &)> &move) {
-    auto rb = rblib3::rb();
+    auto rb = client();
     if (!rb) return pyjson::Value::array({false, 99, 1});
     rb->acq_permission();
     pyjson::Value r;
@@ -179,7 +179,7 @@ void JogEngine::Teach_movetobutton_pressed(const TargetInput &in) {
     } catch (const std::exception &e) {
         qCWarning(lcMotion, "Exception from Teach_movetobutton_pressed\nfile name:%s\nerror line :%d\n%s",
                   __FILE__, __LINE__, e.what());
-        if (auto rb = rblib3::rb()) rb->abortm();
+        if (auto rb = client()) rb->abortm();
     }
 }
 

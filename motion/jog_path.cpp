@@ -3,7 +3,7 @@
 #include "motion/jog.h"
 
 #include "link/err.h"
-#include "link/shared_client.h"
+#include "link/rblib3.h"
 #include "motion/jog_reply.h"
 #include "platform/clock.h"
 #include "platform/log.h"
@@ -107,7 +107,7 @@ void JogEngine::abortIfMoving(const std::shared_ptr<rblib3::Robot> &rb) {
 }
 
 void JogEngine::pathPass(bool step) {
-    auto rb = rblib3::rb();
+    auto rb = client();
     if (!rb) return;
     const pyjson::Value sts = rb->syssts(5);
     if (!accepted(sts)) return;
@@ -171,7 +171,7 @@ void JogEngine::pathPass(bool step) {
 
 bool JogEngine::sendRow(int row, bool step, bool *sent) {
     *sent = false;
-    auto rb = rblib3::rb();
+    auto rb = client();
     if (!rb) return true;
     std::optional<jogcore::TargetRow> t;
     {

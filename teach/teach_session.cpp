@@ -48,7 +48,10 @@ TeachSession::TeachSession(std::unique_ptr<TeachFileLink> link, const QString &w
     });
 }
 
-TeachSession::~TeachSession() {
+TeachSession::~TeachSession() { close(); }
+
+void TeachSession::close() {
+    if (!thread_.joinable()) return;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         closing_ = true;
@@ -64,9 +67,14 @@ TeachSession::~TeachSession() {
 void TeachSession::post(std::function<void()> job) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        jobs_.push_back(std::move(job));
+        if (!closing_) {
+            jobs_.push_back(std::move(job));
+            wake_.notify_all();
+            return;
+        }
     }
-    wake_.notify_all();
+    // Closed: no link is left, so the job transfers nothing and answers at once.
+    job();
 }
 
 void TeachSession::run() {

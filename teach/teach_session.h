@@ -70,7 +70,9 @@ public:
     // the versions. Without a link the jobs answer "no link to the controller".
     TeachSession(std::unique_ptr<TeachFileLink> link, const QString &workDir, TeachUploads::Hooks hooks);
     // Lets the job in progress and those asked for finish (retries excepted:
-    // what is pending stays pending for the next start), then ends the thread.
+    // what is pending stays pending for the next start), then ends the thread
+    // and the link's sessions. Jobs asked for later answer at once, without a link.
+    void close();
     ~TeachSession() override;
 
     void setOverwriteQuestion(Overwrite ask) { overwrite_ = std::move(ask); }

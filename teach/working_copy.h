@@ -11,6 +11,9 @@ class WorkingCopy {
 public:
     std::shared_ptr<tempTeachData> get() const { return std::atomic_load(&td_); }
     void set(std::shared_ptr<tempTeachData> td) { std::atomic_store(&td_, std::move(td)); }
+    // The pointer itself, for code that loads and stores it atomically on its
+    // own (the pages that still reach it through the window).
+    std::shared_ptr<tempTeachData> &shared() { return td_; }
 
 private:
     std::shared_ptr<tempTeachData> td_;

@@ -36,4 +36,7 @@ public:
     // The field or table cell the input widgets write into; setting one clears the other.
     virtual void setTarget(QWidget *field) = 0;
     virtual void setTarget(QTableWidgetItem *cell) = 0;
+    // What setTarget set last: the field, or the cell (never both).
+    virtual QWidget *targetField() const = 0;
+    virtual QTableWidgetItem *targetCell() const = 0;
 };

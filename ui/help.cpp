@@ -3,7 +3,8 @@
 #include "platform/log.h"
 #include "ui/fonts.h"
 #include "ui/forms.h"
-#include "ui/mainwindow.h"
+#include "ui/frame.h"
+#include "ui/msgbox.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -11,8 +12,6 @@
 #include <QLabel>
 #include <QStackedWidget>
 #include <QTreeWidget>
-
-int NOW_PAGE = 1;
 
 namespace help {
 
@@ -36,7 +35,7 @@ const QString kTreeSheet = QStringLiteral(
 
 } // namespace
 
-Help::Help(MainWindow *mw_) : mw(mw_) {
+Help::Help(Frame *frame_) : frame(frame_) {
     // Thirteen full-screen pictures: decoded one at a time, as their page shows.
     ui = ui::embedForm(this, QStringLiteral("Help.ui"),
                        [](const QString &name) { return name.startsWith(QLatin1String("helpLabel")); });
@@ -64,28 +63,28 @@ Help::Help(MainWindow *mw_) : mw(mw_) {
 }
 
 void Help::open_help() {
-    NOW_PAGE = 1;
+    nowPage_ = 1;
     show_page(1);
     setGeometry(0, 0, 1280, 800);
     show();
 }
 
 void Help::close_helpGui() {
-    if (mw)
-        if (QAction *help = mw->action(QStringLiteral("actionHelp"))) help->setChecked(false);
+    if (frame)
+        if (QAction *help = frame->action(QStringLiteral("actionHelp"))) help->setChecked(false);
     close();
 }
 
 void Help::go_beforePage() {
     qCInfo(lcUi, "go to before page");
-    if (NOW_PAGE <= 1) return;
-    show_page(--NOW_PAGE);
+    if (nowPage_ <= 1) return;
+    show_page(--nowPage_);
 }
 
 void Help::go_afterPage() {
     qCInfo(lcUi, "go to after page");
-    if (NOW_PAGE >= ALL_PAGE) return;
-    show_page(++NOW_PAGE);
+    if (nowPage_ >= ALL_PAGE) return;
+    show_page(++nowPage_);
 }
 
 void Help::go_selectedPage(QTreeWidgetItem *item, int) {
@@ -94,9 +93,9 @@ void Help::go_selectedPage(QTreeWidgetItem *item, int) {
     if (QTreeWidgetItem *group = item->parent()) {
         QTreeWidget *tree = item->treeWidget();
         const int page = help::pageOfTopic(tree->indexOfTopLevelItem(group), group->indexOfChild(item));
-        if (page >= 1 && page <= ALL_PAGE) NOW_PAGE = page;
+        if (page >= 1 && page <= ALL_PAGE) nowPage_ = page;
     }
-    show_page(NOW_PAGE);
+    show_page(nowPage_);
 }
 
 void Help::show_page(int n) {

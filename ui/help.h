@@ -10,10 +10,8 @@
 class QLabel;
 class QStackedWidget;
 class QTreeWidgetItem;
-class MainWindow;
+class Frame;
 
-// The page shown now, 1 ... ALL_PAGE.
-extern int NOW_PAGE;
 constexpr int ALL_PAGE = 17;
 
 namespace help {
@@ -26,7 +24,7 @@ class Help : public QDialog {
     Q_OBJECT
 
 public:
-    explicit Help(MainWindow *mw);
+    explicit Help(Frame *frame);
 
     // Page 1, shown over the whole screen (not modal).
     void open_help();
@@ -38,7 +36,10 @@ public:
     // Shows page `n` (1 ... 17) and its number; any other `n` changes nothing.
     void show_page(int n);
 
-    MainWindow *mw;
+    // The page shown now, 1 ... ALL_PAGE.
+    int nowPage() const { return nowPage_; }
+
+    Frame *frame;
     QPointer<QWidget> ui;
     QPointer<QStackedWidget> helpPageList;
     QPointer<QLabel> helpNowPage;
@@ -53,4 +54,6 @@ private:
     void keepPicturesOfShownPage(bool onScreen);
     // Marks the tree's topic of page `n`, so the highlight follows the stepping.
     void markTopicOf(int n);
+
+    int nowPage_ = 1;
 };

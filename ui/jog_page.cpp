@@ -5,8 +5,8 @@
 #include "platform/log.h"
 #include "ui/cc_form.h"
 #include "ui/fonts.h"
-#include "ui/mainwindow.h"
-#include "ui/style.h"
+#include "ui/frame.h"
+#include "ui/msgbox.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -41,7 +41,8 @@ QAbstractButton *dialogUseCC(QWidget *form) {
 
 } // namespace
 
-JogPage::JogPage(MainWindow *mw, JogEngine *engine) : mw_(mw), engine_(engine) {
+JogPage::JogPage(Frame &frame, JogEngine *engine, History *history, Hooks hooks)
+    : frame_(frame), engine_(engine), history_(history), hooks_(std::move(hooks)) {
     alertPool_.setMaxThreadCount(1);
     confirmTimer_.setInterval(static_cast<int>(motion::HoldGuard::kConfirmPeriod.count()));
     if (!engine_) return;
@@ -80,21 +81,23 @@ void JogPage::connectHold(QAbstractButton *b, std::function<void()> pressed, std
 
 template <class T> T *JogPage::widget(const char *name) const {
     QPointer<QObject> &slot = widgets_[name];
-    if (!slot && mw_) slot = mw_->findChild<T *>(QLatin1String(name));
+    if (!slot) slot = frame_.widget<T>(QLatin1String(name));
     return qobject_cast<T *>(slot.data());
 }
 
 void JogPage::connectEngine() {
     JogEngine *e = engine_;
     // Queued even from the GUI thread, so that texts keep their order.
-    if (QLabel *label = mw_->statusLbl)
-        connect(e, &JogEngine::statusText, label, &QLabel::setText, Qt::QueuedConnection);
+    connect(
+        e, &JogEngine::statusText, this, [this](const QString &text) { frame_.showStatus(text); },
+        Qt::QueuedConnection);
     connect(e, &JogEngine::valueText, this, [this](const QString &text) {
         if (auto *label = widget<QLabel>("tchPchValue")) label->setText(text);
     });
     connect(e, &JogEngine::historyEvent, this, &JogPage::record);
-    connect(e, &JogEngine::messageRequested, this,
-            [this](const QString &title, const QString &text) { mw_->msgbox.Popup_MsgBox(title, text); });
+    connect(e, &JogEngine::messageRequested, this, [this](const QString &title, const QString &text) {
+        frame_.messages().Popup_MsgBox(title, text);
+    });
     // The alert's pauses must hold neither the screen nor the worker that found the target unreachable.
     connect(
         e, &JogEngine::alert, this, [this] { alertPool_.start([] { device::Device_Toggle(); }); },
@@ -103,10 +106,10 @@ void JogPage::connectEngine() {
     connect(e, &JogEngine::rowSelected, this, &JogPage::selectRow, Qt::QueuedConnection);
     connect(e, &JogEngine::targetFieldsComputed, this, &JogPage::showTargetFields);
     connect(e, &JogEngine::targetRollback, this, [this] {
-        if (mw_->hooks.rollbackTeachTargetWidget) mw_->hooks.rollbackTeachTargetWidget();
+        if (hooks_.rollbackTeachTargetWidget) hooks_.rollbackTeachTargetWidget();
     });
     e->setQuestion([this](const QString &title, const QString &text) {
-        return mw_->msgbox.Popup_MsgBox_Choice(title, text) == QMessageBox::Yes;
+        return frame_.messages().Popup_MsgBox_Choice(title, text) == QMessageBox::Yes;
     });
 }
 
@@ -115,7 +118,7 @@ void JogPage::set_jog_History(const QString &keyword1, const QString &keyword2, 
 }
 
 void JogPage::record(const QString &text) {
-    if (mw_->history) mw_->history->record(text);
+    if (history_) history_->record(text);
 }
 
 // --- Engine outputs -------------------------------------------------------------------
@@ -167,8 +170,7 @@ JogEngine::TargetInput JogPage::targetInput() const {
 // --- Speed and pitch ------------------------------------------------------------------
 
 void JogPage::applyValueLabelLook(bool pitch) {
-    if (!mw_->style) return;
-    pitch ? mw_->style->Teach_Activate_Pch_RadioBtn() : mw_->style->Teach_Activate_Spd_RadioBtn();
+    if (hooks_.valueLabelLook) hooks_.valueLabelLook(pitch);
 }
 
 void JogPage::showPitch(bool cartesian) {
@@ -394,7 +396,7 @@ void JogPage::Teach_add_target_tchReplacePage() {
     auto *table = widget<QTableWidget>("tchRecordTable");
     if (!table) return;
     if (table->rowCount() >= jogcore::kMaxTargets) {
-        mw_->msgbox.Popup_MsgBox(QStringLiteral("Message"), QStringLiteral("The target list is full."));
+        frame_.messages().Popup_MsgBox(QStringLiteral("Message"), QStringLiteral("The target list is full."));
         return;
     }
     const bool joint = engine_ && engine_->motionKind() == JogEngine::MODE_JNTMOVE;
@@ -403,7 +405,8 @@ void JogPage::Teach_add_target_tchReplacePage() {
         auto *f = widget<QLineEdit>(kTargetFields[i + (joint ? 6 : 0)]);
         const auto v = jogcore::parseNumber(f ? f->text() : QString());
         if (!v) {
-            mw_->msgbox.Popup_MsgBox(QStringLiteral("Message"), QStringLiteral("Target Position Error"));
+            frame_.messages().Popup_MsgBox(QStringLiteral("Message"),
+                                           QStringLiteral("Target Position Error"));
             return;
         }
         values[i] = *v;
@@ -469,13 +472,11 @@ void JogPage::Teach_target_list_clear() {
 void JogPage::Sel_Posture_clicked(int mode) {
     if (mode < 0 || mode > 7) return;
     if (auto *field = widget<QLineEdit>("Tch_Target_Posture_1")) field->setText(QString::number(mode));
-    if (QWidget *chooser = mw_->posture_ui) chooser->close();
     set_jog_History(QStringLiteral("posture"), QStringLiteral("Changed to"), QString::number(mode));
 }
 
 void JogPage::Sel_Tool_clicked(int mode) {
-    if (mw_->style) mw_->style->Teach_Tool_Set_Open(mode);
-    if (QWidget *chooser = mw_->tool_ui) chooser->close();
+    if (hooks_.openTool) hooks_.openTool(mode);
 }
 
 void JogPage::Teach_UseCC_changed() {
@@ -485,8 +486,7 @@ void JogPage::Teach_UseCC_changed() {
 
 // The page's `Tch_UseCC` is looked up through the widget cache, filled when
 // the page was wired and so never the dialog's box of the same name.
-void JogPage::Show_CC() {
-    QWidget *form = mw_->cc_ui;
+void JogPage::Show_CC(QWidget *form) {
     if (!form) return;
     if (QAbstractButton *box = dialogUseCC(form)) {
         box->setStyleSheet(QStringLiteral("QCheckBox { font: bold 10pt " PENDANT_FONT "; }"
@@ -503,15 +503,14 @@ void JogPage::Show_CC() {
     form->show();
 }
 
-void JogPage::CC_Btn_clicked(const QString &mode) { ccform::pick(mw_->cc_ui, mode); }
+void JogPage::CC_Btn_clicked(QWidget *form, const QString &mode) { ccform::pick(form, mode); }
 
-void JogPage::Apply_CC() {
-    QWidget *form = mw_->cc_ui;
+void JogPage::Apply_CC(QWidget *form) {
     if (!form) return;
     const std::optional<QString> text = jogcore::ccTextFromDigits(ccform::read(form));
     if (!text) {
         // A joint whose field digit was none of F, 0, 1 and that got no choice.
-        mw_->msgbox.Popup_MsgBox(QStringLiteral("Message"), ccform::incompleteText());
+        frame_.messages().Popup_MsgBox(QStringLiteral("Message"), ccform::incompleteText());
         return;
     }
     const QAbstractButton *box = dialogUseCC(form);

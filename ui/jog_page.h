@@ -23,10 +23,12 @@
 #include <QVector>
 
 #include <array>
+#include <functional>
 #include <map>
 #include <string>
 
-class MainWindow;
+class Frame;
+class History;
 class QAbstractButton;
 class QTableWidget;
 class QWidget;
@@ -38,8 +40,19 @@ public:
     // Tool 0 ... 8 offsets x, y, z, rz, ry, rx.
     using ToolOffsets = std::array<std::array<double, 6>, 9>;
 
-    // `engine` may be null (no controller): the page then only keeps the tool offsets.
-    JogPage(MainWindow *mw, JogEngine *engine);
+    // What the page asks of others; each optional.
+    struct Hooks {
+        // The teaching page's target fields back to the selected record.
+        std::function<void()> rollbackTeachTargetWidget;
+        // The speed or pitch look of the value label and radio buttons.
+        std::function<void(bool pitch)> valueLabelLook;
+        // Tool n picked in the tool chooser.
+        std::function<void(int tool)> openTool;
+    };
+
+    // `engine` may be null (no controller): the page then only keeps the tool
+    // offsets. `history` may be null.
+    JogPage(Frame &frame, JogEngine *engine, History *history, Hooks hooks = {});
     ~JogPage() override;
 
     JogEngine *engine() const { return engine_; }
@@ -79,10 +92,10 @@ public:
     void Sel_Tool_clicked(int mode);
     void Teach_UseCC_changed();
     // Presets, places and shows the crossover-counter dialog the window loaded.
-    void Show_CC();
+    void Show_CC(QWidget *form);
     // `mode` names a button such as "J3_F"; its joint's three act as one group.
-    void CC_Btn_clicked(const QString &mode);
-    void Apply_CC();
+    void CC_Btn_clicked(QWidget *form, const QString &mode);
+    void Apply_CC(QWidget *form);
 
     // The target fields and the crossover-counter switch as they stand.
     JogEngine::TargetInput targetInput() const;
@@ -116,8 +129,10 @@ private:
     // handler, never the program.
     void hold(const char *name, const std::function<void()> &pressed, const std::function<void()> &released);
 
-    MainWindow *mw_;
+    Frame &frame_;
     JogEngine *engine_;
+    History *history_;
+    Hooks hooks_;
     QTimer confirmTimer_;
     // The vibration and buzzer alert pauses between its steps: sounded here, off the screen's thread.
     QThreadPool alertPool_;

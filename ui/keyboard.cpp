@@ -2,8 +2,9 @@
 
 #include "ui/fonts.h"
 #include "ui/forms.h"
+#include "ui/frame.h"
 #include "ui/keypad.h"
-#include "ui/mainwindow.h"
+#include "ui/msgbox.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>
@@ -37,8 +38,8 @@ const QString kCapsSheet = QStringLiteral(
 
 } // namespace
 
-Keyboard_init::Keyboard_init(QWidget *main_ui_, MainWindow *mw_, const QString &formFile)
-    : main_ui(main_ui_), mw(mw_) {
+Keyboard_init::Keyboard_init(QWidget *main_ui_, Frame *frame_, const QString &formFile)
+    : main_ui(main_ui_), frame(frame_) {
     ui = ui::embedForm(this, formFile);
     if (!ui) return;
     Keyboard_array();
@@ -117,8 +118,8 @@ void Keyboard_init::Backspace() {
 
 // --- plain keyboard -------------------------------------------------------------
 
-Keyboard::Keyboard(QWidget *main_ui_, MainWindow *mw_)
-    : Keyboard_init(main_ui_, mw_, QStringLiteral("keyboard.ui")) {
+Keyboard::Keyboard(QWidget *main_ui_, Frame *frame_)
+    : Keyboard_init(main_ui_, frame_, QStringLiteral("keyboard.ui")) {
     if (QAbstractButton *esc = key(kKeyPrefix + QStringLiteral("ESC")))
         connect(esc, &QAbstractButton::clicked, this, &Keyboard::ESC);
 }
@@ -138,13 +139,13 @@ void Keyboard::openOnTarget() { ui::showInputWidget(this, place()); }
 void Keyboard::Enter() { close(); }
 void Keyboard::ESC() { close(); }
 
-QString Keyboard::editedText() const { return keypad::targetText(mw); }
-void Keyboard::setEditedText(const QString &text) { keypad::writeTarget(mw, text); }
+QString Keyboard::editedText() const { return keypad::targetText(frame); }
+void Keyboard::setEditedText(const QString &text) { keypad::writeTarget(frame, text); }
 
 // --- line keyboard ----------------------------------------------------------------
 
-Keyboard_qline::Keyboard_qline(QWidget *main_ui_, MainWindow *mw_)
-    : Keyboard_init(main_ui_, mw_, QStringLiteral("keyboard_qline.ui")) {
+Keyboard_qline::Keyboard_qline(QWidget *main_ui_, Frame *frame_)
+    : Keyboard_init(main_ui_, frame_, QStringLiteral("keyboard_qline.ui")) {
     if (!ui) return;
     keyboard_qline = ui->findChild<QLineEdit *>(QStringLiteral("keyboard_qline"));
     if (QAbstractButton *esc = key(kKeyPrefix + QStringLiteral("ESC")))
@@ -157,7 +158,7 @@ void Keyboard_qline::openWith(const QString &text) {
 }
 
 void Keyboard_qline::Enter() {
-    keypad::writeTarget(mw, editedText());
+    keypad::writeTarget(frame, editedText());
     setEditedText(QString());
     close();
 }
@@ -174,8 +175,8 @@ void Keyboard_qline::setEditedText(const QString &text) {
 
 // --- memo keyboard -----------------------------------------------------------------
 
-Memo_Keyboard::Memo_Keyboard(QWidget *main_ui_, MainWindow *mw_)
-    : Keyboard_init(main_ui_, mw_, QStringLiteral("keyboard_memo.ui")) {
+Memo_Keyboard::Memo_Keyboard(QWidget *main_ui_, Frame *frame_)
+    : Keyboard_init(main_ui_, frame_, QStringLiteral("keyboard_memo.ui")) {
     setWindowTitle(QStringLiteral("Keyboard - Memo"));
     if (!ui) return;
     memoEdit = ui->findChild<QTextEdit *>(QStringLiteral("memoEdit"));

@@ -17,7 +17,7 @@
 class QAbstractButton;
 class QLineEdit;
 class QTextEdit;
-class MainWindow;
+class Frame;
 
 namespace keyboard {
 
@@ -38,7 +38,7 @@ class Keyboard_init : public QDialog {
 
 public:
     QWidget *main_ui;
-    MainWindow *mw;
+    Frame *frame;
     QPointer<QWidget> ui;
     int Caps_num = 0;    // 0 lower case, 1 upper case
     int Symbols_num = 0; // 0 letters shown, 1 symbols shown
@@ -59,7 +59,7 @@ public:
 protected:
     // Loads `formFile`, fixes the size and connects the shared keys; the
     // variant connects its own exit keys.
-    Keyboard_init(QWidget *main_ui, MainWindow *mw, const QString &formFile);
+    Keyboard_init(QWidget *main_ui, Frame *frame, const QString &formFile);
 
     virtual QString editedText() const = 0;
     virtual void setEditedText(const QString &text) = 0;
@@ -74,7 +74,7 @@ class Keyboard : public Keyboard_init {
     Q_OBJECT
 
 public:
-    Keyboard(QWidget *main_ui, MainWindow *mw);
+    Keyboard(QWidget *main_ui, Frame *frame);
     // Shows the keyboard over the lower part of the screen; the target field
     // (the window's obj_target) is edited key by key.
     void openOnTarget();
@@ -91,7 +91,7 @@ class Keyboard_qline : public Keyboard_init {
     Q_OBJECT
 
 public:
-    Keyboard_qline(QWidget *main_ui, MainWindow *mw);
+    Keyboard_qline(QWidget *main_ui, Frame *frame);
     // Fills the keyboard's line with `text` (the field's) and shows it.
     void openWith(const QString &text);
     // Writes the line into the target, empties the line and closes.
@@ -110,7 +110,7 @@ class Memo_Keyboard : public Keyboard_init {
     Q_OBJECT
 
 public:
-    Memo_Keyboard(QWidget *main_ui, MainWindow *mw);
+    Memo_Keyboard(QWidget *main_ui, Frame *frame);
     // Fills the keyboard's editor with the memo's text and shows it.
     void openWith(const QString &text);
     // A space: the memo keyboard has no line break.

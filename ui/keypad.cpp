@@ -3,7 +3,8 @@
 #include "motion/jog_core.h"
 #include "ui/cc_form.h"
 #include "ui/forms.h"
-#include "ui/mainwindow.h"
+#include "ui/frame.h"
+#include "ui/msgbox.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>
@@ -83,9 +84,9 @@ QString negated(const QString &text) {
     return whole.isNull() ? text : whole;
 }
 
-void writeTarget(MainWindow *mw, const QString &text) {
-    if (!mw) return;
-    if (QTableWidgetItem *cell = mw->obj_target_item) {
+void writeTarget(Frame *frame, const QString &text) {
+    if (!frame) return;
+    if (QTableWidgetItem *cell = frame->targetCell()) {
         // The table reports a cell as changed even when the text stays the
         // same (a value typed again), so its owner sees every confirmed entry.
         QTableWidget *table = cell->tableWidget();
@@ -93,22 +94,23 @@ void writeTarget(MainWindow *mw, const QString &text) {
             emit table->cellChanged(table->row(cell), table->column(cell));
         else
             cell->setText(text);
-    } else if (auto *line = qobject_cast<QLineEdit *>(mw->obj_target.data())) {
+    } else if (auto *line = qobject_cast<QLineEdit *>(frame->targetField())) {
         line->setText(text);
-    } else if (mw->obj_target) {
-        mw->obj_target->setProperty("text", text);
+    } else if (QWidget *field = frame->targetField()) {
+        field->setProperty("text", text);
     }
 }
 
-QString targetText(const MainWindow *mw) {
-    if (!mw) return QString();
-    if (mw->obj_target_item) return mw->obj_target_item->text();
-    return mw->obj_target ? mw->obj_target->property("text").toString() : QString();
+QString targetText(const Frame *frame) {
+    if (!frame) return QString();
+    if (QTableWidgetItem *cell = frame->targetCell()) return cell->text();
+    QWidget *field = frame->targetField();
+    return field ? field->property("text").toString() : QString();
 }
 
 } // namespace keypad
 
-KeyPad::KeyPad(MainWindow *mw_) : mw(mw_) {
+KeyPad::KeyPad(Frame *frame_) : frame(frame_) {
     ui = ui::embedForm(this, QStringLiteral("keypad.ui"));
     if (!ui) return;
     q_lineEdit = ui->findChild<QLineEdit *>(QStringLiteral("q_lineEdit"));
@@ -135,7 +137,7 @@ void KeyPad::hideEvent(QHideEvent *event) {
 }
 
 void KeyPad::openAt(QPoint topLeft) {
-    if (q_lineEdit) q_lineEdit->setText(keypad::targetText(mw));
+    if (q_lineEdit) q_lineEdit->setText(keypad::targetText(frame));
     ui::showInputWidget(this, topLeft);
 }
 
@@ -156,13 +158,13 @@ void KeyPad::PlusMinus() {
 }
 
 void KeyPad::Enter() {
-    if (q_lineEdit) keypad::writeTarget(mw, q_lineEdit->text());
+    if (q_lineEdit) keypad::writeTarget(frame, q_lineEdit->text());
     close();
 }
 
 void KeyPad::Cancel() { close(); }
 
-KeyPad_Posture::KeyPad_Posture(MainWindow *mw_) : mw(mw_) {
+KeyPad_Posture::KeyPad_Posture(Frame *frame_) : frame(frame_) {
     // Made anew for every opening and gone once closed.
     setAttribute(Qt::WA_DeleteOnClose);
     ui = ui::embedForm(this, QStringLiteral("setPosture.ui"));
@@ -175,11 +177,11 @@ KeyPad_Posture::KeyPad_Posture(MainWindow *mw_) : mw(mw_) {
 }
 
 void KeyPad_Posture::NumClicked(QAbstractButton *button) {
-    if (button) keypad::writeTarget(mw, button->text());
+    if (button) keypad::writeTarget(frame, button->text());
     close();
 }
 
-KeyPad_Multiturn::KeyPad_Multiturn(QWidget *main_ui_, MainWindow *mw_) : main_ui(main_ui_), mw(mw_) {
+KeyPad_Multiturn::KeyPad_Multiturn(QWidget *main_ui_, Frame *frame_) : main_ui(main_ui_), frame(frame_) {
     // Made anew for every opening and gone once closed.
     setAttribute(Qt::WA_DeleteOnClose);
     ui = ui::embedForm(this, QStringLiteral("setCrossoverCounter_View.ui"));
@@ -204,9 +206,9 @@ void KeyPad_Multiturn::CC_Btn_clicked(const QString &mode) { ccform::pick(ui, mo
 void KeyPad_Multiturn::Apply_CC() {
     const std::optional<QString> text = jogcore::ccTextFromDigits(ccform::read(ui));
     if (!text) {
-        if (mw) mw->msgbox.Popup_MsgBox(QStringLiteral("Message"), ccform::incompleteText());
+        if (frame) frame->messages().Popup_MsgBox(QStringLiteral("Message"), ccform::incompleteText());
         return;
     }
-    keypad::writeTarget(mw, *text);
+    keypad::writeTarget(frame, *text);
     close();
 }

@@ -12,7 +12,7 @@
 
 class QAbstractButton;
 class QLineEdit;
-class MainWindow;
+class Frame;
 
 namespace keypad {
 
@@ -26,9 +26,9 @@ QString negated(const QString &text);
 // set (the table reports it as changed, even to the same text), else the
 // line edit, in one step so that handlers of the operator's own typing do
 // not fire.
-void writeTarget(MainWindow *mw, const QString &text);
+void writeTarget(Frame *frame, const QString &text);
 // The target's current text ("" when there is none).
-QString targetText(const MainWindow *mw);
+QString targetText(const Frame *frame);
 
 } // namespace keypad
 
@@ -36,7 +36,7 @@ class KeyPad : public QDialog {
     Q_OBJECT
 
 public:
-    explicit KeyPad(MainWindow *mw);
+    explicit KeyPad(Frame *frame);
 
     // Fills the edit line with the target's text and shows the keypad at `topLeft`.
     void openAt(QPoint topLeft);
@@ -48,7 +48,7 @@ public:
     void Enter();
     void Cancel();
 
-    MainWindow *mw;
+    Frame *frame;
     QPointer<QWidget> ui;
     QPointer<QLineEdit> q_lineEdit;
 
@@ -61,12 +61,12 @@ class KeyPad_Posture : public QDialog {
     Q_OBJECT
 
 public:
-    explicit KeyPad_Posture(MainWindow *mw);
+    explicit KeyPad_Posture(Frame *frame);
 
     // Writes the button's caption (the posture number) into the target and closes.
     void NumClicked(QAbstractButton *button);
 
-    MainWindow *mw;
+    Frame *frame;
     QPointer<QWidget> ui;
 };
 
@@ -77,7 +77,7 @@ class KeyPad_Multiturn : public QDialog {
 
 public:
     // Presets the buttons from the first selected cell of the viewer table.
-    KeyPad_Multiturn(QWidget *main_ui, MainWindow *mw);
+    KeyPad_Multiturn(QWidget *main_ui, Frame *frame);
 
     // The three buttons of a joint act as one exclusive group: `mode` (such as
     // "J3_F") is checked, the other two of its joint are not.
@@ -88,6 +88,6 @@ public:
     void Apply_CC();
 
     QWidget *main_ui;
-    MainWindow *mw;
+    Frame *frame;
     QPointer<QWidget> ui;
 };

@@ -1,28 +1,13 @@
 #include "ui/mainwindow.h"
 
-#include "io/IO_Control.h"
-#include "link/shared_client.h"
-#include "teach/temp_teach_data.h"
-
-#include "device/device.h"
 #include "model/exit_status.h"
 #include "model/history.h"
-#include "motion/jog.h"
+#include "device/device.h"
 #include "platform/log.h"
-#include "teach/teach_clock.h"
 #include "teach/teach_file_link.h"
-#include "teach/teach_session.h"
+#include "teach/working_copy.h"
 #include "ui/forms.h"
-#include "ui/help.h"
-#include "ui/history_box.h"
-#include "ui/io_page.h"
-#include "ui/jog_page.h"
-#include "ui/keyboard.h"
-#include "ui/keypad.h"
 #include "ui/style.h"
-#include "ui/teach_versions_dialog.h"
-#include "ui/teach_viewer.h"
-#include "ui/teaching_page.h"
 
 #include <pendant_version.h>
 
@@ -44,8 +29,6 @@
 #include <exception>
 #include <stdexcept>
 
-int TOOLBAR_INDEX = 100;
-
 namespace {
 
 // Actions the window works with; any the form lacks is made here so that
@@ -65,78 +48,104 @@ QString defaultText(const QString &actionName) {
 
 } // namespace
 
-MainWindow::MainWindow(QWidget *parent) : MainWindow(TeachLinkFactory(), parent) {}
+MainWindow::MainWindow(TeachView &view, QWidget *parent) : QMainWindow(parent), view_(view) { buildFrame(); }
 
-MainWindow::MainWindow(TeachLinkFactory makeTeachData, QWidget *parent)
-    : QMainWindow(parent), makeTeachData_(std::move(makeTeachData)) {
+void MainWindow::buildFrame() {
     setFixedSize(1280, 800);
     move(0, 0);
-    TOOLBAR_INDEX = 100;
     try {
-        copy.set(std::make_shared<tempTeachData>("org"));
+        loadMainForm();
     } catch (const std::exception &e) {
         qCWarning(lcUi).noquote() << "Error From mainwindow :" << e.what();
     }
-    try {
-        loadMainForm();
+    statusLbl = new QLabel(this);
+    statusLbl->setObjectName(QStringLiteral("statusLbl"));
+    statusLbl->setFixedSize(350, 70);
+    statusLbl->setWordWrap(true);
+    statusLbl->setAlignment(Qt::AlignCenter);
+    statusLbl->setStyleSheet(style::statusLabelSheet());
+    reset_menuStyle();
+}
 
-        statusLbl = new QLabel(this);
-        statusLbl->setObjectName(QStringLiteral("statusLbl"));
-        statusLbl->setFixedSize(350, 70);
-        statusLbl->setWordWrap(true);
-        statusLbl->setAlignment(Qt::AlignCenter);
-        statusLbl->setStyleSheet(style::statusLabelSheet());
+MainWindow::~MainWindow() = default;
 
-        reset_menuStyle();
-        createControllers();
-        addPages();
-        loadingMovie = new QMovie(QStringLiteral("../image/Etc/Blackloading.gif"), QByteArray(), this);
-        if (style->Loading)
-            if (auto *wait = style->Loading->findChild<QLabel *>(QStringLiteral("tchNameWait")))
-                wait->setMovie(loadingMovie);
+void MainWindow::attach(const Parts &parts) {
+    history = parts.history;
+    jogPage = parts.jogPage;
+    style = parts.style;
+    help = parts.help;
+    busyOverlay_ = parts.busyOverlay;
+    if (!pageList) return; // the main form did not load: already logged
+    plainMsgBox = std::make_unique<QMessageBox>();
+    plainMsgBox->setGeometry(490, 250, 100, 100);
+    // The login fields type through the plain keyboard.
+    if (style && style->login)
+        for (const char *name : {"ID_QLine", "PW_QLine"})
+            if (auto *field = style->login->findChild<QWidget *>(QLatin1String(name))) routeTouches(field);
+    addPages();
+    loadingMovie = new QMovie(QStringLiteral("../image/Etc/Blackloading.gif"), QByteArray(), this);
+    if (busyOverlay_)
+        if (auto *wait = busyOverlay_->findChild<QLabel *>(QStringLiteral("tchNameWait")))
+            wait->setMovie(loadingMovie);
+    connect(pageList, &QStackedWidget::currentChanged, this, [this] { placeBusyOverlay(); });
+    ToolBar_init();
+}
 
-        connect(pageList, &QStackedWidget::currentChanged, this, [this] { placeBusyOverlay(); });
-        ToolBar_init();
-        // The teaching page, jog engine, I/O page and setting page wire their
-        // widgets here, in that order, before the home page is set up.
-        Teaching_init();
-        jogPage->JOG_init();
-        IO_init();
-        if (auto *add = findChild<QAbstractButton *>(QStringLiteral("tchAddTarget")))
-            connect(add, &QAbstractButton::pressed, this, &MainWindow::Teach_add_target);
-        Main_init();
-        Setting_init();
+void MainWindow::finish() {
+    if (!pageList) return;
+    if (auto *add = findChild<QAbstractButton *>(QStringLiteral("tchAddTarget")))
+        connect(add, &QAbstractButton::pressed, this, &MainWindow::Teach_add_target);
+    Main_init();
+    Setting_init();
+    setWindowTitle(QStringLiteral("Teaching Pendant"));
+    // The pendant's screen is the whole window; a development PC keeps its frame.
+    if (device::devices().pendantHardware()) setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
+    ui::showPanel(this, QStringLiteral("pageList"), QStringLiteral("mainPage"));
+    if (QAction *program = action(QStringLiteral("actionProgram"))) program->setVisible(false);
+}
 
-        setWindowTitle(QStringLiteral("Teaching Pendant"));
-        // The pendant's screen is the whole window; a development PC keeps its frame.
-        if (device::devices().pendantHardware()) setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
-        ui::showPanel(this, QStringLiteral("pageList"), QStringLiteral("mainPage"));
-        if (QAction *program = action(QStringLiteral("actionProgram"))) program->setVisible(false);
-    } catch (const MainWindowError &e) {
-        qCWarning(lcUi).noquote() << "Error From mainwindow :" << e.what();
-        throw;
-    } catch (const std::exception &e) {
-        qCWarning(lcUi).noquote() << "Error From mainwindow :" << e.what();
+void MainWindow::showStatus(const QString &text) {
+    if (statusLbl) statusLbl->setText(text);
+}
+
+void MainWindow::showBusy(bool on) {
+    busyWanted_ = on;
+    placeBusyOverlay();
+}
+
+void MainWindow::placeBusyOverlay() {
+    if (!busyOverlay_) return;
+    // The overlay is the teaching pages' own: it does not cover the others.
+    const QString page =
+        pageList && pageList->currentWidget() ? pageList->currentWidget()->objectName() : QString();
+    const bool on =
+        busyWanted_ && (page == QLatin1String("teachingPage") || page == QLatin1String("viewerPage"));
+    // Only what it showed itself: the software update shows the same overlay.
+    if (on == busyShown_) return;
+    busyShown_ = on;
+    if (on) {
+        busyOverlay_->setGeometry(550, 310, 180, 180);
+        busyOverlay_->show();
+        busyOverlay_->raise();
+        if (loadingMovie) loadingMovie->start();
+    } else {
+        if (loadingMovie) loadingMovie->stop();
+        busyOverlay_->hide();
     }
 }
 
-MainWindow::~MainWindow() {
-    teachOutputs.reset();
-    ioPage.reset();
-    io.reset();
-    help.reset();
-    keypad.reset();
-    keyboard.reset();
-    keyboard_qline.reset();
-    memo_keyboard.reset();
-    plainMsgBox.reset();
-    viewer.reset();
-    teaching.reset();
-    teachSession.reset();
-    style.reset();
-    jogPage.reset();
-    jog_.reset();
-    history.reset();
+void MainWindow::routeTouches(QWidget *field) {
+    if (field) field->installEventFilter(this);
+}
+
+void MainWindow::fillPane(TeachView::Pane p) {
+    const auto &hook = p == TeachView::Pane::Jog ? hooks.redrawTeachFileTable : hooks.buildViewerList;
+    if (p != TeachView::Pane::None && hook) hook();
+}
+
+void MainWindow::loginShown() {
+    reset_toolbarStyle();
+    if (pastBlankLbl) pastBlankLbl->setFixedWidth(305);
 }
 
 QAction *MainWindow::action(const QString &name) const { return findChild<QAction *>(name); }
@@ -187,162 +196,6 @@ void MainWindow::loadMainForm() {
     if (!pageList) throw std::runtime_error("main form has no pageList");
 }
 
-void MainWindow::createControllers() {
-    // Page controllers and the objects they share are made here, in this
-    // order: operation history, jog engine, style object, I/O page, teach
-    // file link, help viewer, keypad and keyboards, message box.
-    history = std::make_unique<History>(QStringLiteral("."), device::stampText);
-    ui::showHistoryIn(*history, this);
-    auto rollback = [this] {
-        if (hooks.rollbackTeachTargetWidget) hooks.rollbackTeachTargetWidget();
-    };
-    // The jog engine takes the robot permission as it starts, so it needs an open link.
-    if (JogEngine::linkReady()) jog_ = std::make_unique<JogEngine>();
-    jogPage = std::make_unique<JogPage>(this, jog_.get());
-    if (jog_) jog_->activate();
-    style = std::make_unique<Style_sheet>(this, statusLbl, rollback, this, jogPage.get(), history.get());
-    io = std::make_unique<IOSet>(rblib3::rb);
-    ioPage = std::make_unique<IoPage>(this, *io, statusLbl, history.get());
-    teachOutputs = std::make_unique<TeachOutputs>(this, *io, statusLbl, history.get());
-    {
-        std::unique_ptr<TeachFileLink> link;
-        if (makeTeachData_) {
-            try {
-                link = makeTeachData_();
-            } catch (const std::exception &e) {
-                throw MainWindowError(std::string("teach file link: ") + e.what());
-            }
-        }
-        TeachUploads::Hooks h;
-        h.now = [] { return teachclock::text(); };
-        h.who = [] {
-            // The level and name stay set after a logout; only a login counts.
-            const QString who =
-                style::login_check ? (style::Authority + " " + style::User_Name).trimmed() : QString();
-            return (who.isEmpty() ? QStringLiteral("no login") : who).toStdString();
-        };
-        teachSession = std::make_unique<TeachSession>(std::move(link), QStringLiteral("."), h);
-    }
-    createInputWidgets();
-}
-
-void MainWindow::Teaching_init() {
-    TeachingPage::Neighbours n;
-    n.history = history.get();
-    if (JogEngine *engine = jog_.get()) {
-        n.activateAsync = [engine] { engine->activateAsyncm(); };
-        n.holdRunning = [engine] { return engine->holdRunning(); };
-    }
-    if (JogPage *jp = jogPage.get()) {
-        n.lastPitchMode = [jp] { return jp->lastPitchMode(); };
-        n.speedChosen = [jp] { jp->Teach_spdradiobutton_clicked(); };
-        n.dialChosen = [jp] { jp->Teach_dialradiobutton_clicked(); };
-        n.coordinateChanged = [jp](bool cartesian) { jp->coordinateChanged(cartesian); };
-    }
-    if (Style_sheet *st = style.get()) {
-        n.showTool = [st](int tool) {
-            tool == 0 ? st->Teach_Tool_Set_None() : st->Teach_Tool_Set_Load(tool);
-        };
-        n.coordinateLook = [st](bool cartesian, bool first) {
-            if (cartesian)
-                st->Teach_Activate_Moveto_RadioBtn();
-            else if (first)
-                st->Teach_Deactivate_RadioBtn();
-            else
-                st->Teach_Deactivate_RadioBtn_2();
-        };
-        n.refreshLook = [st] { st->LoadingSet(); };
-    }
-    n.buildViewerList = [this] {
-        if (hooks.buildViewerList) hooks.buildViewerList();
-    };
-    teaching = std::make_unique<TeachingPage>(*this, view, copy, *teachSession, std::move(n), this);
-    teaching->Teaching_init();
-
-    ViewerEditors editors;
-    editors.lineKeyboard = [this](const QString &text) -> QDialog * {
-        if (!keyboard_qline) return nullptr;
-        keyboard_qline->openWith(text);
-        return keyboard_qline.get();
-    };
-    editors.keypad = [this]() -> QDialog * {
-        if (!keypad) return nullptr;
-        keypad->openAt(QPoint(420, 193));
-        return keypad.get();
-    };
-    editors.posture = [this]() -> QDialog * {
-        auto *chooser = new KeyPad_Posture(this);
-        ui::showInputWidget(chooser, QPoint(515, 314));
-        return chooser;
-    };
-    editors.multiturn = [this]() -> QDialog * {
-        auto *picker = new KeyPad_Multiturn(this, this);
-        ui::showInputWidget(picker, QPoint(380, 214));
-        return picker;
-    };
-    TeachingPage *page = teaching.get();
-    viewer = std::make_unique<TeachViewer>(*this, copy, editors,
-                                           [page](const QString &name) { page->sendSaved(name); });
-    hooks.buildViewerList = [v = viewer.get()] { v->rebuild(); };
-    connectTeachVersions(
-        *this, [page](auto show) { page->withVersions(std::move(show)); },
-        [page](const TeachVersions::Version &v) { return page->restoreVersion(v); });
-    hooks.teachModeOn = [s = teachSession.get()] { s->teachMode(true); };
-    hooks.teachModeOff = [s = teachSession.get()] { s->teachMode(false); };
-}
-
-void MainWindow::showStatus(const QString &text) {
-    if (statusLbl) statusLbl->setText(text);
-}
-
-void MainWindow::showBusy(bool on) {
-    busyWanted_ = on;
-    placeBusyOverlay();
-}
-
-void MainWindow::placeBusyOverlay() {
-    QWidget *overlay = style ? style->Loading.data() : nullptr;
-    if (!overlay) return;
-    // The overlay is the teaching pages' own: it does not cover the others.
-    const QString page =
-        pageList && pageList->currentWidget() ? pageList->currentWidget()->objectName() : QString();
-    const bool on =
-        busyWanted_ && (page == QLatin1String("teachingPage") || page == QLatin1String("viewerPage"));
-    // Only what it showed itself: the software update shows the same overlay.
-    if (on == busyShown_) return;
-    busyShown_ = on;
-    if (on) {
-        overlay->setGeometry(550, 310, 180, 180);
-        overlay->show();
-        if (loadingMovie) loadingMovie->start();
-    } else {
-        if (loadingMovie) loadingMovie->stop();
-        overlay->hide();
-    }
-}
-
-void MainWindow::routeTouches(QWidget *field) {
-    if (field) field->installEventFilter(this);
-}
-
-void MainWindow::createInputWidgets() {
-    help = std::make_unique<Help>(this);
-    keypad = std::make_unique<KeyPad>(this);
-    keypad->move(420, 193);
-    keyboard = std::make_unique<Keyboard>(this, this);
-    keyboard->move(keyboard->place());
-    keyboard_qline = std::make_unique<Keyboard_qline>(this, this);
-    keyboard_qline->move(35, 350);
-    memo_keyboard = std::make_unique<Memo_Keyboard>(this, this);
-    plainMsgBox = std::make_unique<QMessageBox>();
-    plainMsgBox->setGeometry(490, 250, 100, 100);
-    // The login fields type through the plain keyboard.
-    if (style && style->login)
-        for (const char *name : {"ID_QLine", "PW_QLine"})
-            if (auto *field = style->login->findChild<QWidget *>(QLatin1String(name)))
-                field->installEventFilter(this);
-}
-
 void MainWindow::setTarget(QWidget *field) {
     obj_target = field;
     obj_target_item = nullptr;
@@ -353,18 +206,13 @@ void MainWindow::setTarget(QTableWidgetItem *cell) {
     obj_target_item = cell;
 }
 
-void MainWindow::IO_init() {
-    ioPage->wireIOPage();
-    teachOutputs->wireTeachOutputs();
-}
-
 void MainWindow::Teach_add_target() {
     auto *box = findChild<QStackedWidget *>(QStringLiteral("tchPosBox"));
     if (!box) return;
     if (box->currentIndex() == 0) {
         if (hooks.addTargetFromFile) hooks.addTargetFromFile();
     } else if (box->currentIndex() == 3) {
-        jogPage->Teach_add_target_tchReplacePage();
+        if (hooks.addTargetFromFields) hooks.addTargetFromFields();
     }
 }
 
@@ -493,7 +341,7 @@ void MainWindow::Main_init() {
 }
 
 void MainWindow::check_toolbar() {
-    switch (TOOLBAR_INDEX) {
+    switch (toolbarIndex_) {
     case 0: homeToolbar->hide(); break;
     case 1: tchToolbar->hide(); break;
     case 2: programToolbar->hide(); break;
@@ -525,11 +373,6 @@ void MainWindow::reset_toolbarStyle() {
     style::setActionIcon(action(QStringLiteral("actionIO")), style::menuIcon("teaching_IO"));
 }
 
-bool MainWindow::get_AdvanceMode() const {
-    auto *radio = findChild<QAbstractButton *>(QStringLiteral("tchAdvanceModeBtn"));
-    return radio && radio->isChecked();
-}
-
 void MainWindow::checkWithIcon(const char *actionName, const QString &iconWord) {
     QAction *a = action(QLatin1String(actionName));
     a->setChecked(true);
@@ -552,10 +395,10 @@ void MainWindow::Action_home() {
     reset_menuStyle();
     reset_toolbarStyle();
     checkWithIcon("actionHome", QStringLiteral("home_sel"));
-    TOOLBAR_INDEX = 0;
+    toolbarIndex_ = 0;
     ui::showPanel(this, QStringLiteral("pageList"), QStringLiteral("mainPage"));
     homeToolbar->show();
-    view.setFileOpened(false);
+    view_.setFileOpened(false);
 }
 
 bool MainWindow::mayRun(login::Operation op) {
@@ -571,27 +414,28 @@ void MainWindow::Action_teaching() {
     check_toolbar();
     reset_menuStyle();
     checkWithIcon("actionTeaching", QStringLiteral("teaching_sel"));
-    TOOLBAR_INDEX = 1;
+    toolbarIndex_ = 1;
     tchToolbar->show();
     Action_tchPage();
     if (flag)
         ui::showPanel(this, QStringLiteral("tchPosBox"),
-                      view.advanced() ? QStringLiteral("page") : QStringLiteral("tchPosPage"));
+                      view_.advanced() ? QStringLiteral("page")
+                                                        : QStringLiteral("tchPosPage"));
 }
 
 void MainWindow::Action_tchPage() {
     reset_toolbarStyle();
     checkWithIcon("actionTch", QStringLiteral("teaching_jog_sel"));
     ui::showPanel(this, QStringLiteral("pageList"), QStringLiteral("teachingPage"));
-    view.setPane(TeachView::Pane::Jog);
+    view_.setPane(TeachView::Pane::Jog);
     if (!flag) {
         ui::showPanel(this, QStringLiteral("tchPosBox"), QStringLiteral("waitPage"));
         style->LoadingSet();
         setEnabledOf(QStringLiteral("actionViewer"), true);
         setEnabledOf(QStringLiteral("actionTch"), false);
     }
-    if (view.fileOpened() && hooks.redrawTeachFileTable) hooks.redrawTeachFileTable();
-    if (view.recordOpened() && hooks.reloadSelectedTarget) hooks.reloadSelectedTarget();
+    if (view_.fileOpened() && hooks.redrawTeachFileTable) hooks.redrawTeachFileTable();
+    if (view_.recordOpened() && hooks.reloadSelectedTarget) hooks.reloadSelectedTarget();
 }
 
 void MainWindow::Action_IOPage() {
@@ -604,12 +448,12 @@ void MainWindow::Action_IOPage() {
 
 void MainWindow::Action_viewerPage() {
     flag = false;
-    view.setFileOpened(false);
+    view_.setFileOpened(false);
     reset_toolbarStyle();
     action(QStringLiteral("actionViewer"))->setChecked(true);
     ui::showPanel(this, QStringLiteral("pageList"), QStringLiteral("viewerPage"));
     ui::showPanel(this, QStringLiteral("viewBox"), QStringLiteral("whiteView"));
-    view.setPane(TeachView::Pane::Viewer);
+    view_.setPane(TeachView::Pane::Viewer);
     style->LoadingSet();
     setEnabledOf(QStringLiteral("actionViewer"), false);
     setEnabledOf(QStringLiteral("actionTch"), true);
@@ -623,16 +467,16 @@ void MainWindow::Action_setting() {
     check_toolbar();
     reset_menuStyle();
     checkWithIcon("actionSetting", QStringLiteral("setting_sel"));
-    TOOLBAR_INDEX = 3;
+    toolbarIndex_ = 3;
     ui::showPanel(this, QStringLiteral("pageList"), QStringLiteral("settingPage"));
-    view.setFileOpened(false);
+    view_.setFileOpened(false);
 }
 
 void MainWindow::Action_program() {
     check_toolbar();
     reset_menuStyle();
     action(QStringLiteral("actionProgram"))->setChecked(true);
-    TOOLBAR_INDEX = 2;
+    toolbarIndex_ = 2;
     programToolbar->show();
 }
 
@@ -748,7 +592,9 @@ void MainWindow::openPostureChooser() {
     for (int i = 0; i <= 7; ++i)
         if (auto *b = posture_ui->findChild<QAbstractButton *>(QStringLiteral("Sel_Posture_%1").arg(i)))
             connect(b, &QAbstractButton::clicked, this, [this, i] {
-                if (hooks.selectPosture) hooks.selectPosture(i);
+                if (!hooks.selectPosture) return;
+                hooks.selectPosture(i);
+                if (posture_ui) posture_ui->close();
             });
     posture_ui->setGeometry(515, 314, 249, 217);
     posture_ui->show();
@@ -760,7 +606,9 @@ void MainWindow::openToolChooser() {
     for (int i = 0; i <= 8; ++i)
         if (auto *b = tool_ui->findChild<QAbstractButton *>(QStringLiteral("Sel_Tool_%1").arg(i)))
             connect(b, &QAbstractButton::clicked, this, [this, i] {
-                if (hooks.selectTool) hooks.selectTool(i);
+                if (!hooks.selectTool) return;
+                hooks.selectTool(i);
+                if (tool_ui) tool_ui->close();
             });
     tool_ui->setGeometry(514, 280, 252, 278);
     tool_ui->show();
@@ -774,16 +622,16 @@ void MainWindow::openCrossoverForm() {
             const QString name = QStringLiteral("J%1_%2").arg(j).arg(QLatin1String(digit));
             if (auto *b = cc_ui->findChild<QAbstractButton *>(name))
                 connect(b, &QAbstractButton::clicked, this, [this, name] {
-                    if (hooks.crossoverButton) hooks.crossoverButton(name);
+                    if (hooks.crossoverButton) hooks.crossoverButton(cc_ui, name);
                 });
         }
     if (auto *ok = cc_ui->findChild<QAbstractButton *>(QStringLiteral("OKBtn")))
         connect(ok, &QAbstractButton::clicked, this, [this] {
-            if (hooks.crossoverApply) hooks.crossoverApply();
+            if (hooks.crossoverApply) hooks.crossoverApply(cc_ui);
         });
     // The crossover-counter handler presets, places and shows the dialog.
     if (hooks.showCrossoverForm)
-        hooks.showCrossoverForm();
+        hooks.showCrossoverForm(cc_ui);
     else
         cc_ui->show();
 }

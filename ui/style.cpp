@@ -3,7 +3,7 @@
 #include "ui/environment.h"
 #include "ui/fonts.h"
 #include "ui/forms.h"
-#include "ui/mainwindow.h"
+#include "ui/frame.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -24,8 +24,6 @@
 Q_IMPORT_PLUGIN(SharedPictureIcons)
 
 namespace style {
-
-std::atomic<int> login_check{0};
 
 QString menuBarSheet() {
     return QStringLiteral(
@@ -178,10 +176,10 @@ void sheetRange(QObject *root, const QString &prefix, int first, int last, const
 
 } // namespace
 
-Style_sheet::Style_sheet(QWidget *ow_, QLabel *statusLbl_, std::function<void()> rollback, MainWindow *mw_,
-                         JogPage *jogPage_, History *history_)
-    : ow(ow_), statusLbl(statusLbl_), rollbackTeachTargetWidget(std::move(rollback)), mw(mw_),
-      jogPage(jogPage_), history(history_) {
+Style_sheet::Style_sheet(Frame &frame_, LoginState &loginState_, tooloffsets::Offsets &toolOffsets_,
+                         History *history_, WorkingCopy *workingCopy_, Hooks hooks_)
+    : frame(frame_), ow(frame_.form()), loginState(loginState_), toolOffsets(toolOffsets_), history(history_),
+      workingCopy(workingCopy_), hooks(std::move(hooks_)) {
     last_radiobtn = 1;
     setRecordTableColumns();
     loadSubForms();
@@ -470,12 +468,10 @@ void Style_sheet::LoadingSet() { timer.start(5); }
 
 void Style_sheet::deferredFill() {
     timer.stop();
-    if (!mw) return;
-    if (mw->view.pane() == TeachView::Pane::Jog) {
+    const TeachView::Pane pane = hooks.pane ? hooks.pane() : TeachView::Pane::None;
+    if (pane == TeachView::Pane::Jog)
         ui::showPanel(ow, QStringLiteral("tchPosBox"), QStringLiteral("tchFilePage"));
-        if (mw->hooks.redrawTeachFileTable) mw->hooks.redrawTeachFileTable();
-    } else if (mw->view.pane() == TeachView::Pane::Viewer) {
+    else if (pane == TeachView::Pane::Viewer)
         ui::showPanel(ow, QStringLiteral("viewBox"), QStringLiteral("view"));
-        if (mw->hooks.buildViewerList) mw->hooks.buildViewerList();
-    }
+    if (pane != TeachView::Pane::None && hooks.fillPane) hooks.fillPane(pane);
 }

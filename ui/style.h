@@ -5,7 +5,9 @@
 #pragma once
 
 #include "model/settings.h"
+#include "teach/tool_offsets.h"
 #include "ui/login.h"
+#include "ui/teach_view.h"
 
 #include <QIcon>
 #include <QMessageBox>
@@ -20,9 +22,12 @@
 class QAction;
 class QLabel;
 class QWidget;
-class MainWindow;
+class Frame;
 class History;
-class JogPage;
+class WorkingCopy;
+namespace rblib3 {
+class Robot;
+}
 namespace environment {
 class ModelEnvironment;
 }
@@ -31,14 +36,6 @@ class Value;
 }
 
 namespace style {
-// 1 while somebody is logged in; read by the top bar's style reset. Rights
-// go by Style_sheet::level(), never by this flag.
-extern std::atomic<int> login_check;
-// Level ("USER", "ENGINEER", "EXPERT") and account of the last login; kept
-// after a logout so that its history line can name them. GUI thread only.
-extern QString Authority;
-extern QString User_Name;
-
 // Style sheets shared by the main window's bars.
 QString menuBarSheet();
 QString homeToolbarSheet();
@@ -59,10 +56,50 @@ void setActionIcon(QAction *action, const QString &file);
 void setActionIcon(QAction *action, const QIcon &icon, const QString &label);
 } // namespace style
 
+// The login in force: who is logged in, for the history and the uploads'
+// records. Owned by the composition root; written by the login form only.
+// GUI thread only.
+class LoginState {
+public:
+    bool loggedIn() const { return loggedIn_; }
+    // Level ("USER", "ENGINEER", "EXPERT") and account of the last login;
+    // kept after a logout so that its history line can name them.
+    const QString &levelName() const { return levelName_; }
+    const QString &account() const { return account_; }
+    // "LEVEL account" while logged in, "no login" otherwise.
+    QString who() const;
+
+    void enter(const QString &levelName, const QString &account);
+    void leave() { loggedIn_ = false; }
+
+private:
+    bool loggedIn_ = false;
+    QString levelName_;
+    QString account_;
+};
+
 class Style_sheet {
 public:
-    Style_sheet(QWidget *ow, QLabel *statusLbl, std::function<void()> rollbackTeachTargetWidget,
-                MainWindow *mw, JogPage *jogPage, History *history);
+    // What the style object asks of others; each optional.
+    struct Hooks {
+        std::function<void()> rollbackTeachTargetWidget;
+        // The teaching pane shown last, and its deferred fill.
+        std::function<TeachView::Pane()> pane;
+        std::function<void(TeachView::Pane)> fillPane;
+        // A login was entered: the window's bars follow.
+        std::function<void()> loginShown;
+        std::function<void()> teachModeOn;
+        std::function<void()> teachModeOff;
+        // The working file was saved with new tool offsets: send it.
+        std::function<void()> fileSaved;
+        // The command client in force (null without a link).
+        std::function<std::shared_ptr<rblib3::Robot>()> client;
+    };
+
+    // `frame` holds the main form; `toolOffsets` are the jog page's, which
+    // the tool dialog edits; `history` and `workingCopy` may be null.
+    Style_sheet(Frame &frame, LoginState &loginState, tooloffsets::Offsets &toolOffsets, History *history,
+                WorkingCopy *workingCopy, Hooks hooks = {});
     ~Style_sheet();
     Style_sheet(const Style_sheet &) = delete;
     Style_sheet &operator=(const Style_sheet &) = delete;
@@ -71,12 +108,13 @@ public:
     // teaching page's file table or the viewer's position list is filled.
     void LoadingSet();
 
+    Frame &frame;
     QWidget *ow;
-    QLabel *statusLbl;
-    std::function<void()> rollbackTeachTargetWidget;
-    MainWindow *mw;
-    JogPage *jogPage;
+    LoginState &loginState;
+    tooloffsets::Offsets &toolOffsets;
     History *history;
+    WorkingCopy *workingCopy;
+    Hooks hooks;
     int last_radiobtn = 1;
     QIcon viewerIcon;
     QPointer<QWidget> toolw;

@@ -5,7 +5,7 @@
 
 #include "model/history.h"
 #include "platform/log.h"
-#include "ui/mainwindow.h"
+#include "ui/frame.h"
 #include "ui/msgbox.h"
 
 #include <QAbstractButton>
@@ -15,10 +15,17 @@
 #include <QLabel>
 #include <QLineEdit>
 
-namespace style {
-QString Authority;
-QString User_Name;
-} // namespace style
+QString LoginState::who() const {
+    // The level and name stay set after a logout; only a login counts.
+    const QString who = loggedIn_ ? (levelName_ + " " + account_).trimmed() : QString();
+    return who.isEmpty() ? QStringLiteral("no login") : who;
+}
+
+void LoginState::enter(const QString &levelName, const QString &account) {
+    levelName_ = levelName;
+    account_ = account;
+    loggedIn_ = true;
+}
 
 namespace login {
 
@@ -96,7 +103,7 @@ void Style_sheet::setTopEntries(bool loggedIn) {
         style::setActionIcon(a, style::menuIcon(on ? word : word + QStringLiteral("_disable")));
     }
     applyRights();
-    if (mw && mw->pastBlankLbl) mw->pastBlankLbl->setFixedWidth(305);
+    if (auto *blank = frame.widget<QLabel>(QStringLiteral("pastBlankLbl"))) blank->setFixedWidth(305);
     if (QAction *a = ow->findChild<QAction *>(QStringLiteral("actionLogin"))) {
         style::setActionIcon(a, style::menuIcon(loggedIn ? "home_logout" : "home_login"));
         a->setText(loggedIn ? QStringLiteral("Logout") : QStringLiteral("Login"));
@@ -109,7 +116,7 @@ void Style_sheet::record(const QString &event) {
 
 void Style_sheet::Login_Open() {
     if (QAction *a = ow->findChild<QAction *>(QStringLiteral("actionLogin"))) a->setChecked(false);
-    if (style::login_check.load() == 0) {
+    if (!loginState.loggedIn()) {
         qCInfo(lcUi, "Action_login");
         if (!login) return;
         login->setGeometry(417, 30, 446, 548);
@@ -153,16 +160,14 @@ void Style_sheet::enter(login::Level level, const QString &account) {
     if (level == login::USER) qCInfo(lcUi, "Login_Check");
     qCInfo(lcUi, "%s", lv.logLine);
     level_ = level;
-    style::Authority = QLatin1String(lv.name);
-    style::User_Name = account;
-    record(History::loginText(style::Authority, style::User_Name));
-    setLabel("modeName", style::Authority);
-    setLabel("accountLabel2", style::User_Name);
+    loginState.enter(QLatin1String(lv.name), account);
+    record(History::loginText(loginState.levelName(), loginState.account()));
+    setLabel("modeName", loginState.levelName());
+    setLabel("accountLabel2", loginState.account());
     setTopEntries(true);
     if (auto *frame = ow->findChild<QFrame *>(QStringLiteral("settingFrame_2")))
         frame->setFixedHeight(lv.frameHeight);
-    style::login_check = 1;
-    if (mw) mw->reset_toolbarStyle();
+    if (hooks.loginShown) hooks.loginShown();
     // A robot the pendant does not support is never taught: its controller
     // is not told to expect teaching either.
     if (!teachingLocked_) teachMode(true);
@@ -171,10 +176,10 @@ void Style_sheet::enter(login::Level level, const QString &account) {
 void Style_sheet::check_logout() {
     setLabel("modeName", QStringLiteral("GUEST"));
     setLabel("accountLabel2", QStringLiteral("guest"));
-    record(History::logoutText(style::Authority, style::User_Name));
+    record(History::logoutText(loginState.levelName(), loginState.account()));
     level_ = login::kGuest;
     setTopEntries(false);
-    style::login_check = 0;
+    loginState.leave();
     teachMode(false); // also after a lock that came while logged in
 }
 
@@ -183,8 +188,7 @@ void Style_sheet::Login_Cancel() {
 }
 
 void Style_sheet::teachMode(bool on) {
-    if (!mw) return;
-    const auto &hook = on ? mw->hooks.teachModeOn : mw->hooks.teachModeOff;
+    const auto &hook = on ? hooks.teachModeOn : hooks.teachModeOff;
     // The login stands even when the controller cannot be told.
     try {
         if (hook) hook();

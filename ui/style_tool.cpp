@@ -3,19 +3,19 @@
 // write-back of confirmed offsets into the teach file.
 #include "ui/style.h"
 
+#include "model/history.h"
 #include "link/err.h"
 #include "link/rblib3.h"
-#include "link/shared_client.h"
 #include "motion/jog_reply.h"
 #include "platform/log.h"
 #include "teach/teach_file_link.h"
 #include "teach/teach_page.h"
 #include "teach/temp_teach_data.h"
 #include "teach/tool_offsets.h"
+#include "teach/working_copy.h"
 #include "ui/forms.h"
-#include "ui/jog_page.h"
-#include "ui/mainwindow.h"
-#include "ui/teaching_page.h"
+#include "ui/frame.h"
+#include "ui/msgbox.h"
 
 #include <QAbstractButton>
 #include <QDebug>
@@ -46,22 +46,21 @@ void Style_sheet::loadToolDialog() {
     if (auto *cancel = toolw->findChild<QAbstractButton *>(QStringLiteral("TchToolSetCancel")))
         QObject::connect(cancel, &QAbstractButton::clicked, toolw, [this] { TchToolSetCancel_clicked(); });
     // The offsets are typed on the numeric keypad the window's event filter opens.
-    if (mw)
-        for (const char *name : kToolFields)
-            if (auto *field = toolw->findChild<QWidget *>(QLatin1String(name))) field->installEventFilter(mw);
+    for (const char *name : kToolFields)
+        if (auto *field = toolw->findChild<QWidget *>(QLatin1String(name))) frame.routeTouches(field);
 }
 
 bool Style_sheet::loadToolOffsets() {
-    const std::shared_ptr<tempTeachData> td = mw ? mw->copy.get() : nullptr;
-    if (!jogPage || !td || !td->get_dfTool()) return false;
-    tooloffsets::load(*td->get_dfTool(), jogPage->toolOffsets());
+    const std::shared_ptr<tempTeachData> td = workingCopy ? workingCopy->get() : nullptr;
+    if (!td || !td->get_dfTool()) return false;
+    tooloffsets::load(*td->get_dfTool(), toolOffsets);
     return true;
 }
 
 pyjson::Value Style_sheet::defineTool(int n) {
-    const auto rb = rblib3::rb();
-    if (!rb || !jogPage) return pyjson::Value::array({false, 99, 1});
-    const tooloffsets::Offset &o = jogPage->toolOffsets()[static_cast<std::size_t>(n)];
+    const auto rb = hooks.client ? hooks.client() : nullptr;
+    if (!rb) return pyjson::Value::array({false, 99, 1});
+    const tooloffsets::Offset &o = toolOffsets[static_cast<std::size_t>(n)];
     pyjson::Value defined;
     try {
         rb->acq_permission();
@@ -78,7 +77,7 @@ pyjson::Value Style_sheet::defineTool(int n) {
 }
 
 void Style_sheet::Teach_Tool_Set_None() {
-    if (auto rb = rblib3::rb()) {
+    if (auto rb = hooks.client ? hooks.client() : nullptr) {
         try {
             rb->acq_permission();
             rb->changetool(0);
@@ -94,10 +93,10 @@ bool Style_sheet::toolInRange(int n) {
     if (n >= 1 && n <= tooloffsets::kMaxTool) return true;
     // A teach file has offsets for tools 1 to 8 only; anything else would
     // define a tool the file cannot describe.
-    mw->msgbox.Popup_MsgBox(QStringLiteral("ERR!"),
-                            QStringLiteral("Tool %1 does not exist: tools are numbered 1 to %2.")
-                                .arg(n)
-                                .arg(tooloffsets::kMaxTool));
+    frame.messages().Popup_MsgBox(QStringLiteral("ERR!"),
+                                  QStringLiteral("Tool %1 does not exist: tools are numbered 1 to %2.")
+                                      .arg(n)
+                                      .arg(tooloffsets::kMaxTool));
     return false;
 }
 
@@ -119,7 +118,7 @@ void Style_sheet::Teach_Tool_Set_Open(int n) {
     toolNo = n;
     if (auto *label = toolw->findChild<QLabel *>(QStringLiteral("TchToolNoLbl")))
         label->setText(QStringLiteral("Tool %1 Offset").arg(n));
-    const tooloffsets::Offset &o = jogPage->toolOffsets()[static_cast<std::size_t>(n)];
+    const tooloffsets::Offset &o = toolOffsets[static_cast<std::size_t>(n)];
     for (std::size_t i = 0; i < 6; ++i)
         if (auto *field = toolw->findChild<QLineEdit *>(QLatin1String(kToolFields[i])))
             field->setText(tooloffsets::fieldText(o[i]));
@@ -130,7 +129,7 @@ void Style_sheet::Teach_Tool_Set_Open(int n) {
 
 void Style_sheet::TchToolSetOK_clicked() {
     const int n = toolNo;
-    if (!toolw || !jogPage || n < 1 || n > tooloffsets::kMaxTool) return;
+    if (!toolw || n < 1 || n > tooloffsets::kMaxTool) return;
     setToolText(n);
     std::array<QString, 6> texts;
     for (std::size_t i = 0; i < 6; ++i)
@@ -138,26 +137,27 @@ void Style_sheet::TchToolSetOK_clicked() {
             texts[i] = field->text();
     const std::optional<tooloffsets::Offset> values = tooloffsets::parseFields(texts);
     if (!values) {
-        mw->msgbox.Popup_MsgBox(QStringLiteral("Message"), QStringLiteral("Every offset must be a number."));
+        frame.messages().Popup_MsgBox(QStringLiteral("Message"),
+                                      QStringLiteral("Every offset must be a number."));
         return;
     }
-    jogPage->toolOffsets()[static_cast<std::size_t>(n)] = *values;
+    toolOffsets[static_cast<std::size_t>(n)] = *values;
     const pyjson::Value defined = defineTool(n);
     if (!jogreply::accepted(defined)) {
         // The file keeps the offsets the controller still has.
-        mw->msgbox.Popup_MsgBox(QStringLiteral("ERR!"), QString::fromStdString(err::message(defined)));
+        frame.messages().Popup_MsgBox(QStringLiteral("ERR!"), QString::fromStdString(err::message(defined)));
         return;
     }
-    jogPage->set_jog_History(QStringLiteral("tool"), QStringLiteral("Changed to"), QString::number(n));
+    record(History::eventText(QStringLiteral("tool"), QStringLiteral("Changed to"), QString::number(n)));
     saveToolOffsets();
     toolw->close();
 }
 
 void Style_sheet::saveToolOffsets() {
-    const std::shared_ptr<tempTeachData> td = mw->copy.get();
+    const std::shared_ptr<tempTeachData> td = workingCopy ? workingCopy->get() : nullptr;
     if (!td || !td->get_dfTool()) return;
     std::shared_ptr<TeachTable> table = td->get_dfTool();
-    const int last = tooloffsets::store(jogPage->toolOffsets(), *table);
+    const int last = tooloffsets::store(toolOffsets, *table);
     qCInfo(lcUi).noquote() << QStringLiteral("row=%1,dfTool=%2")
                                   .arg(last)
                                   .arg(QString::fromStdString(pyjson::dumps(table->toRecords())));
@@ -167,10 +167,10 @@ void Style_sheet::saveToolOffsets() {
     } catch (const std::exception &e) {
         // Nothing is uploaded: the controller keeps the file the pendant last saved.
         warn("tool offsets not saved:", e);
-        mw->msgbox.Popup_MsgBox(QStringLiteral("ERR!"), teachpage::saveFailedMessage(e.what()));
+        frame.messages().Popup_MsgBox(QStringLiteral("ERR!"), teachpage::saveFailedMessage(e.what()));
         return;
     }
-    if (mw->teaching) mw->teaching->sendSaved(mw->teaching->loadedFile());
+    if (hooks.fileSaved) hooks.fileSaved();
 }
 
 void Style_sheet::TchToolSetCancel_clicked() {

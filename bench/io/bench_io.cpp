@@ -18,6 +18,7 @@
 #include "io/IO_Control.h"
 #include "link/rblib3.h"
 #include "model/io_words.h"
+#include "tests/support/composed_window.h"
 #include "ui/io_page.h"
 #include "ui/mainwindow.h"
 
@@ -62,10 +63,11 @@ int main(int argc, char **argv) {
     WireTap &tap = link.tap;
     const std::shared_ptr<rblib3::Robot> &rb = link.rb;
 
-    MainWindow window;
+    ComposedWindow root = ComposedWindow::make();
+    MainWindow &window = *root;
     IOSet io([rb] { return rb; });
-    IoPage page(&window, io, window.statusLbl, window.history.get());
-    TeachOutputs teach(&window, io, window.statusLbl, window.history.get());
+    IoPage page(&window, io, window.statusLabel(), &root.root().history());
+    TeachOutputs teach(&window, io, window.statusLabel(), &root.root().history());
     VEXO idle(platform::ssh::SshSettings{}, VEXO::Hooks{});
     IoWords words;
     IO_Checker watch(idle, words, ioMonitor(io));

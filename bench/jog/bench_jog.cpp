@@ -22,10 +22,10 @@
 
 #include "device/device.h"
 #include "link/rblib3.h"
-#include "link/shared_client.h"
 #include "motion/hold_guard.h"
 #include "motion/jog.h"
 #include "motion/jog_core.h"
+#include "tests/support/composed_window.h"
 #include "ui/mainwindow.h"
 #include "ui/msgbox.h"
 
@@ -53,8 +53,8 @@ namespace {
 // The encoder-reset posture comes with robot identification, which the
 // virtual controller's models do not carry; no widget sets it. The one place
 // the bench reaches into the jog engine.
-void setEncoderResetPosture(MainWindow &w, const std::array<double, 6> &joints) {
-    w.jog_->setEncoderResetPosition(joints);
+void setEncoderResetPosture(ComposedWindow &w, const std::array<double, 6> &joints) {
+    w.root().jogEngine()->setEncoderResetPosition(joints);
 }
 
 using Clock = std::chrono::steady_clock;
@@ -206,14 +206,14 @@ int main(int argc, char **argv) {
     simtest::SimProcess &sim = link.sim;
     WireTap &tap = link.tap;
     const std::shared_ptr<rblib3::Robot> &rb = link.rb;
-    rblib3::set_rb(rb);
-    rblib3::rb_opened = true;
 
     const Baseline base = measureBaseline(tap.port(), *rb);
     const std::vector<double> &rtt = base.raw, &clientRtt = base.client;
     const double floor = stats(rtt).median;
 
-    auto w = std::make_unique<MainWindow>();
+    Composition::Options withLink;
+    withLink.client = [rb] { return rb; };
+    auto w = ComposedWindow::make(withLink);
     bool missing = false;
     auto button = [&](const char *name) {
         auto *b = w->findChild<QAbstractButton *>(name);
@@ -470,7 +470,7 @@ int main(int argc, char **argv) {
     }
     {
         Kind &k = kind("Encoder Reset");
-        setEncoderResetPosture(*w, {0, 0, 145, 0, 0, 0});
+        setEncoderResetPosture(w, {0, 0, 145, 0, 0, 0});
         for (int i = 0, tries = 0; i < presses && tries < budget; ++tries) {
             if (!place(shifted(i % 2 ? -20 : 20)) || !armed(encReset)) return 1;
             i += holdAndRelease(encReset, k);
@@ -623,6 +623,5 @@ int main(int argc, char **argv) {
     std::printf("target:   stall -> abortm p99 <= limit + 2 round trips (%s)\n",
                 stallsMet ? "met" : "not met");
     w.reset();
-    rblib3::set_rb(nullptr);
     return 0;
 }

@@ -15,6 +15,7 @@
 
 #include "pendant_run_folder.h"
 
+#include "app/composition.h"
 #include "app/pendant_main.h"
 #include "app/wiring.h"
 #include "ui/help.h"
@@ -55,7 +56,8 @@ inline void sayVisited() {
     ::close(null);
 }
 
-inline void visitPages(MainWindow &w) {
+inline void visitPages(Composition &root) {
+    MainWindow &w = root.window();
     const std::vector<void (MainWindow::*)()> pages = {
         &MainWindow::Action_teaching, &MainWindow::Action_tchPage, &MainWindow::Action_viewerPage,
         &MainWindow::Action_IOPage,   &MainWindow::Action_setting, &MainWindow::Action_program,
@@ -65,7 +67,7 @@ inline void visitPages(MainWindow &w) {
         QApplication::processEvents();
     }
     // The help with each of its pages, then closed again.
-    if (Help *help = w.help.get()) {
+    if (Help *help = &root.help()) {
         help->open_help();
         QApplication::processEvents();
         for (int page = 2; page <= ALL_PAGE; ++page) {
@@ -85,7 +87,7 @@ inline int runPendantChild(int argc, char **argv) {
     MsgBox::setDismissUnanswered(true); // nobody is there to answer
     return runPendant(argc, argv, [](Pendant &p) {
         QTimer::singleShot(0, [&p] {
-            visitPages(*p.window());
+            visitPages(p.root());
             sayVisited();
         });
     });

@@ -2,12 +2,12 @@
 // connected, in a temporary working directory, and a finger to touch it.
 #pragma once
 
+#include "composed_window.h"
 #include "model/settings.h"
 #include "screen_shot.h"
 #include "ui/forms.h"
 #include "ui/mainwindow.h"
 #include "ui/msgbox.h"
-#include "ui/operator_access.h"
 #include "ui/style.h"
 #include "work_dir.h"
 
@@ -26,15 +26,14 @@ protected:
     void TearDown() override {
         w.reset();
         MsgBox::clearPreparedAnswers();
-        style::login_check = 0;
     }
 
     void openWindow(const LoginAccount &user, const LoginAccount &engineer, const LoginAccount &expert) {
         w.reset();
         QApplication::setQuitOnLastWindowClosed(false);
-        style::login_check = 0;
-        w = std::make_unique<MainWindow>();
-        connectOperatorAccess(*w, user, engineer, expert);
+        Composition::Options o;
+        o.accounts = Composition::Accounts{user, engineer, expert};
+        w = ComposedWindow::make(o);
         w->show();
     }
 
@@ -57,7 +56,8 @@ protected:
     void touchAction(const char *action) {
         QAction *a = w->action(action);
         ASSERT_NE(a, nullptr) << action;
-        for (QToolBar *bar : {w->menu, w->homeToolbar, w->tchToolbar})
+        for (QToolBar *bar : {w->findChild<QToolBar *>("menu"), w->findChild<QToolBar *>("homeToolbar"),
+                              w->findChild<QToolBar *>("tchToolbar")})
             if (QWidget *b = bar->widgetForAction(a)) {
                 touch(b);
                 return;
@@ -85,5 +85,5 @@ protected:
     }
 
     WorkDir wd;
-    std::unique_ptr<MainWindow> w;
+    ComposedWindow w;
 };

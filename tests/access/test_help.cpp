@@ -24,7 +24,7 @@ class HelpTest : public AccessTest {
 protected:
     void SetUp() override {
         AccessTest::SetUp();
-        help = w->help.get();
+        help = &w.root().help();
         ASSERT_NE(help, nullptr);
         logged.clear();
         previous = qInstallMessageHandler(keepMessage);
@@ -70,7 +70,7 @@ TEST_F(HelpTest, OpensFullScreenOnPageOneAndStepsWithinTheEnds) {
     step("helpAfterBtn", 2);
     EXPECT_EQ(page(), "licensePage17");
     EXPECT_EQ(counter(), "17");
-    EXPECT_EQ(NOW_PAGE, 17);
+    EXPECT_EQ(w.root().help().nowPage(), 17);
     EXPECT_EQ(logCount("go to after page"), 17);
     step("helpBeforeBtn");
     EXPECT_EQ(counter(), "16");

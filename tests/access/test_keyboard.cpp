@@ -25,7 +25,7 @@ protected:
 // Caps and symbol layers in every order that matters; captions of q, the
 // ampersand key (u), a and m after each step.
 TEST_F(KeyboardTest, CapsAndSymbolLayers) {
-    Keyboard *kb = w->keyboard.get();
+    Keyboard *kb = &w.root().keyboard();
     const struct {
         const char *press; // "caps" or "symbols"
         const char *q, *u, *a, *m, *symbolsCaption;
@@ -59,20 +59,20 @@ TEST_F(KeyboardTest, CapsAndSymbolLayers) {
 // The login fields type through the plain keyboard, straight into the field,
 // which stays masked; ESC keeps what was typed.
 TEST_F(KeyboardTest, PlainKeyboardTypesIntoTheLoginField) {
-    auto *pw = find<QLineEdit>(w->style->login, "PW_QLine");
+    auto *pw = find<QLineEdit>(w.root().style().login, "PW_QLine");
     pw->setText("x");
     touch(pw);
-    Keyboard *kb = w->keyboard.get();
+    Keyboard *kb = &w.root().keyboard();
     ASSERT_TRUE(kb->isVisible());
     EXPECT_TRUE(kb->isModal());
     // All keys on the 800-line screen, and the password field above them.
     EXPECT_EQ(kb->geometry(), QRect(35, 455, 1110, 345));
     EXPECT_LT(pw->mapToGlobal(QPoint(0, pw->height())).y(), kb->y());
-    EXPECT_EQ(w->obj_target, pw);
+    EXPECT_EQ(w->targetField(), pw);
     keys(kb, {"a", "caps", "b", "caps", "1", "space", "bs", "symbols", "u", "q", "symbols", "dot", "comma"});
     EXPECT_EQ(pw->text(), "xaB1&!.,");
     EXPECT_EQ(pw->echoMode(), QLineEdit::Password);
-    keepScreen(w.get(), {w->style->login, kb}, "keyboard-plain.png");
+    keepScreen(w.get(), {w.root().style().login, kb}, "keyboard-plain.png");
     keys(kb, {"ESC"});
     EXPECT_FALSE(kb->isVisible());
     EXPECT_EQ(pw->text(), "xaB1&!.,");
@@ -90,7 +90,7 @@ TEST_F(KeyboardTest, LineKeyboardHandsItsCopyOverOnEnterOnly) {
     auto *company = find<QLineEdit>(w.get(), "companyEditor");
     company->setText("ACME");
     company->installEventFilter(w.get());
-    Keyboard_qline *kb = w->keyboard_qline.get();
+    Keyboard_qline *kb = &w.root().keyboardLine();
     touch(company);
     ASSERT_TRUE(kb->isVisible());
     EXPECT_EQ(kb->geometry(), QRect(35, 350, 1120, 450));
@@ -115,7 +115,7 @@ TEST_F(KeyboardTest, LineKeyboardHandsItsCopyOverOnEnterOnly) {
 TEST_F(KeyboardTest, MemoKeyboardEditsACopyAndOkReplacesTheMemo) {
     auto *memo = find<QTextEdit>(w.get(), "memoEdit");
     memo->setPlainText("oil");
-    Memo_Keyboard *kb = w->memo_keyboard.get();
+    Memo_Keyboard *kb = &w.root().memoKeyboard();
     QSignalSpy handed(kb, &Memo_Keyboard::memoAccepted);
     touch(memo->viewport());
     ASSERT_TRUE(kb->isVisible());

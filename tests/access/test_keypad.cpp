@@ -52,32 +52,32 @@ protected:
         f->installEventFilter(w.get());
         return f;
     }
-    QLineEdit *line() const { return w->keypad->q_lineEdit; }
-    void keys(const QStringList &names) { touchKeys(w->keypad->ui, names); }
+    QLineEdit *line() const { return w.root().keypad().q_lineEdit; }
+    void keys(const QStringList &names) { touchKeys(w.root().keypad().ui, names); }
 };
 
 TEST_F(KeypadTest, SignChangeAndEnterWriteTheTargetAsOneProgrammaticChange) {
     QLineEdit *x = field(w.get(), "Tch_Target_X", "150.000");
     QSignalSpy typed(x, &QLineEdit::textEdited);
     touch(x);
-    ASSERT_TRUE(w->keypad->isVisible());
-    EXPECT_TRUE(w->keypad->isModal());
-    EXPECT_TRUE(w->keypad->windowFlags().testFlag(Qt::FramelessWindowHint));
-    EXPECT_EQ(w->keypad->geometry(), QRect(420, 193, 480, 440));
+    ASSERT_TRUE(w.root().keypad().isVisible());
+    EXPECT_TRUE(w.root().keypad().isModal());
+    EXPECT_TRUE(w.root().keypad().windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_EQ(w.root().keypad().geometry(), QRect(420, 193, 480, 440));
     EXPECT_EQ(line()->text(), "150.000");
     keys({"pm_pushButton"});
     EXPECT_EQ(line()->text(), "-150.0");
-    keepScreen(w.get(), {w->keypad.get()}, "keypad.png");
+    keepScreen(w.get(), {&w.root().keypad()}, "keypad.png");
     EXPECT_EQ(x->text(), "150.000"); // nothing reaches the field before Enter
     keys({"enter_pushButton"});
     EXPECT_EQ(x->text(), "-150.0");
-    EXPECT_FALSE(w->keypad->isVisible());
+    EXPECT_FALSE(w.root().keypad().isVisible());
     EXPECT_EQ(typed.count(), 0);
     // Closed, it keeps no window (nor its back buffer); the next touch opens it again.
-    EXPECT_TRUE(simtest::waitFor([&] { return !w->keypad->testAttribute(Qt::WA_WState_Created); }));
+    EXPECT_TRUE(simtest::waitFor([&] { return !w.root().keypad().testAttribute(Qt::WA_WState_Created); }));
     touch(x);
-    ASSERT_TRUE(w->keypad->isVisible());
-    EXPECT_EQ(w->keypad->geometry(), QRect(420, 193, 480, 440));
+    ASSERT_TRUE(w.root().keypad().isVisible());
+    EXPECT_EQ(w.root().keypad().geometry(), QRect(420, 193, 480, 440));
     EXPECT_EQ(line()->text(), "-150.0");
 }
 
@@ -103,15 +103,15 @@ TEST_F(KeypadTest, KeysEditTheLineAndCancelLeavesTheTarget) {
         keys(c.keys);
         EXPECT_EQ(line()->text(), c.line);
         keys({"cancel_pushButton"});
-        EXPECT_FALSE(w->keypad->isVisible());
+        EXPECT_FALSE(w.root().keypad().isVisible());
         EXPECT_EQ(j1->text(), "10.0");
     }
 }
 
 TEST_F(KeypadTest, ToolOffsetFieldsOpenItFurtherRight) {
-    QLineEdit *rz = field(w->style->toolw, "TchToolRz", "2.5");
+    QLineEdit *rz = field(w.root().style().toolw, "TchToolRz", "2.5");
     touch(rz);
-    EXPECT_EQ(w->keypad->pos(), QPoint(766, 193));
+    EXPECT_EQ(w.root().keypad().pos(), QPoint(766, 193));
     keys({"num_pushButton_0", "enter_pushButton"});
     EXPECT_EQ(rz->text(), "2.50");
 }
@@ -125,7 +125,7 @@ TEST_F(KeypadTest, ViewerCellTargetsAreReportedAsChanged) {
     QList<QTableWidgetItem *> changed;
     QObject::connect(&table, &QTableWidget::itemChanged, [&](QTableWidgetItem *i) { changed << i; });
     w->setTarget(cell);
-    w->keypad->openAt({420, 193});
+    w.root().keypad().openAt({420, 193});
     EXPECT_EQ(line()->text(), "4.0");
     keys({"pm_pushButton", "enter_pushButton"});
     EXPECT_EQ(cell->text(), "-4.0");

@@ -2,6 +2,8 @@
 // controller: what each level unlocks, the history lines, the teach-mode
 // marker on the controller, the refusals, and that no password is written.
 #include "access_fixture.h"
+#include "app/composition.h"
+#include "model/history.h"
 #include "app/wiring.h"
 #include "controller_env.h"
 #include "gui_wait.h"
@@ -29,11 +31,9 @@ protected:
         pendant.reset();
         uninstallLogger();
         MsgBox::clearPreparedAnswers();
-        style::login_check = 0;
     }
     void start(const LoginAccount &user, const LoginAccount &engineer, const LoginAccount &expert) {
         QApplication::setQuitOnLastWindowClosed(false);
-        style::login_check = 0;
         env.settings.user = user;
         env.settings.engineer = engineer;
         env.settings.expert = expert;
@@ -42,7 +42,7 @@ protected:
         w->show();
     }
 
-    QWidget *form() const { return w->style->login; }
+    QWidget *form() const { return pendant->root().style().login; }
     template <class T = QWidget> T *in(QObject *root, const char *name) const {
         T *t = root->findChild<T *>(QLatin1String(name));
         EXPECT_NE(t, nullptr) << name;
@@ -54,7 +54,7 @@ protected:
     bool marker() const { return QFile::exists(env.path("/tmp/tolvar_teach")); }
     void touchAction(const char *name) {
         QAction *a = w->action(name);
-        for (QToolBar *bar : {w->menu, w->homeToolbar})
+        for (QToolBar *bar : {w->findChild<QToolBar *>("menu"), w->findChild<QToolBar *>("homeToolbar")})
             if (QWidget *b = bar->widgetForAction(a)) {
                 QTest::mouseClick(b, Qt::LeftButton);
                 return;
@@ -92,7 +92,7 @@ TEST_F(LoginTest, EachLevelUnlocksTeachingAndSettingUntilLogout) {
                   {"Expert_check", "EXPERT", kExpert, 441}};
     QApplication::processEvents();
     const QRect pageArea = w->centralWidget()->geometry();
-    const int barWidth = w->homeToolbar->width();
+    const int barWidth = w->findChild<QToolBar *>("homeToolbar")->width();
     for (const auto &l : levels) {
         SCOPED_TRACE(l.level);
         touchAction("actionLogin");
@@ -109,14 +109,14 @@ TEST_F(LoginTest, EachLevelUnlocksTeachingAndSettingUntilLogout) {
         EXPECT_EQ(MsgBox::records().last().text, "Please check your ID or password.");
         EXPECT_TRUE(form()->isVisible());
         EXPECT_EQ(in<QLineEdit>(form(), "PW_QLine")->text(), l.account.password + "x");
-        EXPECT_EQ(style::login_check.load(), 0);
+        EXPECT_FALSE(pendant->root().style().loginState.loggedIn());
 
         submit(l.radio, l.account.id, l.account.password);
         EXPECT_FALSE(form()->isVisible());
         EXPECT_EQ(in<QLineEdit>(form(), "PW_QLine")->text(), "");
-        EXPECT_EQ(style::login_check.load(), 1);
-        EXPECT_EQ(style::Authority, l.level);
-        EXPECT_EQ(style::User_Name, l.account.id);
+        EXPECT_TRUE(pendant->root().style().loginState.loggedIn());
+        EXPECT_EQ(pendant->root().style().loginState.levelName(), l.level);
+        EXPECT_EQ(pendant->root().style().loginState.account(), l.account.id);
         EXPECT_EQ(label("modeName"), l.level);
         EXPECT_EQ(label("accountLabel2"), l.account.id);
         for (const char *entry : {"actionTeaching", "actionSetting"})
@@ -126,10 +126,10 @@ TEST_F(LoginTest, EachLevelUnlocksTeachingAndSettingUntilLogout) {
         EXPECT_EQ(in<QFrame>(w, "settingFrame_2")->height(), l.frameHeight);
         EXPECT_EQ(w->action("actionLogin")->text(), "Logout");
         EXPECT_EQ(icon("actionLogin"), style::menuIcon("home_logout"));
-        EXPECT_EQ(w->pastBlankLbl->width(), 305);
+        EXPECT_EQ(w->findChild<QLabel *>("pastBlankLbl")->width(), 305);
         // The page does not shift sideways at a login.
         QApplication::processEvents();
-        EXPECT_EQ(w->homeToolbar->width(), barWidth);
+        EXPECT_EQ(w->findChild<QToolBar *>("homeToolbar")->width(), barWidth);
         EXPECT_EQ(w->centralWidget()->geometry(), pageArea);
         const QString loginLine = QStringLiteral("login %1 %2").arg(l.level, l.account.id);
         EXPECT_TRUE(historyBox().endsWith(" " + loginLine)) << historyBox().toStdString();
@@ -137,12 +137,12 @@ TEST_F(LoginTest, EachLevelUnlocksTeachingAndSettingUntilLogout) {
         EXPECT_TRUE(waitFor([&] { return marker(); })) << "teach mode on after the login";
 
         touchAction("actionSetting");
-        EXPECT_EQ(w->pageList->currentWidget()->objectName(), "settingPage");
+        EXPECT_EQ(w->findChild<QStackedWidget *>("pageList")->currentWidget()->objectName(), "settingPage");
         touchAction("actionHome");
 
         touchAction("actionLogin"); // logged in: this logs out
         EXPECT_FALSE(form()->isVisible());
-        EXPECT_EQ(style::login_check.load(), 0);
+        EXPECT_FALSE(pendant->root().style().loginState.loggedIn());
         EXPECT_EQ(label("modeName"), "GUEST");
         EXPECT_EQ(label("accountLabel2"), "guest");
         for (const char *entry : {"actionTeaching", "actionSetting"})
@@ -152,7 +152,7 @@ TEST_F(LoginTest, EachLevelUnlocksTeachingAndSettingUntilLogout) {
         EXPECT_EQ(w->action("actionLogin")->text(), "Login");
         EXPECT_EQ(icon("actionLogin"), style::menuIcon("home_login"));
         QApplication::processEvents();
-        EXPECT_EQ(w->homeToolbar->width(), barWidth);
+        EXPECT_EQ(w->findChild<QToolBar *>("homeToolbar")->width(), barWidth);
         EXPECT_EQ(w->centralWidget()->geometry(), pageArea);
         const QString out = QStringLiteral("logout %1 %2").arg(l.level, l.account.id);
         EXPECT_TRUE(historyBox().endsWith(" " + out));
@@ -191,7 +191,7 @@ TEST_F(LoginTest, RefusalsChangeNothing) {
         submit(c.radio, c.id, c.password);
         ASSERT_EQ(MsgBox::records().size(), 1);
         EXPECT_EQ(MsgBox::records()[0].text, "Please check your ID or password.");
-        EXPECT_EQ(style::login_check.load(), 0);
+        EXPECT_FALSE(pendant->root().style().loginState.loggedIn());
         EXPECT_TRUE(form()->isVisible());
         EXPECT_FALSE(w->action("actionTeaching")->isEnabled());
     }
@@ -202,7 +202,7 @@ TEST_F(LoginTest, RefusalsChangeNothing) {
     // Cancel closes the form; nothing else happens.
     QTest::mouseClick(in<QAbstractButton>(form(), "Login_Cancel"), Qt::LeftButton);
     EXPECT_FALSE(form()->isVisible());
-    EXPECT_EQ(style::login_check.load(), 0);
+    EXPECT_FALSE(pendant->root().style().loginState.loggedIn());
 }
 
 } // namespace

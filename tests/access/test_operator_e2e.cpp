@@ -2,6 +2,7 @@
 // with touches on the named widgets only: log in through the form typing on
 // the on-screen keyboard, open Teaching, hold a jog button and watch the
 // robot move and stop on release, log out.
+#include "app/composition.h"
 #include "app/wiring.h"
 #include "controller_env.h"
 #include "gui_wait.h"
@@ -35,7 +36,8 @@ void touch(QWidget *w) {
 void touchAction(MainWindow *mw, const char *name) {
     QAction *a = mw->action(name);
     ASSERT_NE(a, nullptr) << name;
-    for (QToolBar *bar : {mw->menu, mw->homeToolbar, mw->tchToolbar})
+    for (QToolBar *bar : {mw->findChild<QToolBar *>("menu"), mw->findChild<QToolBar *>("homeToolbar"),
+                          mw->findChild<QToolBar *>("tchToolbar")})
         if (QWidget *b = bar->widgetForAction(a)) return touch(b);
     ADD_FAILURE() << name << " is on no bar";
 }
@@ -68,7 +70,6 @@ TEST(OperatorEndToEnd, LogInJogAndLogOut) {
     env.settings.expert = {"expert", "Green3sun"};
     WorkDir wd;
     QApplication::setQuitOnLastWindowClosed(false);
-    style::login_check = 0;
     {
         RunningPendant running(env.settings);
         MainWindow *mw = running.window();
@@ -78,10 +79,10 @@ TEST(OperatorEndToEnd, LogInJogAndLogOut) {
 
         // Log in as ENGINEER, typing ID and password on the on-screen keyboard.
         touchAction(mw, "actionLogin");
-        QWidget *form = mw->style->login;
+        QWidget *form = running.pendant->root().style().login;
         ASSERT_TRUE(form && form->isVisible());
         touch(form->findChild<QAbstractButton *>("Engineer_check"));
-        Keyboard *kb = mw->keyboard.get();
+        Keyboard *kb = &running.pendant->root().keyboard();
         auto *id = form->findChild<QLineEdit *>("ID_QLine");
         auto *pw = form->findChild<QLineEdit *>("PW_QLine");
         touch(id);
@@ -102,7 +103,7 @@ TEST(OperatorEndToEnd, LogInJogAndLogOut) {
 
         // Teaching, joint tab: hold J1+ until the robot has moved, then let go.
         touchAction(mw, "actionTeaching");
-        ASSERT_EQ(mw->pageList->currentWidget()->objectName(), "teachingPage");
+        ASSERT_EQ(mw->findChild<QStackedWidget *>("pageList")->currentWidget()->objectName(), "teachingPage");
         auto *j1Plus = mw->findChild<QAbstractButton *>("tchJ1HighBtn");
         ASSERT_NE(j1Plus, nullptr);
         const double start = controllerJ1(*rb);
@@ -129,5 +130,4 @@ TEST(OperatorEndToEnd, LogInJogAndLogOut) {
         // Teach mode is left on the teach session's thread.
         EXPECT_TRUE(waitFor([&] { return !QFile::exists(env.path("/tmp/tolvar_teach")); }, 30));
     }
-    style::login_check = 0;
 }

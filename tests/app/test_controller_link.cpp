@@ -1,11 +1,11 @@
 // Start-up, the version check, the teach-file link and the status reader
 // against the virtual controller over real TCP, SSH, SCP and FTP.
+#include "app/command_link.h"
 #include "app/sessions.h"
 #include "app/startup.h"
 #include "app/vexo.h"
 #include "controller_env.h"
 #include "link/controller_paths.h"
-#include "link/shared_client.h"
 #include "platform/clock.h"
 #include "teach/teaching.h"
 #include "update/library_machine.h"
@@ -248,14 +248,14 @@ TEST(Startup, RetriesUntilTheControllerAcceptsThenChecksTheVersion) {
                                   "Robot is Opened Successfully.", "Checking Version : 1.0.0.0",
                                   QString("Updating Version : ") + PENDANT_VERSION,
                                   "HRK will start soon.. Please Wait!"}));
-    EXPECT_TRUE(rblib3::rb_opened);
+    EXPECT_TRUE(commandlink::opened);
     // 25 retries each followed by 1 s, then 5 s before the success line, 1 s
     // after the version check and 3 s before the window closes.
     std::vector<double> expected(25, 1.0);
     expected.insert(expected.end(), {5.0, 1.0, 3.0});
     EXPECT_EQ(clock.sleeps, expected);
-    rblib3::set_rb(nullptr);
-    rblib3::rb_opened = false;
+    commandlink::setClient(nullptr);
+    commandlink::opened = false;
 }
 
 // First contact with a controller whose host key the pendant does not list:
@@ -327,8 +327,8 @@ TEST(Startup, FirstContactTrustsTheControllerKeyOnlyWhenConfirmed) {
             EXPECT_EQ(QFileInfo(knownHosts).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
         }
         EXPECT_TRUE(lines.contains("HRK will start soon.. Please Wait!")) << lines.join("\n").toStdString();
-        rblib3::set_rb(nullptr);
-        rblib3::rb_opened = false;
+        commandlink::setClient(nullptr);
+        commandlink::opened = false;
     }
 }
 

@@ -1,9 +1,9 @@
 // The start-up window on its real form: the progress lines appear in the text
 // box over the loading picture while the start-up thread works.
+#include "app/command_link.h"
 #include "app/initwindow.h"
 #include "app/sessions.h"
 #include "controller_env.h"
-#include "link/shared_client.h"
 #include "platform/clock.h"
 #include "stage_dir.h"
 
@@ -53,8 +53,8 @@ TEST(StartupWindow, ShowsItsProgressLinesInTheTextBox) {
         EXPECT_TRUE(w.textEdit->toPlainText().contains("HRK will start soon.. Please Wait!"));
     }
     platform::setClock(nullptr);
-    rblib3::set_rb(nullptr);
-    rblib3::rb_opened = false;
+    commandlink::setClient(nullptr);
+    commandlink::opened = false;
 
     EXPECT_TRUE(boxShown) << "the text box is not part of the shown window";
     ASSERT_FALSE(shot.isNull());

@@ -3,6 +3,7 @@
 // show. The pendant program as shipped, against the virtual controller, keeps
 // its start-up window (hidden) while the main window, its pages, the help and
 // a message box come and go.
+#include "app/composition.h"
 #include "app/initwindow.h"
 #include "app/pendant_main.h"
 #include "app/wiring.h"
@@ -50,7 +51,7 @@ int pendantChild(int argc, char **argv) {
                 (w.*page)();
                 QApplication::processEvents();
             }
-            if (Help *help = w.help.get()) {
+            if (Help *help = &p.root().help()) {
                 help->open_help();
                 QApplication::processEvents();
                 help->close_helpGui();

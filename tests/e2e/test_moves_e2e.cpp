@@ -2,11 +2,12 @@
 // against the virtual controller: the buttons are touched where they show on
 // the page (a cover over them would take the touch), each held to arrival.
 // Pictures of the way are kept in PENDANT_TEST_OUTPUT.
+#include "app/command_link.h"
+#include "app/composition.h"
 #include "app/wiring.h"
 #include "controller_env.h"
 #include "e2e_support.h"
 #include "gui_wait.h"
-#include "link/shared_client.h"
 #include "motion/jog.h"
 #include "motion/jog_core.h"
 #include "ui/forms.h"
@@ -115,12 +116,12 @@ TEST(PendantEndToEnd, MovesToTaughtTargetsHeldToArrival) {
         pendant.show();
         pendant.startThreads();
         Walk walk(mw, env.sim.get());
-        JogEngine *engine = mw->jog_.get();
+        JogEngine *engine = pendant.root().jogEngine();
         ASSERT_NE(engine, nullptr);
 
         // The teaching page with a record open: its move panel and the
         // special-position tab, once the servo is on.
-        mw->style->enter(login::USER, "op1");
+        pendant.root().style().enter(login::USER, "op1");
         mw->Action_teaching();
         ui::showPanel(mw, "tchPosBox", "tchReplacePage");
         ui::showPanel(mw, "tchRightBox", "tchRbMotionPage");
@@ -197,7 +198,7 @@ TEST(PendantEndToEnd, MovesToTaughtTargetsHeldToArrival) {
         walk.shoot("after-step");
         pendant.shutdown();
     }
-    rblib3::set_rb(nullptr);
-    rblib3::rb_opened = false;
+    commandlink::setClient(nullptr);
+    commandlink::opened = false;
     MsgBox::setDismissUnanswered(false);
 }

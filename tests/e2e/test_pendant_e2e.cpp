@@ -1,6 +1,8 @@
 // The whole pendant against the virtual controller: the main window built on
 // the real forms (offscreen), the status reader over real SSH, and a move
 // commanded through the command link showing up in the position labels.
+#include "app/composition.h"
+#include "model/exit_status.h"
 #include "app/wiring.h"
 #include "controller_env.h"
 #include "gui_wait.h"
@@ -119,7 +121,7 @@ TEST(PendantEndToEnd, PositionLabelsFollowAMove) {
         if (!out.isEmpty()) {
             QDir().mkpath(QString::fromLocal8Bit(out));
             mw->grab().save(QString::fromLocal8Bit(out) + "/e2e-running.png");
-            mw->style->enter(login::USER, "op1");
+            running.pendant->root().style().enter(login::USER, "op1");
             mw->Action_teaching();
             QApplication::processEvents();
             mw->grab().save(QString::fromLocal8Bit(out) + "/e2e-teaching.png");
@@ -180,10 +182,10 @@ TEST(PendantEndToEnd, AJoggedPositionReachesTheControllersTeachFile) {
         MainWindow *mw = running.window();
         ASSERT_TRUE(waitFor([&] { return !labelText(mw, "Tch_Cur_X").isEmpty(); }, 30));
 
-        mw->style->enter(login::USER, "op1");
+        running.pendant->root().style().enter(login::USER, "op1");
         mw->action("actionTeaching")->trigger();
         mw->findChild<QAbstractButton *>("tchFileSelectBtn")->click();
-        ASSERT_TRUE(waitFor([&] { return !mw->teaching->busy(); }, 60));
+        ASSERT_TRUE(waitFor([&] { return !running.root().teaching().busy(); }, 60));
         auto *programs = mw->findChild<QTreeWidget *>("treeWidget");
         const QList<QTreeWidgetItem *> hits = programs->findItems("pick", Qt::MatchExactly, 1);
         ASSERT_EQ(hits.size(), 1);
@@ -198,7 +200,9 @@ TEST(PendantEndToEnd, AJoggedPositionReachesTheControllersTeachFile) {
         ASSERT_EQ(mw->findChild<QLineEdit *>("tchFilePosName")->text(), "approach");
 
         // Jog +X until the live position has moved a few millimetres.
-        auto live = [mw] { return mw->copy.get()->getCurPositionList().pose[0]; };
+        auto live = [&running] {
+            return running.pendant->root().workingCopy().get()->getCurPositionList().pose[0];
+        };
         const double x0 = live();
         auto *xPlus = mw->findChild<QAbstractButton *>("tchXHighBtn");
         ASSERT_NE(xPlus, nullptr);
@@ -208,11 +212,12 @@ TEST(PendantEndToEnd, AJoggedPositionReachesTheControllersTeachFile) {
         ASSERT_TRUE(moved) << "x stayed at " << live();
         MsgBox::prepareAnswer("YES");
         mw->findChild<QAbstractButton *>("tchPosReplaceBtn")->click();
-        ASSERT_TRUE(waitFor([&] { return !mw->teaching->busy(); }, 60));
+        ASSERT_TRUE(waitFor([&] { return !running.root().teaching().busy(); }, 60));
         const QByteArray remote = ControllerEnv::readFile(env.path("/home/qx90usr/pick"));
         const TolvarTeachFile::Data saved = TolvarTeachFile::parse(remote.toStdString(), "pick");
         EXPECT_GT(saved.teach->realValue(0, "PosX"), x0 + 3.0);
-        EXPECT_EQ(saved.teach->realValue(0, "PosX"), mw->copy.get()->getCurTD_PositionList().pose[0]);
+        EXPECT_EQ(saved.teach->realValue(0, "PosX"),
+                  running.pendant->root().workingCopy().get()->getCurTD_PositionList().pose[0]);
         EXPECT_EQ(remote, ControllerEnv::readFile("pick"));
 
         const QByteArray out = qgetenv("PENDANT_TEST_OUTPUT");
@@ -224,5 +229,4 @@ TEST(PendantEndToEnd, AJoggedPositionReachesTheControllersTeachFile) {
             mw->grab().save(QString::fromLocal8Bit(out) + "/e2e-teaching-table.png");
         }
     }
-    style::login_check = 0;
 }

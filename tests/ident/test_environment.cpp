@@ -1,6 +1,7 @@
 // Model environments on the real main form: which jog-page buttons a model
 // enables and greys, the servo-state refresh with its covers, the TWU's I/O
 // labels and the move-kind radio buttons.
+#include "composed_window.h"
 #include "gui_wait.h"
 #include "tests/shell/stage_dir.h"
 #include "ui/environment.h"
@@ -31,9 +32,9 @@ protected:
     void SetUp() override {
         enterStageWorkdir();
         QApplication::setQuitOnLastWindowClosed(false);
-        w = std::make_unique<MainWindow>();
+        w = ComposedWindow::make();
         w->show();
-        env = w->style->modelEnv.get();
+        env = w.root().style().modelEnv.get();
     }
     void TearDown() override { w.reset(); }
 
@@ -69,7 +70,7 @@ protected:
         ASSERT_TRUE(waitFor([&] { return on ? coversHidden() : coversShown(); }));
     }
 
-    std::unique_ptr<MainWindow> w;
+    ComposedWindow w;
     environment::ModelEnvironment *env = nullptr;
 };
 
@@ -208,12 +209,13 @@ TEST_F(EnvironmentTest, JointCoordinatesForcePtpAndCartesianRestoresTheChoice) {
     for (bool secondPair : {false, true}) {
         SCOPED_TRACE(secondPair);
         for (bool linear : {true, false}) {
-            w->style->Teach_Activate_Moveto_RadioBtn();
+            w.root().style().Teach_Activate_Moveto_RadioBtn();
             (linear ? (secondPair ? lnr2 : lnr) : (secondPair ? ptp2 : ptp))->setChecked(true);
             // The other pair follows as the teaching page makes it.
             (linear ? (secondPair ? lnr : lnr2) : (secondPair ? ptp : ptp2))->setChecked(true);
 
-            secondPair ? w->style->Teach_Deactivate_RadioBtn_2() : w->style->Teach_Deactivate_RadioBtn();
+            secondPair ? w.root().style().Teach_Deactivate_RadioBtn_2()
+                       : w.root().style().Teach_Deactivate_RadioBtn();
             for (QAbstractButton *b : {lnr, lnr2}) {
                 EXPECT_FALSE(b->isChecked());
                 EXPECT_FALSE(b->isEnabled());
@@ -222,7 +224,7 @@ TEST_F(EnvironmentTest, JointCoordinatesForcePtpAndCartesianRestoresTheChoice) {
             EXPECT_TRUE(ptp->isChecked());
             EXPECT_TRUE(ptp2->isChecked());
 
-            w->style->Teach_Activate_Moveto_RadioBtn();
+            w.root().style().Teach_Activate_Moveto_RadioBtn();
             EXPECT_TRUE(lnr->isEnabled() && lnr2->isEnabled());
             EXPECT_EQ(lnr->isChecked(), linear);
             EXPECT_EQ(lnr2->isChecked(), linear);

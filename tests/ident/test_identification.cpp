@@ -3,6 +3,7 @@
 // and identification from the virtual controller's first status record.
 #include "app/identification.h"
 #include "app/vexo.h"
+#include "composed_window.h"
 #include "device/device.h"
 #include "model/history.h"
 #include "sim_controller.h"
@@ -38,20 +39,20 @@ protected:
         ASSERT_TRUE(QDir::setCurrent(dir->path()));
         ASSERT_TRUE(QFile::copy(QStringLiteral(PENDANT_STAGE_DIR "/wd/org"), QStringLiteral("org")));
         QApplication::setQuitOnLastWindowClosed(false);
-        style::login_check = 0;
         MsgBox::clearPreparedAnswers();
         MsgBox::clearRecords();
         MsgBox::setDismissUnanswered(true);
-        w = std::make_unique<MainWindow>();
+        w = ComposedWindow::make();
         w->show();
-        id = std::make_unique<Identification>(w.get(), w->style->modelEnv.get());
+        Identification::Hooks h;
+        h.lockTeaching = [st = &w.root().style()] { st->lockTeaching(); };
+        id = std::make_unique<Identification>(*w, &w.root().history(), w.root().style().modelEnv.get(), h);
         id->settlePause = 0;
     }
     void TearDown() override {
         id.reset();
         w.reset();
         MsgBox::setDismissUnanswered(false);
-        style::login_check = 0;
         QDir::setCurrent(QStringLiteral(PENDANT_STAGE_DIR "/wd"));
     }
 
@@ -70,7 +71,7 @@ protected:
     }
 
     std::unique_ptr<QTemporaryDir> dir;
-    std::unique_ptr<MainWindow> w;
+    ComposedWindow w;
     std::unique_ptr<Identification> id;
 };
 
@@ -90,8 +91,8 @@ TEST_F(IdentTest, ModelStringChoosesPageAxesAndEncoderReset) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.model.toStdString());
         QString ioCode;
-        Identification hooked(w.get(), w->style->modelEnv.get(),
-                              {[&ioCode](const QString &code) { ioCode = code; }, nullptr});
+        Identification hooked(*w, &w.root().history(), w.root().style().modelEnv.get(),
+                              {[&ioCode](const QString &code) { ioCode = code; }, nullptr, nullptr});
         hooked.settlePause = 0;
         hooked.set_manipType(c.model);
         EXPECT_EQ(modelPage(), c.page);
@@ -100,7 +101,7 @@ TEST_F(IdentTest, ModelStringChoosesPageAxesAndEncoderReset) {
         EXPECT_EQ(hooked.encreset_position(), c.reset);
         EXPECT_EQ(ioCode, c.model.left(3));
         // The jog environment hears of every code, known or not.
-        EXPECT_EQ(w->style->modelEnv->model(), c.model.left(3));
+        EXPECT_EQ(w.root().style().modelEnv->model(), c.model.left(3));
     }
 }
 
@@ -142,7 +143,7 @@ TEST_F(IdentTest, GateRefusesUnsupportedModelsAndOldControllers) {
 
         if (c.gate == Identification::Gate::Pass) {
             EXPECT_TRUE(MsgBox::records().isEmpty());
-            EXPECT_EQ(style::login_check.load(), 0);
+            EXPECT_FALSE(w.root().style().loginState.loggedIn());
             EXPECT_EQ(w->action("actionLogin")->isEnabled(), loginBefore);
             EXPECT_EQ(w->action("actionTeaching")->isEnabled(), teachingBefore);
             EXPECT_EQ(w->action("actionSetting")->isEnabled(), settingBefore);
@@ -154,11 +155,11 @@ TEST_F(IdentTest, GateRefusesUnsupportedModelsAndOldControllers) {
         ASSERT_EQ(MsgBox::records().size(), 1);
         EXPECT_EQ(MsgBox::records()[0].title, "Version Error!");
         EXPECT_EQ(MsgBox::records()[0].text, c.message);
-        EXPECT_EQ(w->statusLbl->text(), "Version Error!\n" + c.message);
+        EXPECT_EQ(w->statusLabel()->text(), "Version Error!\n" + c.message);
         // Teaching shut for every level; no guest gets the setting page, a
         // login still does.
-        EXPECT_EQ(style::login_check.load(), 0);
-        EXPECT_TRUE(w->style->teachingLocked());
+        EXPECT_FALSE(w.root().style().loginState.loggedIn());
+        EXPECT_TRUE(w.root().style().teachingLocked());
         EXPECT_TRUE(w->action("actionLogin")->isEnabled());
         EXPECT_FALSE(w->action("actionTeaching")->isEnabled());
         EXPECT_FALSE(w->action("actionSetting")->isEnabled());
@@ -168,15 +169,15 @@ TEST_F(IdentTest, GateRefusesUnsupportedModelsAndOldControllers) {
         EXPECT_TRUE(lines[0].endsWith(" SN-77\t" + c.history)) << lines[0].toStdString();
         EXPECT_TRUE(label("serialNum") == "SN-77");
         w->Action_setting();
-        EXPECT_NE(w->pageList->currentWidget()->objectName(), "settingPage");
-        w->style->enter(login::USER, "op1");
+        EXPECT_NE(w->findChild<QStackedWidget *>("pageList")->currentWidget()->objectName(), "settingPage");
+        w.root().style().enter(login::USER, "op1");
         EXPECT_FALSE(w->action("actionTeaching")->isEnabled());
         EXPECT_EQ(w->action("actionTeaching")->property("iconFile").toString(),
                   style::menuIcon("teaching_disable"));
         EXPECT_TRUE(w->action("actionSetting")->isEnabled());
         w->Action_teaching();
-        EXPECT_NE(w->pageList->currentWidget()->objectName(), "teachingPage");
-        w->style->check_logout();
+        EXPECT_NE(w->findChild<QStackedWidget *>("pageList")->currentWidget()->objectName(), "teachingPage");
+        w.root().style().check_logout();
     }
 }
 
@@ -212,11 +213,11 @@ TEST_F(IdentTest, UnreadableVersionGivesAGuestNoSettingPage) {
     id->identify(r);
     QApplication::processEvents();
     EXPECT_FALSE(id->failure().isEmpty());
-    EXPECT_EQ(style::login_check.load(), 0);
+    EXPECT_FALSE(w.root().style().loginState.loggedIn());
     EXPECT_FALSE(w->action("actionSetting")->isEnabled());
     EXPECT_FALSE(w->action("actionTeaching")->isEnabled());
     w->Action_setting();
-    EXPECT_NE(w->pageList->currentWidget()->objectName(), "settingPage");
+    EXPECT_NE(w->findChild<QStackedWidget *>("pageList")->currentWidget()->objectName(), "settingPage");
 }
 
 TEST_F(IdentTest, HomePageLabels) {
@@ -245,7 +246,8 @@ struct Fed {
     std::atomic<int> identified{0};
 };
 
-std::unique_ptr<Fed> feed(Identification &id, MainWindow &w, std::vector<std::string> options) {
+std::unique_ptr<Fed> feed(Identification &id, ComposedWindow &cw, std::vector<std::string> options) {
+    MainWindow &w = *cw;
     auto f = std::make_unique<Fed>();
     f->controller = std::make_unique<simtest::SimController>(std::move(options));
     VEXO::Hooks h;
@@ -254,10 +256,10 @@ std::unique_ptr<Fed> feed(Identification &id, MainWindow &w, std::vector<std::st
         id.identify(r);
         ++raw->identified;
     };
-    h.firstRecordDone = [&w] { w.style->modelEnv->setFirstRecordDone(); };
+    h.firstRecordDone = [&cw] { cw.root().style().modelEnv->setFirstRecordDone(); };
     f->reader = std::make_unique<VEXO>(f->controller->userSettings(), h);
     QObject::connect(f->reader.get(), &VEXO::statusText, &w,
-                     [&w](const QString &t) { w.statusLbl->setText(t); });
+                     [&w](const QString &t) { w.statusLabel()->setText(t); });
     f->reader->connect();
     f->reader->start();
     return f;
@@ -265,7 +267,7 @@ std::unique_ptr<Fed> feed(Identification &id, MainWindow &w, std::vector<std::st
 
 TEST_F(IdentTest, FirstStatusRecordIdentifiesTheRobot) {
     auto f = feed(
-        *id, *w,
+        *id, w,
         {"--model", "QMJ0600A", "--serial", "SCARA-9", "--mcs-version", "V1.3.0-r1", "--hw-version", "6"});
     ASSERT_TRUE(simtest::waitFor([&] { return f->identified == 1 && !MsgBox::records().isEmpty(); }));
     EXPECT_EQ(MsgBox::records()[0].text, "Doesn't support this Robot type");
@@ -273,18 +275,18 @@ TEST_F(IdentTest, FirstStatusRecordIdentifiesTheRobot) {
     EXPECT_EQ(label("scaraModelName"), "QMJ0600A");
     EXPECT_EQ(label("HWVersion"), "0110");
     EXPECT_EQ(label("MCSVersion"), "V130, 20261201");
-    EXPECT_EQ(w->style->modelEnv->model(), "QMJ");
-    EXPECT_EQ(w->style->modelEnv->servoFlag(), 0);
+    EXPECT_EQ(w.root().style().modelEnv->model(), "QMJ");
+    EXPECT_EQ(w.root().style().modelEnv->servoFlag(), 0);
     EXPECT_TRUE(f->reader->running());
     f->reader->stop();
 }
 
 TEST_F(IdentTest, UnreadableVersionKeepsTheLiveStatusAndSaysWhy) {
-    auto f = feed(*id, *w, {"--model", "QMH0650P", "--mcs-version", "Vx.y-r1"});
+    auto f = feed(*id, w, {"--model", "QMH0650P", "--mcs-version", "Vx.y-r1"});
     ASSERT_TRUE(simtest::waitFor([&] { return f->identified == 1; }));
     ASSERT_TRUE(
-        simtest::waitFor([&] { return w->statusLbl->text().startsWith("Robot identification failed!"); }));
-    EXPECT_TRUE(w->statusLbl->text().contains("Vx.y-r1"));
+        simtest::waitFor([&] { return w->statusLabel()->text().startsWith("Robot identification failed!"); }));
+    EXPECT_TRUE(w->statusLabel()->text().contains("Vx.y-r1"));
     EXPECT_FALSE(w->action("actionTeaching")->isEnabled());
     // The position keeps coming: the arm moved by the controller shows up.
     auto *x = w->findChild<QLabel *>("Tch_Cur_J1");
@@ -294,7 +296,7 @@ TEST_F(IdentTest, UnreadableVersionKeepsTheLiveStatusAndSaysWhy) {
     f->controller->sim->controlOk("place 12.5 0 90 0 90 0");
     EXPECT_TRUE(simtest::waitFor([&] { return x->text() == "12.500"; })) << x->text().toStdString();
     EXPECT_TRUE(f->reader->running());
-    EXPECT_EQ(w->style->modelEnv->model(), "QMH");
+    EXPECT_EQ(w.root().style().modelEnv->model(), "QMH");
     f->reader->stop();
 }
 

@@ -2,11 +2,12 @@
 // over secure shell, identification setting the I/O model, and the I/O watch
 // repainting both pages from inputs and outputs switched on the controller;
 // outputs switched from either page reach the controller's word.
+#include "app/command_link.h"
+#include "app/composition.h"
 #include "app/wiring.h"
 #include "controller_env.h"
 #include "gui_wait.h"
 #include "io/IO_Control.h"
-#include "link/shared_client.h"
 #include "ui/mainwindow.h"
 #include "ui/msgbox.h"
 #include "work_dir.h"
@@ -35,8 +36,8 @@ TEST_P(IoPendantTest, InputsAndOutputsFollowTheController) {
     MsgBox::setDismissUnanswered(true);
     auto rb = std::make_shared<rblib3::Robot>("127.0.0.1", env.settings.commandPort);
     ASSERT_TRUE(rb->open());
-    rblib3::set_rb(rb);
-    rblib3::rb_opened = true;
+    commandlink::setClient(rb);
+    commandlink::opened = true;
     auto word = [&](int w) { return std::stoll(env.sim->controlOk("io " + std::to_string(w))); };
     auto setWord = [&](int w, long long v) {
         env.sim->controlOk("io " + std::to_string(w) + " " + std::to_string(v));
@@ -47,7 +48,7 @@ TEST_P(IoPendantTest, InputsAndOutputsFollowTheController) {
         auto btn = [mw](const QString &name) { return mw->findChild<QAbstractButton *>(name); };
         pendant.show();
         pendant.startThreads();
-        ASSERT_TRUE(waitFor([&] { return mw->io->model() == QString(m.model).left(3); }, 60));
+        ASSERT_TRUE(waitFor([&] { return pendant.root().io().model() == QString(m.model).left(3); }, 60));
 
         // Inputs 1 and 3 switched on at the controller light up on the I/O page.
         setWord(m.inputWord, 0b101);
@@ -64,11 +65,11 @@ TEST_P(IoPendantTest, InputsAndOutputsFollowTheController) {
         // DO2 is seen on: the I/O page's press switches it off, the jog page's on again.
         btn("DO2Btn")->click();
         EXPECT_EQ(word(m.outputWord), 0);
-        EXPECT_EQ(mw->statusLbl->text(), "DOUT 2 OFF");
+        EXPECT_EQ(mw->findChild<QLabel *>("statusLbl")->text(), "DOUT 2 OFF");
         EXPECT_TRUE(waitFor([&] { return !btn("tchOutBtn_2")->isChecked(); }, 30));
         btn("tchOutBtn_2")->click();
         EXPECT_EQ(word(m.outputWord), 1ll << (m.firstOutputBit + 1));
-        EXPECT_EQ(mw->statusLbl->text(), "DOUT 2 ON");
+        EXPECT_EQ(mw->findChild<QLabel *>("statusLbl")->text(), "DOUT 2 ON");
         EXPECT_TRUE(waitFor([&] { return btn("DO2Btn")->isChecked(); }, 30));
 
         // Keep a picture of the I/O page for a reviewer.
@@ -81,8 +82,8 @@ TEST_P(IoPendantTest, InputsAndOutputsFollowTheController) {
         }
         pendant.shutdown();
     }
-    rblib3::set_rb(nullptr);
-    rblib3::rb_opened = false;
+    commandlink::setClient(nullptr);
+    commandlink::opened = false;
     MsgBox::setDismissUnanswered(false);
 }
 

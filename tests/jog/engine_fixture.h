@@ -8,7 +8,6 @@
 #include "wire_tap.h"
 
 #include "link/rblib3.h"
-#include "link/shared_client.h"
 #include "motion/jog.h"
 #include "motion/jog_core.h"
 #include "platform/clock.h"
@@ -140,7 +139,7 @@ protected:
     // Its holds are confirmed as a screen would, until stopConfirming().
     void makeEngine(bool activate = true) {
         stopConfirming();
-        engine = std::make_unique<JogEngine>();
+        engine = std::make_unique<JogEngine>([client = rb] { return client; });
         // A busy test machine may starve the confirming thread; the cases of
         // the guard itself set the program's limit.
         engine->setHoldLimit(std::chrono::seconds(3));

@@ -1,4 +1,4 @@
-// The jog page on the real main window (forms loaded offscreen) with its
+// The jog page alone on the real main form (loaded offscreen) with its
 // engine against the virtual controller, with a recording relay on the
 // command link showing what reached the controller and in which order.
 #pragma once
@@ -7,14 +7,14 @@
 #include "wire_tap.h"
 
 #include "device/device.h"
+#include "form_frame.h"
 #include "link/rblib3.h"
-#include "link/shared_client.h"
 #include "model/history.h"
 #include "motion/jog.h"
 #include "platform/clock.h"
 #include "sim_process.h"
+#include "ui/history_box.h"
 #include "ui/jog_page.h"
-#include "ui/mainwindow.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -80,7 +80,10 @@ protected:
     }
 
     void TearDown() override {
-        w.reset();
+        page_.reset();
+        engine_.reset();
+        history_.reset();
+        frame.reset();
         closeTappedLink(sim, tap, rb);
         device::setDevices(nullptr);
         platform::setClock(nullptr);
@@ -88,17 +91,24 @@ protected:
         QDir::setCurrent(oldDir);
     }
 
+    // The page, its engine (holding the robot permission as the pendant's
+    // does) and the operation history, over the main form.
     void openWindow() {
-        w = std::make_unique<MainWindow>();
-        engine = w->jog_.get();
-        page = w->jogPage.get();
-        ASSERT_NE(engine, nullptr);
-        ASSERT_NE(page, nullptr);
+        frame = std::make_unique<FormFrame>();
+        ASSERT_NE(frame->form(), nullptr);
+        history_ = std::make_unique<History>(QStringLiteral("."), device::stampText);
+        ui::showHistoryIn(*history_, frame->form());
+        engine_ = std::make_unique<JogEngine>([client = rb] { return client; });
+        page_ = std::make_unique<JogPage>(*frame, engine_.get(), history_.get());
+        engine_->activate();
+        page_->JOG_init();
+        engine = engine_.get();
+        page = page_.get();
         tap->clear();
     }
 
     template <class T = QAbstractButton> T *find(const char *name) {
-        T *t = w->findChild<T *>(QLatin1String(name));
+        T *t = frame->widget<T>(QLatin1String(name));
         EXPECT_NE(t, nullptr) << name;
         return t;
     }
@@ -119,7 +129,7 @@ protected:
     bool waitIdle() {
         return spinUntil([&] { return sim->controlOk("buffered") == "0"; });
     }
-    QString label() const { return w->statusLbl->text(); }
+    QString label() const { return frame->status(); }
     QString historyFile() {
         QFile f("history.txt");
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
@@ -132,7 +142,10 @@ protected:
     std::unique_ptr<WireTap> tap;
     std::shared_ptr<rblib3::Robot> rb;
     AlertDevices *alerts = nullptr;
-    std::unique_ptr<MainWindow> w;
+    std::unique_ptr<FormFrame> frame;
+    std::unique_ptr<History> history_;
+    std::unique_ptr<JogEngine> engine_;
+    std::unique_ptr<JogPage> page_;
     JogEngine *engine = nullptr;
     JogPage *page = nullptr;
 };

@@ -5,7 +5,6 @@
 #include "wire_tap.h"
 
 #include "link/rblib3.h"
-#include "link/shared_client.h"
 #include "sim_process.h"
 
 #include <gtest/gtest.h>
@@ -31,22 +30,18 @@ inline bool isMotion(int cmd) {
 }
 
 // Starts the virtual controller (five times as fast) behind a wire tap, opens
-// the shared command client through the tap and raises every alarm gate.
+// a command client through the tap and raises every alarm gate.
 inline void openTappedLink(std::unique_ptr<simtest::SimProcess> &sim, std::unique_ptr<WireTap> &tap,
                            std::shared_ptr<rblib3::Robot> &rb) {
     sim = std::make_unique<simtest::SimProcess>(std::vector<std::string>{"--speedup", "5"});
     tap = std::make_unique<WireTap>(sim->commandPort());
     rb = std::make_shared<rblib3::Robot>("127.0.0.1", tap->port());
     ASSERT_TRUE(rb->open());
-    rblib3::set_rb(rb);
-    rblib3::rb_opened = true;
 }
 
-// Undoes openTappedLink: the shared client cleared, then the link and the controller stopped.
+// Undoes openTappedLink: the link and the controller stopped.
 inline void closeTappedLink(std::unique_ptr<simtest::SimProcess> &sim, std::unique_ptr<WireTap> &tap,
                             std::shared_ptr<rblib3::Robot> &rb) {
-    rblib3::set_rb(nullptr);
-    rblib3::rb_opened = false;
     rb.reset();
     tap.reset();
     sim.reset();

@@ -51,10 +51,10 @@ TEST_F(JogTest, AModalBoxDuringAHoldStopsTheMotionFirst) {
     press("tchJ1HighBtn");
     ASSERT_TRUE(waitRequests(JNTMOVE, 2));
     std::size_t abortsWhileShown = 0;
-    QTimer::singleShot(0, w.get(), [&] {
+    QTimer::singleShot(0, frame->form(), [&] {
         MsgBox::prepareAnswer("OK");
-        QTimer::singleShot(0, w.get(), [&] { abortsWhileShown = tap->requests(ABORTM).size(); });
-        w->msgbox.Popup_MsgBox("ERR!", "controller file error");
+        QTimer::singleShot(0, frame->form(), [&] { abortsWhileShown = tap->requests(ABORTM).size(); });
+        frame->messages().Popup_MsgBox("ERR!", "controller file error");
     });
     ASSERT_TRUE(spinUntil([&] { return !MsgBox::records().isEmpty(); }));
     EXPECT_GE(abortsWhileShown, 1u) << "the box came up with the jog still going";

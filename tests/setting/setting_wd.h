@@ -2,6 +2,7 @@
 // fonts beside it, as the pendant expects them (../_uiFiles, ../image, ../Font).
 #pragma once
 
+#include "composed_window.h"
 #include "ui/login.h"
 #include "ui/mainwindow.h"
 #include "ui/msgbox.h"
@@ -60,7 +61,6 @@ public:
 
 // The login of `level` on `w`, the account's check aside (the login form's
 // own tests check that).
-inline void logInAs(MainWindow &w, login::Level level) {
-    ASSERT_NE(w.style, nullptr);
-    w.style->enter(level, QStringLiteral("tester"));
+inline void logInAs(ComposedWindow &w, login::Level level) {
+    w.root().style().enter(level, QStringLiteral("tester"));
 }

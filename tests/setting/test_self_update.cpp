@@ -1,5 +1,6 @@
 // The setting page's software update with the real update helper: it checks
 // signatures with gpgv and installs with dpkg into a scratch root of its own.
+#include "composed_window.h"
 #include "model/history.h"
 #include "setting_wd.h"
 #include "tests/support/gui_wait.h"
@@ -57,16 +58,13 @@ protected:
         const QString helperWd = root + "/var/lib/qx90-pendant/wd";
         QDir().rmdir(helperWd);
         QFile::link(QDir::currentPath(), helperWd);
-        w = std::make_unique<MainWindow>();
+        w = ComposedWindow::make();
         w->selfUpdate.installCommand = QStringList{root + "/install-update"};
         w->rebootCommand = QStringList{"true"};
-        logInAs(*w, login::EXPERT);
+        logInAs(w, login::EXPERT);
         w->Action_setting();
     }
-    void TearDown() override {
-        w.reset();
-        style::login_check = 0;
-    }
+    void TearDown() override { w.reset(); }
     // A signed (or unsigned: "none") package in `path`.
     QString package(const QString &path, const QString &version, const QString &signer = "trusted",
                     const QString &name = "qx90-pendant", const QString &arch = hostArch()) {
@@ -102,7 +100,7 @@ protected:
     PreparedBoxes answers;
     QTemporaryDir tmp;
     QString root;
-    std::unique_ptr<MainWindow> w;
+    ComposedWindow w;
 };
 
 TEST_F(SelfUpdateTest, ASignedPackageInstallsFromAPathWithShellCharacters) {
@@ -118,7 +116,7 @@ TEST_F(SelfUpdateTest, ASignedPackageInstallsFromAPathWithShellCharacters) {
     EXPECT_EQ(boxes(),
               (QStringList{"Question|Do you want to start update?", "Question|Do you want to reboot"}));
     EXPECT_TRUE(history().contains(History::updateText(deb, true).toUtf8())) << history().toStdString();
-    EXPECT_EQ(w->statusLbl->text(), " ");
+    EXPECT_EQ(w->statusLabel()->text(), " ");
 }
 
 // The pendant package of this build, signed with the build's key, when the
@@ -199,11 +197,11 @@ TEST_F(SelfUpdateTest, RefusedAndFailedUpdatesSayWhyAndInstallNothing) {
         if (broken) {
             EXPECT_GT(shown.last().size(), c.box.size()) << "the package manager's message missing";
         }
-        EXPECT_EQ(w->statusLbl->text(), "Update Failed!");
+        EXPECT_EQ(w->statusLabel()->text(), "Update Failed!");
         const QByteArray line = History::updateText(c.deb, false, c.why).toUtf8();
         EXPECT_TRUE(history().contains(line)) << line.toStdString() << "\n" << history().toStdString();
         EXPECT_EQ(installed(), "2.0");
-        EXPECT_FALSE(w->style->Loading->isVisible());
+        EXPECT_FALSE(w.root().style().Loading->isVisible());
     }
 }
 
@@ -245,11 +243,11 @@ TEST_F(SelfUpdateTest, NoAnswerOrNoFileChangesNothing) {
     choose(deb);
     MsgBox::clearRecords();
     startUpdate({"NO"});
-    EXPECT_EQ(w->statusLbl->text(), "Update Cancelled!");
+    EXPECT_EQ(w->statusLabel()->text(), "Update Cancelled!");
     EXPECT_EQ(boxes(), QStringList{"Question|Do you want to start update?"});
     EXPECT_EQ(installed(), "<missing>");
     EXPECT_FALSE(history().contains("update ["));
-    EXPECT_FALSE(w->style->Loading->isVisible());
+    EXPECT_FALSE(w.root().style().Loading->isVisible());
 }
 
 TEST(SelfUpdatePath, QuotedPathIsOneShellWordThatReadsBackExactly) {

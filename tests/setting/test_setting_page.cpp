@@ -2,6 +2,8 @@
 // their files across restarts, the clock setting reaching the virtual
 // controller's root session, and the press-and-hold device tests on the
 // development device layer.
+#include "composed_window.h"
+#include "model/settings.h"
 #include "device/controller_session.h"
 #include "device/device.h"
 #include "log_capture.h"
@@ -59,11 +61,10 @@ QString lastBox() {
 class PageTest : public ::testing::Test {
 protected:
     void SetUp() override { device::setDevices(device::makeHostDevices()); }
-    void TearDown() override { style::login_check = 0; }
-    std::unique_ptr<MainWindow> start() {
-        auto w = std::make_unique<MainWindow>();
+    ComposedWindow start() {
+        auto w = ComposedWindow::make();
         w->show();
-        logInAs(*w, login::USER);
+        logInAs(w, login::USER);
         return w;
     }
     ScratchWorkdir wd;
@@ -177,7 +178,7 @@ TEST_F(PageTest, TestButtonsDriveTheDevicesOnlyWhileHeld) {
             QTest::mousePress(b, Qt::LeftButton);
             EXPECT_TRUE(b->isChecked());
             if (round == 0) keepPicture(w.get(), QStringLiteral("setting-holding-%1").arg(c.button));
-            EXPECT_EQ(w->statusLbl->text(), c.status);
+            EXPECT_EQ(w->statusLabel()->text(), c.status);
             QStringList log = takeLog();
             if (c.onPress) {
                 EXPECT_TRUE(log.contains(c.onPress)) << log.join('|').toStdString();
@@ -188,7 +189,7 @@ TEST_F(PageTest, TestButtonsDriveTheDevicesOnlyWhileHeld) {
             EXPECT_FALSE(b->isChecked()) << "latched after release";
             log = takeLog();
             EXPECT_TRUE(log.contains(c.onRelease)) << log.join('|').toStdString();
-            EXPECT_EQ(w->statusLbl->text(), c.status); // left for the status feed to clear
+            EXPECT_EQ(w->statusLabel()->text(), c.status); // left for the status feed to clear
         }
     }
 }
@@ -218,9 +219,14 @@ TEST_F(PageTest, EachOperationRunsOnlyFromItsLevelWhateverTheWidgetsShow) {
     bool chosen = false;
     const Case cases[] = {
         {"setting page", Operation::Setting, login::USER, [](MainWindow &w) { w.Action_setting(); },
-         [](MainWindow &w) { return w.pageList->currentWidget()->objectName() == "settingPage"; }},
+         [](MainWindow &w) {
+             return w.findChild<QStackedWidget *>("pageList")->currentWidget()->objectName() == "settingPage";
+         }},
         {"teaching page", Operation::Teaching, login::USER, [](MainWindow &w) { w.Action_teaching(); },
-         [](MainWindow &w) { return w.pageList->currentWidget()->objectName() == "teachingPage"; }},
+         [](MainWindow &w) {
+             return w.findChild<QStackedWidget *>("pageList")->currentWidget()->objectName() ==
+                    "teachingPage";
+         }},
         {"clock", Operation::SetClock, login::USER, [](MainWindow &w) { w.set_asTime(); }, asked("Time set")},
         {"card", Operation::SetCard, login::USER, [](MainWindow &w) { w.set_asInfo(); },
          asked("A/S Info set")},
@@ -245,8 +251,8 @@ TEST_F(PageTest, EachOperationRunsOnlyFromItsLevelWhateverTheWidgetsShow) {
     };
     for (int level : {login::kGuest, int(login::USER), int(login::ENGINEER), int(login::EXPERT)}) {
         auto w = start(); // logged in as USER
-        w->style->check_logout();
-        if (level != login::kGuest) logInAs(*w, login::Level(level));
+        w.root().style().check_logout();
+        if (level != login::kGuest) logInAs(w, login::Level(level));
         w->chooseUpdateFile = [&chosen] {
             chosen = true;
             return QString();
@@ -301,13 +307,12 @@ protected:
     void SetUp() override {
         device::setDevices(device::makeHostDevices());
         device::setControllerSession(device::sshSessionOpener(rootSettings()));
-        w = std::make_unique<MainWindow>();
-        logInAs(*w, login::USER);
+        w = ComposedWindow::make();
+        logInAs(w, login::USER);
         w->Action_setting();
     }
     void TearDown() override {
         w.reset();
-        style::login_check = 0;
         device::setControllerSession({});
         device::setDevices(device::makeHostDevices());
     }
@@ -321,7 +326,7 @@ protected:
     }
     ScratchWorkdir wd;
     PreparedBoxes answers;
-    std::unique_ptr<MainWindow> w;
+    ComposedWindow w;
 };
 
 TEST_F(ClockTest, SetTimeSetsBothClocksThroughTheRootSession) {

@@ -1,6 +1,7 @@
 // The main window on the real forms: start state, navigation between pages
 // and toolbars, the deferred table fill, the power dialog and the routing of
 // touches on editable fields.
+#include "composed_window.h"
 #include "model/exit_status.h"
 #include "stage_dir.h"
 #include "ui/mainwindow.h"
@@ -36,15 +37,11 @@ protected:
     void SetUp() override {
         enterStageWorkdir();
         QApplication::setQuitOnLastWindowClosed(false);
-        style::login_check = 0;
         MsgBox::clearPreparedAnswers();
-        w = std::make_unique<MainWindow>();
+        w = ComposedWindow::make();
         w->show();
     }
-    void TearDown() override {
-        MsgBox::clearPreparedAnswers();
-        style::login_check = 0;
-    }
+    void TearDown() override { MsgBox::clearPreparedAnswers(); }
 
     QAction *act(const char *name) const {
         QAction *a = w->action(name);
@@ -54,7 +51,9 @@ protected:
     // Presses the action's button on whichever bar carries it, as the operator does.
     void press(const char *name) const {
         QAction *a = act(name);
-        for (QToolBar *bar : {w->menu, w->homeToolbar, w->tchToolbar, w->programToolbar})
+        for (QToolBar *bar :
+             {w->findChild<QToolBar *>("menu"), w->findChild<QToolBar *>("homeToolbar"),
+              w->findChild<QToolBar *>("tchToolbar"), w->findChild<QToolBar *>("programToolbar")})
             if (auto *button = qobject_cast<QAbstractButton *>(bar->widgetForAction(a))) {
                 button->click();
                 return;
@@ -68,7 +67,7 @@ protected:
     }
     // A login past its form (the login's own tests check the form).
     void logIn() {
-        w->style->enter(login::USER, "op1");
+        w.root().style().enter(login::USER, "op1");
         w->reset_menuStyle();
     }
     // Runs the event loop until `done` holds; a generous cap keeps a fault from hanging the run.
@@ -80,14 +79,14 @@ protected:
         return done();
     }
 
-    std::unique_ptr<MainWindow> w;
+    ComposedWindow w;
 };
 
 QString iconPath(const char *word) { return style::menuIcon(word); }
 
 TEST_F(MainWindowTest, StartStateBeforeLogin) {
     EXPECT_EQ(current("pageList"), "mainPage");
-    EXPECT_EQ(TOOLBAR_INDEX, 0);
+    EXPECT_EQ(w->toolbarIndex(), 0);
     EXPECT_TRUE(act("actionHome")->isChecked());
     EXPECT_EQ(icon("actionHome"), iconPath("home_sel"));
     for (const char *name : {"actionTeaching", "actionSetting"}) {
@@ -100,28 +99,29 @@ TEST_F(MainWindowTest, StartStateBeforeLogin) {
     EXPECT_EQ(current("pageList"), "mainPage");
     EXPECT_FALSE(act("actionProgram")->isVisible());
 
-    EXPECT_TRUE(w->homeToolbar->isVisible());
-    EXPECT_FALSE(w->tchToolbar->isVisible());
-    EXPECT_FALSE(w->programToolbar->isVisible());
+    EXPECT_TRUE(w->findChild<QToolBar *>("homeToolbar")->isVisible());
+    EXPECT_FALSE(w->findChild<QToolBar *>("tchToolbar")->isVisible());
+    EXPECT_FALSE(w->findChild<QToolBar *>("programToolbar")->isVisible());
     QStringList homeActions;
-    for (QAction *a : w->homeToolbar->actions())
+    for (QAction *a : w->findChild<QToolBar *>("homeToolbar")->actions())
         homeActions << a->objectName();
     EXPECT_EQ(homeActions, (QStringList{"actionLogin", "actionHelp", "actionPower"}));
 
     // Top bar: the form's actions, then spacer, status label, spacer, logo.
     QStringList top;
-    for (QAction *a : w->menu->actions())
-        top << (a->objectName().isEmpty() ? w->menu->widgetForAction(a)->objectName() : a->objectName());
+    for (QAction *a : w->findChild<QToolBar *>("menu")->actions())
+        top << (a->objectName().isEmpty() ? w->findChild<QToolBar *>("menu")->widgetForAction(a)->objectName()
+                                          : a->objectName());
     EXPECT_EQ(top.mid(top.size() - 4), (QStringList{"pastBlankLbl", "statusLbl", "lastBlankLbl", "logoLbl"}));
-    EXPECT_EQ(w->pastBlankLbl->width(), 305);
-    EXPECT_EQ(w->statusLbl->size(), QSize(350, 70));
+    EXPECT_EQ(w->findChild<QLabel *>("pastBlankLbl")->width(), 305);
+    EXPECT_EQ(w->statusLabel()->size(), QSize(350, 70));
     EXPECT_EQ(w->findChild<QLabel *>("versionNumber")->text(), PENDANT_VERSION_TEXT);
     EXPECT_EQ(w->size(), QSize(1280, 800));
     EXPECT_EQ(w->windowTitle(), "Teaching Pendant");
 
     QStringList pages;
-    for (int i = 0; i < w->pageList->count(); ++i)
-        pages << w->pageList->widget(i)->objectName();
+    for (int i = 0; i < w->findChild<QStackedWidget *>("pageList")->count(); ++i)
+        pages << w->findChild<QStackedWidget *>("pageList")->widget(i)->objectName();
     EXPECT_EQ(pages, (QStringList{"mainPage", "teachingPage", "IOPage", "viewerPage", "programPage",
                                   "settingPage"}));
 }
@@ -135,20 +135,20 @@ TEST_F(MainWindowTest, HomeToTeachingShowsThePanelOfTheMode) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.mode);
         press("actionHome");
-        w->view.setAdvanced(std::string(c.mode) == "advanced");
+        w.root().teachView().setAdvanced(std::string(c.mode) == "advanced");
         press("actionTeaching");
         EXPECT_EQ(current("pageList"), "teachingPage");
         EXPECT_EQ(current("tchPosBox"), c.panel);
-        EXPECT_EQ(TOOLBAR_INDEX, 1);
-        EXPECT_TRUE(w->tchToolbar->isVisible());
-        EXPECT_FALSE(w->homeToolbar->isVisible());
+        EXPECT_EQ(w->toolbarIndex(), 1);
+        EXPECT_TRUE(w->findChild<QToolBar *>("tchToolbar")->isVisible());
+        EXPECT_FALSE(w->findChild<QToolBar *>("homeToolbar")->isVisible());
         EXPECT_TRUE(act("actionTeaching")->isChecked());
         EXPECT_FALSE(act("actionHome")->isChecked());
         EXPECT_EQ(icon("actionTeaching"), iconPath("teaching_sel"));
         EXPECT_EQ(icon("actionHome"), iconPath("home"));
         EXPECT_EQ(icon("actionSetting"), iconPath("setting")); // logged in: normal, not disabled
         EXPECT_TRUE(act("actionTch")->isChecked());
-        EXPECT_EQ(w->view.pane(), TeachView::Pane::Jog);
+        EXPECT_EQ(w.root().teachView().pane(), TeachView::Pane::Jog);
     }
 }
 
@@ -199,16 +199,16 @@ TEST_F(MainWindowTest, SettingShowsNoSideToolbarAndHomeBringsItBack) {
     press("actionTeaching");
     press("actionSetting");
     EXPECT_EQ(current("pageList"), "settingPage");
-    EXPECT_EQ(TOOLBAR_INDEX, 3);
-    EXPECT_FALSE(w->homeToolbar->isVisible());
-    EXPECT_FALSE(w->tchToolbar->isVisible());
+    EXPECT_EQ(w->toolbarIndex(), 3);
+    EXPECT_FALSE(w->findChild<QToolBar *>("homeToolbar")->isVisible());
+    EXPECT_FALSE(w->findChild<QToolBar *>("tchToolbar")->isVisible());
     EXPECT_TRUE(act("actionSetting")->isChecked());
     EXPECT_EQ(icon("actionSetting"), iconPath("setting_sel"));
     EXPECT_FALSE(act("actionViewer")->isEnabled());
     EXPECT_FALSE(w->findChild<QWidget *>("tchPosSelectBtn")->isEnabled());
     press("actionHome");
     EXPECT_EQ(current("pageList"), "mainPage");
-    EXPECT_TRUE(w->homeToolbar->isVisible());
+    EXPECT_TRUE(w->findChild<QToolBar *>("homeToolbar")->isVisible());
     EXPECT_FALSE(act("actionSetting")->isChecked());
 }
 
@@ -219,10 +219,13 @@ TEST_F(MainWindowTest, BarIconsHoldOnlyTheShownSizeAndLookTheSame) {
         QToolBar *bar;
         const char *action;
     };
-    const Case cases[] = {{w->menu, "actionHome"},         {w->menu, "actionTeaching"},
-                          {w->menu, "actionSetting"},      {w->homeToolbar, "actionLogin"},
-                          {w->homeToolbar, "actionPower"}, {w->tchToolbar, "actionTch"},
-                          {w->tchToolbar, "actionViewer"}};
+    const Case cases[] = {{w->findChild<QToolBar *>("menu"), "actionHome"},
+                          {w->findChild<QToolBar *>("menu"), "actionTeaching"},
+                          {w->findChild<QToolBar *>("menu"), "actionSetting"},
+                          {w->findChild<QToolBar *>("homeToolbar"), "actionLogin"},
+                          {w->findChild<QToolBar *>("homeToolbar"), "actionPower"},
+                          {w->findChild<QToolBar *>("tchToolbar"), "actionTch"},
+                          {w->findChild<QToolBar *>("tchToolbar"), "actionViewer"}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.action);
         const QSize shown = c.bar->iconSize();
@@ -239,7 +242,7 @@ TEST_F(MainWindowTest, BarIconsHoldOnlyTheShownSizeAndLookTheSame) {
     }
     // The viewer's own pictures for checked and disabled.
     const QIcon viewer = act("actionViewer")->icon();
-    const QSize shown = w->tchToolbar->iconSize();
+    const QSize shown = w->findChild<QToolBar *>("tchToolbar")->iconSize();
     EXPECT_EQ(viewer.pixmap(shown, QIcon::Normal, QIcon::On).toImage(),
               QIcon(iconPath("teaching_viewer_sel")).pixmap(shown).toImage());
     EXPECT_EQ(viewer.pixmap(shown, QIcon::Disabled).toImage(),
@@ -407,7 +410,7 @@ TEST_F(MainWindowTest, PowerRebootRunsTheCommandWithoutAShell) {
 // The style object's sub-forms come from the stage, frameless, with their
 // buttons reaching the modules that own them.
 TEST_F(MainWindowTest, SubFormsAreLoadedAndWired) {
-    Style_sheet &st = *w->style;
+    Style_sheet &st = w.root().style();
     ASSERT_TRUE(st.toolw && st.login && st.Loading && st.MsgBoxLogin);
     for (QWidget *form : {st.toolw.data(), st.login.data(), st.Loading.data(),
                           static_cast<QWidget *>(st.MsgBoxLogin.data())}) {
@@ -417,7 +420,7 @@ TEST_F(MainWindowTest, SubFormsAreLoadedAndWired) {
     }
     EXPECT_TRUE(st.Loading->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_TRUE(st.Loading->testAttribute(Qt::WA_TranslucentBackground));
-    EXPECT_EQ(st.Loading->findChild<QLabel *>("tchNameWait")->movie(), w->loadingMovie);
+    EXPECT_EQ(st.Loading->findChild<QLabel *>("tchNameWait")->movie(), w->findChild<QMovie *>());
 
     QStringList calls;
     w->hooks.loginCheck = [&] { calls << "login check"; };
@@ -449,8 +452,8 @@ TEST_F(MainWindowTest, PressesAreRoutedByFieldName) {
     w->hooks.openMemoKeyboard = [&](const QString &text) { opened << "memo " + text; };
     w->hooks.selectPosture = [&](int p) { posture = p; };
 
-    QWidget *toolBox = w->style->toolw;
-    QWidget *login = w->style->login;
+    QWidget *toolBox = w.root().style().toolw;
+    QWidget *login = w.root().style().login;
     ASSERT_TRUE(toolBox && login);
     auto press = [&](QWidget *field) {
         field->installEventFilter(w.get());
@@ -480,7 +483,7 @@ TEST_F(MainWindowTest, PressesAreRoutedByFieldName) {
         press(field);
         EXPECT_EQ(opened, QStringList{c.opens});
         EXPECT_EQ(keypadAt, c.at);
-        EXPECT_EQ(w->obj_target, field);
+        EXPECT_EQ(w->targetField(), field);
     }
 
     auto *memo = w->findChild<QTextEdit *>("memoEdit");
@@ -501,7 +504,7 @@ TEST_F(MainWindowTest, PressesAreRoutedByFieldName) {
     EXPECT_FALSE(w->posture_ui && w->posture_ui->isVisible());
 
     QStringList ccButtons;
-    w->hooks.crossoverButton = [&](const QString &name) { ccButtons << name; };
+    w->hooks.crossoverButton = [&](QWidget *, const QString &name) { ccButtons << name; };
     press(w->findChild<QWidget *>("Tch_Target_Mt_1"));
     ASSERT_TRUE(w->cc_ui);
     w->cc_ui->findChild<QAbstractButton *>("J3_F")->click();

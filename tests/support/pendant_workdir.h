@@ -7,8 +7,8 @@
 // Needs pendant_add_test's PENDANT_STAGE_DIR.
 #pragma once
 
+#include "app/command_link.h"
 #include "link/rblib3.h"
-#include "link/shared_client.h"
 #include "work_dir.h"
 
 #include <QDir>
@@ -25,11 +25,11 @@ struct SharedCommandLink {
     std::shared_ptr<rblib3::Robot> rb;
     explicit SharedCommandLink(int port) : rb(std::make_shared<rblib3::Robot>("127.0.0.1", port)) {
         if (!rb->open()) throw std::runtime_error("the command link did not open");
-        rblib3::set_rb(rb);
-        rblib3::rb_opened = true;
+        commandlink::setClient(rb);
+        commandlink::opened = true;
     }
     ~SharedCommandLink() {
-        rblib3::set_rb(nullptr);
-        rblib3::rb_opened = false;
+        commandlink::setClient(nullptr);
+        commandlink::opened = false;
     }
 };

@@ -5,8 +5,9 @@
 // test keeps them up to answer them itself.
 #pragma once
 
+#include "app/command_link.h"
+#include "app/composition.h"
 #include "app/wiring.h"
-#include "link/shared_client.h"
 #include "model/settings.h"
 #include "ui/msgbox.h"
 
@@ -20,8 +21,8 @@ struct RunningPendant {
     explicit RunningPendant(const Settings &settings, bool dismissUnanswered = true)
         : rb(std::make_shared<rblib3::Robot>("127.0.0.1", settings.commandPort)) {
         if (!rb->open()) throw std::runtime_error("virtual controller refused the command link");
-        rblib3::set_rb(rb);
-        rblib3::rb_opened = true;
+        commandlink::setClient(rb);
+        commandlink::opened = true;
         MsgBox::setDismissUnanswered(dismissUnanswered);
         pendant = std::make_unique<Pendant>(settings);
         pendant->show();
@@ -30,9 +31,10 @@ struct RunningPendant {
     ~RunningPendant() {
         pendant->shutdown();
         pendant.reset();
-        rblib3::set_rb(nullptr);
-        rblib3::rb_opened = false;
+        commandlink::setClient(nullptr);
+        commandlink::opened = false;
         MsgBox::setDismissUnanswered(false);
     }
     MainWindow *window() const { return pendant->window(); }
+    Composition &root() const { return pendant->root(); }
 };

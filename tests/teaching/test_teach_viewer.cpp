@@ -101,7 +101,7 @@ protected:
     // controller, then opens the viewer on it.
     void openViewer(const char *stamped = "2020-01-01 00:00:00") {
         ControllerEnv::writeFile(env->path(kHome + QString(kProgram) + ".py"), kSource);
-        TeachingPage *page = mw->teaching.get();
+        TeachingPage *page = &running->root().teaching();
         ASSERT_NE(page, nullptr);
         auto load = [&] {
             find<QAbstractButton>("tchFileSelectBtn")->click();
@@ -145,7 +145,7 @@ protected:
     }
     // Waits until the uploads the edits started have answered.
     static void settle() {
-        TeachingPage *page = running->window()->teaching.get();
+        TeachingPage *page = &running->root().teaching();
         ASSERT_TRUE(page && waitFor([&] { return !page->busy(); }, 120)) << "a transfer never answered";
     }
     static QByteArray controllerBytes() {
@@ -193,7 +193,7 @@ protected:
     }
     // Types `text` on the open keypad (clearing it first) and presses Enter.
     void keypadEnters(const QString &text) {
-        KeyPad *pad = mw->keypad.get();
+        KeyPad *pad = &running->root().keypad();
         ASSERT_TRUE(pad && pad->isVisible());
         find<QAbstractButton>(pad, "clear_pushButton")->click();
         for (QChar ch : text) {
@@ -209,8 +209,8 @@ protected:
             if (w->objectName() == form + "Window" && w->isVisible()) return w;
         return nullptr;
     }
-    std::shared_ptr<tempTeachData> td() const { return mw->copy.get(); }
-    bool editPending() const { return mw->viewer && mw->viewer->list() && mw->viewer->list()->editPending(); }
+    std::shared_ptr<tempTeachData> td() const { return running->root().workingCopy().get(); }
+    bool editPending() const { return running->root().viewer().list() && running->root().viewer().list()->editPending(); }
 
     static ControllerEnv *env;
     static PendantWorkDir *wd;
@@ -245,9 +245,9 @@ TEST_F(TeachViewerTest, OnlyValueColumnsCanBeEdited) {
         table()->setCurrentCell(2, c);
         const bool editable = !(c == 0 || c == 1 || c == 3 || c == 4);
         EXPECT_EQ(button->isEnabled(), editable) << "column " << c;
-        ASSERT_TRUE(mw->viewer && mw->viewer->list());
-        EXPECT_EQ(mw->viewer->list()->currentColumn(), c);
-        EXPECT_EQ(mw->viewer->list()->currentRow(), 2);
+        ASSERT_TRUE(running->root().viewer().list());
+        EXPECT_EQ(running->root().viewer().list()->currentColumn(), c);
+        EXPECT_EQ(running->root().viewer().list()->currentRow(), 2);
     }
 }
 
@@ -315,7 +315,7 @@ TEST_F(TeachViewerTest, EachEditorKindReachesTheControllersFile) {
     openViewer();
     // Line keyboard on the description, preset with the cell's text.
     edit("home", 2);
-    Keyboard_qline *kb = mw->keyboard_qline.get();
+    Keyboard_qline *kb = &running->root().keyboardLine();
     ASSERT_TRUE(kb->isVisible());
     EXPECT_EQ(kb->keyboard_qline->text(), "b");
     for (const char *key : {"bs", "n", "e", "w", "space", "d"})
@@ -371,7 +371,7 @@ TEST_F(TeachViewerTest, AnUnchangedDescriptionSavesNothingAnUnchangedNumberResta
     openViewer();
     const QByteArray before = controllerBytes();
     edit("pick [1]", 2);
-    find<QAbstractButton>(mw->keyboard_qline.get(), "keyboard_pushButton_enter")->click();
+    find<QAbstractButton>(&running->root().keyboardLine(), "keyboard_pushButton_enter")->click();
     EXPECT_EQ(controllerBytes(), before);
     EXPECT_EQ(ControllerEnv::readFile(kProgram), before);
     EXPECT_EQ(table()->item(rowOf("pick [1]"), 4)->text(), "2020-01-01 00:00:00");
@@ -382,7 +382,7 @@ TEST_F(TeachViewerTest, AnUnchangedDescriptionSavesNothingAnUnchangedNumberResta
     EXPECT_EQ(onController("pick [1]", "DateTime"), pyjson::Value(kStamp));
     teachclock::setTextSource([] { return std::string("2031-01-01 00:00:00"); });
     edit("pick [1]", 5);
-    find<QAbstractButton>(mw->keypad.get(), "enter_pushButton")->click(); // 7.25 once more
+    find<QAbstractButton>(&running->root().keypad(), "enter_pushButton")->click(); // 7.25 once more
     EXPECT_EQ(onController("pick [1]", "DateTime"), pyjson::Value("2031-01-01 00:00:00"));
     EXPECT_EQ(table()->item(rowOf("pick [1]"), 4)->text(), "2031-01-01 00:00:00");
 }
@@ -453,18 +453,18 @@ TEST_F(TeachViewerTest, CancelledEditorsChangeNothing) {
     openViewer();
     const QByteArray before = controllerBytes();
     edit("home", 6);
-    find<QAbstractButton>(mw->keypad.get(), "num_pushButton_4")->click();
-    find<QAbstractButton>(mw->keypad.get(), "cancel_pushButton")->click();
+    find<QAbstractButton>(&running->root().keypad(), "num_pushButton_4")->click();
+    find<QAbstractButton>(&running->root().keypad(), "cancel_pushButton")->click();
     edit("home", 2);
-    find<QAbstractButton>(mw->keyboard_qline.get(), "keyboard_pushButton_x")->click();
-    find<QAbstractButton>(mw->keyboard_qline.get(), "keyboard_pushButton_ESC")->click();
+    find<QAbstractButton>(&running->root().keyboardLine(), "keyboard_pushButton_x")->click();
+    find<QAbstractButton>(&running->root().keyboardLine(), "keyboard_pushButton_ESC")->click();
     edit("home", 11);
     find<QAbstractButton>(chooser("setPosture"), "CancelBtn")->click();
     edit("home", 12);
     find<QAbstractButton>(chooser("setCrossoverCounter_View"), "J1_1")->click();
     find<QAbstractButton>(chooser("setCrossoverCounter_View"), "CancelBtn")->click();
     EXPECT_FALSE(editPending());
-    EXPECT_EQ(mw->obj_target_item, nullptr);
+    EXPECT_EQ(mw->targetCell(), nullptr);
     const int r = rowOf("home");
     EXPECT_EQ((QStringList{table()->item(r, 2)->text(), table()->item(r, 11)->text(),
                            table()->item(r, 12)->text()}),
@@ -478,7 +478,7 @@ TEST_F(TeachViewerTest, CancelledEditorsChangeNothing) {
 TEST_F(TeachViewerTest, TheTemplateWorkingCopyIsNeverChanged) {
     // As at start-up: the working copy is the template and no file was chosen.
     const auto tmpl = std::make_shared<tempTeachData>("org");
-    mw->copy.set(tmpl);
+    running->root().workingCopy().set(tmpl);
     const QByteArray org = ControllerEnv::readFile("org");
     table()->setRowCount(0);
     mw->Action_viewerPage();

@@ -5,14 +5,13 @@
 #include "app/sessions.h"
 #include "app/wiring.h"
 #include "controller_env.h"
+#include "form_frame.h"
 #include "gui_wait.h"
 #include "pendant_workdir.h"
 #include "teach/teach_file_link.h"
 #include "teach/teach_session.h"
 #include "teach/temp_teach_data.h"
 #include "teach/working_copy.h"
-#include "ui/forms.h"
-#include "ui/frame.h"
 #include "ui/msgbox.h"
 #include "ui/teach_view.h"
 #include "ui/teaching_page.h"
@@ -31,27 +30,6 @@ namespace {
 
 using simtest::waitFor;
 
-class FormFrame : public Frame {
-public:
-    explicit FormFrame(QWidget *form) : form_(form) {}
-    QWidget *form() const override { return form_; }
-    QAction *action(const QString &name) const override { return form_->findChild<QAction *>(name); }
-    MsgBox &messages() override { return box_; }
-    void showStatus(const QString &text) override { status = text; }
-    void showBusy(bool on) override { busy << on; }
-    void routeTouches(QWidget *field) override { routed << field->objectName(); }
-    void setTarget(QWidget *) override {}
-    void setTarget(QTableWidgetItem *) override {}
-
-    QString status;
-    QList<bool> busy;
-    QStringList routed;
-
-private:
-    QWidget *form_;
-    MsgBox box_;
-};
-
 const QByteArray kPick = "from tolvarteach import TeachData\n"
                          "td = TeachData(__file__)\n"
                          "home = td.joint(\"home\")\n"
@@ -64,9 +42,9 @@ TEST(TeachingPageAlone, ListsLoadsAndReplacesThroughItsOwnSession) {
     MsgBox::setDismissUnanswered(true);
     ControllerEnv::writeFile(env.path("/home/qx90usr/pick.py"), kPick);
     {
-        std::unique_ptr<QWidget> form(ui::loadForm(QStringLiteral("TP_9.ui"), nullptr));
+        FormFrame frame;
+        QWidget *form = frame.form();
         ASSERT_NE(form, nullptr);
-        FormFrame frame(form.get());
         TeachView view;
         WorkingCopy copy;
         copy.set(std::make_shared<tempTeachData>("org"));
@@ -89,11 +67,11 @@ TEST(TeachingPageAlone, ListsLoadsAndReplacesThroughItsOwnSession) {
         ASSERT_EQ(hits.size(), 1);
         tree->setCurrentItem(hits[0]);
 
-        frame.busy.clear();
+        frame.busyCalls.clear();
         find("tchNameEditBtn")->click();
-        EXPECT_EQ(frame.busy.value(0), true) << "a load shows the overlay at once";
+        EXPECT_EQ(frame.busyCalls.value(0), true) << "a load shows the overlay at once";
         ASSERT_TRUE(settle());
-        EXPECT_EQ(frame.busy.last(), false);
+        EXPECT_EQ(frame.busyCalls.last(), false);
         EXPECT_EQ(page.loadedFile(), "pick");
         EXPECT_TRUE(view.fileOpened());
         EXPECT_EQ(copy.get()->ztf().inputFile(), "pick");

@@ -3,6 +3,7 @@
 // the controller's preprocessor and FTP, the position table, opening records
 // and replace with the live position of the virtual robot. Transfers run on
 // the teach session's thread; the tests wait for the page to settle.
+#include "app/composition.h"
 #include "app/wiring.h"
 #include "controller_env.h"
 #include "gui_wait.h"
@@ -88,7 +89,7 @@ protected:
     void SetUp() override {
         ASSERT_NE(pendant, nullptr);
         mw = pendant->window();
-        page = mw->teaching.get();
+        page = &pendant->root().teaching();
         ASSERT_NE(page, nullptr);
         MsgBox::clearRecords();
         MsgBox::clearPreparedAnswers();
@@ -98,7 +99,7 @@ protected:
                                                    : QFile::remove(home.filePath(name));
             QFile::remove(name); // the pendant's local copy
         }
-        mw->view.setAdvanced(true);
+        pendant->root().teachView().setAdvanced(true);
         find<QAbstractButton>("tchAdvanceModeBtn")->setChecked(true);
     }
 
@@ -172,8 +173,8 @@ protected:
             out << table->item(r, c)->text();
         return out;
     }
-    std::shared_ptr<tempTeachData> td() const { return mw->copy.get(); }
-    bool pending(const QString &name) const { return mw->teachSession->isPending(name); }
+    std::shared_ptr<tempTeachData> td() const { return pendant->root().workingCopy().get(); }
+    bool pending(const QString &name) const { return pendant->root().teachSession().isPending(name); }
     static std::vector<TeachVersions::Version> keptVersions(const QString &name) {
         return TeachVersions(QDir(TeachUploads::kVersionsFolder).absolutePath().toStdString())
             .list(name.toStdString());
@@ -231,8 +232,8 @@ TEST_F(TeachingPageTest, AProgramWithABlankLoadsIntoTheTable) {
     EXPECT_EQ(find<QLineEdit>("tchFileNameEdit")->text(), "my prog");
     EXPECT_TRUE(find("tchPosSelectBtn")->isEnabled());
     EXPECT_TRUE(mw->action("actionViewer")->isEnabled());
-    EXPECT_TRUE(mw->view.fileOpened());
-    EXPECT_EQ(mw->view.pane(), TeachView::Pane::Jog);
+    EXPECT_TRUE(pendant->root().teachView().fileOpened());
+    EXPECT_EQ(pendant->root().teachView().pane(), TeachView::Pane::Jog);
     EXPECT_EQ(tableColumn(1), (QStringList{"home", "approach", "pick [0]", "pick [1]", "pick [2]", "count"}));
     EXPECT_EQ(tableColumn(19), (QStringList{"0", "1", "2", "3", "4", "5"}));
     ASSERT_FALSE(controllerFile("my prog").isEmpty());
@@ -455,7 +456,7 @@ TEST_F(TeachingPageTest, AFailedUploadIsToldKeptAndSentAgain) {
     settle();
     EXPECT_EQ(controllerFile("pick"), changed);
     EXPECT_TRUE(mark()->isHidden());
-    EXPECT_EQ(mw->statusLbl->text(), "pick sent to the controller");
+    EXPECT_EQ(mw->statusLabel()->text(), "pick sent to the controller");
     EXPECT_FALSE(ControllerEnv::readFile(TeachUploads::kPendingFile).contains("\"pick\""));
 }
 
@@ -587,7 +588,7 @@ TEST_F(TeachingPageTest, ReplaceAskedNoOrWithoutARowChangesNothing) {
     EXPECT_EQ(ControllerEnv::readFile("pick"), local);
 }
 
-// The window cannot be built without its teach file link: construction fails
+// The pendant cannot be built without its teach file link: construction fails
 // and says why, instead of running half-built.
 TEST(TeachingPageLink, AWindowWithoutItsTeachFileLinkIsNotBuilt) {
     ControllerEnv env;
@@ -604,7 +605,7 @@ TEST(TeachingPageLink, AWindowWithoutItsTeachFileLinkIsNotBuilt) {
         SCOPED_TRACE(c.what);
         // The jog engine of a window closes the command client as it goes.
         SharedCommandLink link(env.settings.commandPort);
-        EXPECT_THROW(MainWindow([&] { return openTeachLink(c.settings); }), MainWindowError);
+        EXPECT_THROW(Pendant pendant(c.settings), MainWindowError);
     }
     MsgBox::setDismissUnanswered(false);
 }
@@ -690,7 +691,7 @@ TEST_F(TeachingPageTest, AHungFtpServiceNeverKeepsAHeldJogMoving) {
     ASSERT_TRUE(pending("pick"));
     env->sim->controlOk("ftp hang on");
 
-    JogEngine *engine = mw->jog_.get();
+    JogEngine *engine = pendant->root().jogEngine();
     ASSERT_NE(engine, nullptr);
     auto j1 = [] { return std::stod(env->sim->controlOk("joints")); };
     auto *plusJ1 = find<QAbstractButton>("tchJ1HighBtn");
@@ -699,7 +700,7 @@ TEST_F(TeachingPageTest, AHungFtpServiceNeverKeepsAHeldJogMoving) {
     ASSERT_TRUE(waitFor([&] { return j1() > start + 0.5; }, 20)) << "the jog did not start";
 
     // The timer's retry comes during the hold: held back, the jog goes on.
-    auto *timer = mw->findChild<QTimer *>("tchRetryTimer");
+    auto *timer = pendant->root().teaching().findChild<QTimer *>("tchRetryTimer");
     ASSERT_NE(timer, nullptr);
     timer->start(1);
     waitFor([] { return false; }, 0.5);

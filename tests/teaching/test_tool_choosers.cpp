@@ -110,7 +110,7 @@ protected:
                                  QByteArray::fromStdString(pyjson::dumps(doc, 4)));
 
         find<QAbstractButton>("tchFileSelectBtn")->click();
-        ASSERT_TRUE(waitFor([&] { return !mw->teaching->busy(); }, 60));
+        ASSERT_TRUE(waitFor([&] { return !running->root().teaching().busy(); }, 60));
         auto *tree = find<QTreeWidget>("treeWidget");
         const auto hits = tree->findItems("tooled", Qt::MatchExactly, 1);
         ASSERT_EQ(hits.size(), 1);
@@ -125,7 +125,7 @@ protected:
         for (int r = 0; r < table->rowCount(); ++r)
             if (table->item(r, 1)->text() == name) {
                 table->setCurrentCell(r, 1);
-                mw->teaching->Teach_PositionNameClicked(r, 1);
+                running->root().teaching().Teach_PositionNameClicked(r, 1);
                 find<QAbstractButton>("tchPosEditBtn")->click();
                 return;
             }
@@ -138,7 +138,7 @@ protected:
         find<QAbstractButton>(QString("Sel_Tool_%1").arg(n).toLatin1().constData(), mw->tool_ui)->click();
         EXPECT_TRUE(waitFor([&] { return !shown(mw->tool_ui); }, 5));
     }
-    QWidget *toolDialog() const { return mw->style->toolw; }
+    QWidget *toolDialog() const { return running->root().style().toolw; }
 
     // The tool commands sent since the tap was cleared, as (command, tool)
     // pairs, with the permission calls right around them.
@@ -192,7 +192,7 @@ protected:
     }
     // The controller's copy, once the upload the save started has answered.
     QByteArray controllerFile() const {
-        EXPECT_TRUE(waitFor([&] { return !mw->teaching->busy(); }, 60)) << "a transfer never answered";
+        EXPECT_TRUE(waitFor([&] { return !running->root().teaching().busy(); }, 60)) << "a transfer never answered";
         return ControllerEnv::readFile(env->path(kHome + QString("tooled")));
     }
     QStringList boxes() const {

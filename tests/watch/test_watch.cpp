@@ -2,10 +2,10 @@
 // gates from the live status record, its buffered-motion reset and its end on
 // a bad answer; the link watch's controller script, probe and termination;
 // the I/O watch waiting for the first record.
+#include "app/command_link.h"
 #include "app/vexo.h"
 #include "app/watch.h"
 #include "link/command_ids.h"
-#include "link/shared_client.h"
 #include "model/exit_status.h"
 #include "model/io_words.h"
 #include "motion/motion_state.h"
@@ -48,10 +48,10 @@ protected:
         reader->start();
         auto rb = std::make_shared<rblib3::Robot>("127.0.0.1", controller->sim->commandPort());
         ASSERT_TRUE(rb->open());
-        rblib3::set_rb(rb);
+        commandlink::setClient(rb);
     }
     static void TearDownTestSuite() {
-        rblib3::set_rb(nullptr);
+        commandlink::setClient(nullptr);
         reader.reset();
         controller.reset();
     }
@@ -210,8 +210,8 @@ TEST_F(WatchTest, LinkLossShowsTheTerminationMessageAndClosesTheWindow) {
     simtest::waitFor([] { return false; }, 0.3);
     EXPECT_TRUE(socket.running());
     EXPECT_TRUE(window.isVisible());
-    EXPECT_NE(rblib3::rb(), nullptr);
-    const auto client = rblib3::rb();
+    EXPECT_NE(commandlink::client(), nullptr);
+    const auto client = commandlink::client();
 
     std::remove(answering.c_str()); // the controller stops answering
     ASSERT_TRUE(simtest::waitFor([&] { return !window.isVisible(); }));
@@ -222,11 +222,11 @@ TEST_F(WatchTest, LinkLossShowsTheTerminationMessageAndClosesTheWindow) {
     EXPECT_FALSE(keypad.isVisible());
     EXPECT_EQ(exitstatus::ending(), exitstatus::kLinkLost);
     exitstatus::resetEnding();
-    EXPECT_EQ(rblib3::rb(), nullptr);
+    EXPECT_EQ(commandlink::client(), nullptr);
     EXPECT_FALSE(socket.running());
     EXPECT_TRUE(socket.disconnect());
 
-    rblib3::set_rb(client);
+    commandlink::setClient(client);
     if (watcher > 0) ::kill(watcher, SIGTERM);
 }
 
@@ -250,7 +250,7 @@ TEST_F(WatchTest, StalledControllerEndsTheProgramLikeALostLink) {
     socket.connect();
     MsgBox::clearRecords();
     MsgBox::prepareAnswer("OK");
-    const auto client = rblib3::rb();
+    const auto client = commandlink::client();
     const QtMessageHandler old = qInstallMessageHandler(collect);
     warnings.clear();
     socket.start();
@@ -261,11 +261,11 @@ TEST_F(WatchTest, StalledControllerEndsTheProgramLikeALostLink) {
     ::kill(sim().pid(), SIGCONT);
     qInstallMessageHandler(old);
     ASSERT_TRUE(closed);
-    EXPECT_EQ(rblib3::rb(), nullptr);
+    EXPECT_EQ(commandlink::client(), nullptr);
     ASSERT_FALSE(MsgBox::records().isEmpty());
     EXPECT_EQ(MsgBox::records().back().title, "Vexo Teaching Pendant");
     EXPECT_TRUE(warnings.filter("controller not answering").size() == 1) << warnings.join("\n").toStdString();
-    rblib3::set_rb(client);
+    commandlink::setClient(client);
     pid_t watcher = 0;
     if (std::ifstream(pidFile) >> watcher) ::kill(watcher, SIGTERM);
     ASSERT_TRUE(simtest::waitFor([] { return reader->secondsSinceRecord() < 2.0; }));
