@@ -53,6 +53,7 @@ MainWindow::MainWindow(TeachView &view, QWidget *parent) : QMainWindow(parent), 
 void MainWindow::buildFrame() {
     setFixedSize(1280, 800);
     move(0, 0);
+    clockWorker_.setMaxThreadCount(1);
     try {
         loadMainForm();
     } catch (const std::exception &e) {

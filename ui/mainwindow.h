@@ -14,6 +14,7 @@
 #include <QPoint>
 #include <QPointer>
 #include <QStringList>
+#include <QThreadPool>
 
 #include <functional>
 #include <memory>
@@ -225,4 +226,7 @@ private:
     Style_sheet *style = nullptr;
     JogPage *jogPage = nullptr;
     Help *help = nullptr;
+    // Sets the clocks off the screen's thread; last, so that it ends first
+    // (waiting for a clock being set), while everything it reaches is still there.
+    QThreadPool clockWorker_;
 };

@@ -176,11 +176,33 @@ void MainWindow::set_asTime() {
                qUtf8Printable(QString::number(v[2])), qUtf8Printable(QString::number(v[3])),
                qUtf8Printable(QString::number(v[4])), qUtf8Printable(QString::number(v[5])));
         // Both clocks are set before success is reported, so a failing
-        // controller is never announced as done.
-        device::RTC1307_TimeWrite(v[0], v[1], v[2], v[3], v[4], v[5]);
-        device::RobotRTC_Set();
-        qCInfo(lcUi, "time ok");
-        msgbox.Popup_MsgBox(QStringLiteral("Time Set"), QStringLiteral("Time Setup Ok"));
+        // controller is never announced as done. The controller's clock is
+        // set over the secure shell: off the screen's thread, the button off
+        // until it answered.
+        auto *button = findChild<QAbstractButton *>(QStringLiteral("dateTimeEditBtn"));
+        if (button) button->setEnabled(false);
+        clockWorker_.start([this, v, title] {
+            QString failure;
+            try {
+                device::RTC1307_TimeWrite(v[0], v[1], v[2], v[3], v[4], v[5]);
+                device::RobotRTC_Set();
+            } catch (const std::exception &e) {
+                failure = QString::fromUtf8(e.what());
+            }
+            QMetaObject::invokeMethod(
+                this,
+                [this, failure, title] {
+                    if (auto *b = findChild<QAbstractButton *>(QStringLiteral("dateTimeEditBtn"))) b->setEnabled(true);
+                    if (failure.isEmpty()) {
+                        qCInfo(lcUi, "time ok");
+                        msgbox.Popup_MsgBox(QStringLiteral("Time Set"), QStringLiteral("Time Setup Ok"));
+                    } else {
+                        qCWarning(lcUi).noquote() << "time set failed:" << failure;
+                        msgbox.Popup_MsgBox(title, setting::clockErrorText(setting::ClockField::None));
+                    }
+                },
+                Qt::QueuedConnection);
+        });
     } catch (const std::exception &e) {
         qCWarning(lcUi).noquote() << "time set failed:" << e.what();
         msgbox.Popup_MsgBox(title, setting::clockErrorText(setting::ClockField::None));

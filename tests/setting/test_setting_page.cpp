@@ -3,6 +3,7 @@
 // controller's root session, and the press-and-hold device tests on the
 // development device layer.
 #include "composed_window.h"
+#include "gui_wait.h"
 #include "model/settings.h"
 #include "device/controller_session.h"
 #include "device/device.h"
@@ -334,8 +335,10 @@ TEST_F(ClockTest, SetTimeSetsBothClocksThroughTheRootSession) {
     MsgBox::prepareAnswer("YES");
     MsgBox::prepareAnswer("OK");
     w->findChild<QAbstractButton *>("dateTimeEditBtn")->click();
-
-    EXPECT_EQ(lastBox(), "Time Set|Time Setup Ok");
+    // Set off the screen's thread: the button waits for the answer.
+    EXPECT_FALSE(w->findChild<QAbstractButton *>("dateTimeEditBtn")->isEnabled());
+    ASSERT_TRUE(simtest::waitFor([&] { return lastBox() == "Time Set|Time Setup Ok"; }, 30)) << lastBox().toStdString();
+    EXPECT_TRUE(w->findChild<QAbstractButton *>("dateTimeEditBtn")->isEnabled());
     EXPECT_EQ(controllerMinute(), "2031-01-02 03:04");
     // The development clock now reads from the value set.
     EXPECT_TRUE(device::RTC1307_TimeRead().startsWith("2031-01-02 03:0"));
@@ -375,6 +378,7 @@ TEST_F(ClockTest, AControllerThatCannotBeReachedIsReportedNotAnnouncedAsDone) {
     MsgBox::prepareAnswer("YES");
     MsgBox::prepareAnswer("OK");
     w->set_asTime();
+    ASSERT_TRUE(simtest::waitFor([&] { return lastBox() == "Date/Time error!|Please check the Date/Time!"; }, 30));
     const auto records = MsgBox::records();
     for (const auto &r : records)
         EXPECT_NE(r.text, "Time Setup Ok");
