@@ -1,9 +1,9 @@
 #include "app/composition.h"
 
 #include "app/command_link.h"
-#include "model/history.h"
 #include "device/device.h"
 #include "io/IO_Control.h"
+#include "model/history.h"
 #include "motion/jog.h"
 #include "platform/log.h"
 #include "teach/teach_clock.h"

@@ -4,8 +4,6 @@
 #include "app/pendant_main.h"
 
 #include "app/command_link.h"
-#include "model/exit_status.h"
-#include "model/history.h"
 #include "app/initwindow.h"
 #include "app/stop_signals.h"
 #include "app/wiring.h"

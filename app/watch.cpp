@@ -1,9 +1,6 @@
 #include "app/watch.h"
 
 #include "app/command_link.h"
-#include "model/exit_status.h"
-#include "model/io_words.h"
-#include "model/robot_models.h"
 #include "app/vexo.h"
 #include "device/device.h"
 #include "io/IO_Control.h"

@@ -1,8 +1,8 @@
 #include "ui/mainwindow.h"
 
+#include "device/device.h"
 #include "model/exit_status.h"
 #include "model/history.h"
-#include "device/device.h"
 #include "platform/log.h"
 #include "teach/teach_file_link.h"
 #include "teach/working_copy.h"
@@ -420,8 +420,7 @@ void MainWindow::Action_teaching() {
     Action_tchPage();
     if (flag)
         ui::showPanel(this, QStringLiteral("tchPosBox"),
-                      view_.advanced() ? QStringLiteral("page")
-                                                        : QStringLiteral("tchPosPage"));
+                      view_.advanced() ? QStringLiteral("page") : QStringLiteral("tchPosPage"));
 }
 
 void MainWindow::Action_tchPage() {

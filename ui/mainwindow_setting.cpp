@@ -192,7 +192,8 @@ void MainWindow::set_asTime() {
             QMetaObject::invokeMethod(
                 this,
                 [this, failure, title] {
-                    if (auto *b = findChild<QAbstractButton *>(QStringLiteral("dateTimeEditBtn"))) b->setEnabled(true);
+                    if (auto *b = findChild<QAbstractButton *>(QStringLiteral("dateTimeEditBtn")))
+                        b->setEnabled(true);
                     if (failure.isEmpty()) {
                         qCInfo(lcUi, "time ok");
                         msgbox.Popup_MsgBox(QStringLiteral("Time Set"), QStringLiteral("Time Setup Ok"));

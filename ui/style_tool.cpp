@@ -3,9 +3,9 @@
 // write-back of confirmed offsets into the teach file.
 #include "ui/style.h"
 
-#include "model/history.h"
 #include "link/err.h"
 #include "link/rblib3.h"
+#include "model/history.h"
 #include "motion/jog_reply.h"
 #include "platform/log.h"
 #include "teach/teach_file_link.h"

@@ -3,7 +3,6 @@
 // marker on the controller, the refusals, and that no password is written.
 #include "access_fixture.h"
 #include "app/composition.h"
-#include "model/history.h"
 #include "app/wiring.h"
 #include "controller_env.h"
 #include "gui_wait.h"

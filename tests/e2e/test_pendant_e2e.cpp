@@ -2,7 +2,6 @@
 // the real forms (offscreen), the status reader over real SSH, and a move
 // commanded through the command link showing up in the position labels.
 #include "app/composition.h"
-#include "model/exit_status.h"
 #include "app/wiring.h"
 #include "controller_env.h"
 #include "gui_wait.h"

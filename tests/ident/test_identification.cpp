@@ -284,8 +284,8 @@ TEST_F(IdentTest, FirstStatusRecordIdentifiesTheRobot) {
 TEST_F(IdentTest, UnreadableVersionKeepsTheLiveStatusAndSaysWhy) {
     auto f = feed(*id, w, {"--model", "QMH0650P", "--mcs-version", "Vx.y-r1"});
     ASSERT_TRUE(simtest::waitFor([&] { return f->identified == 1; }));
-    ASSERT_TRUE(
-        simtest::waitFor([&] { return w->statusLabel()->text().startsWith("Robot identification failed!"); }));
+    ASSERT_TRUE(simtest::waitFor(
+        [&] { return w->statusLabel()->text().startsWith("Robot identification failed!"); }));
     EXPECT_TRUE(w->statusLabel()->text().contains("Vx.y-r1"));
     EXPECT_FALSE(w->action("actionTeaching")->isEnabled());
     // The position keeps coming: the arm moved by the controller shows up.

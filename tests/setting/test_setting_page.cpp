@@ -3,10 +3,9 @@
 // controller's root session, and the press-and-hold device tests on the
 // development device layer.
 #include "composed_window.h"
-#include "gui_wait.h"
-#include "model/settings.h"
 #include "device/controller_session.h"
 #include "device/device.h"
+#include "gui_wait.h"
 #include "log_capture.h"
 #include "model/settings.h"
 #include "services_fixture.h"
@@ -337,7 +336,8 @@ TEST_F(ClockTest, SetTimeSetsBothClocksThroughTheRootSession) {
     w->findChild<QAbstractButton *>("dateTimeEditBtn")->click();
     // Set off the screen's thread: the button waits for the answer.
     EXPECT_FALSE(w->findChild<QAbstractButton *>("dateTimeEditBtn")->isEnabled());
-    ASSERT_TRUE(simtest::waitFor([&] { return lastBox() == "Time Set|Time Setup Ok"; }, 30)) << lastBox().toStdString();
+    ASSERT_TRUE(simtest::waitFor([&] { return lastBox() == "Time Set|Time Setup Ok"; }, 30))
+        << lastBox().toStdString();
     EXPECT_TRUE(w->findChild<QAbstractButton *>("dateTimeEditBtn")->isEnabled());
     EXPECT_EQ(controllerMinute(), "2031-01-02 03:04");
     // The development clock now reads from the value set.
@@ -378,7 +378,8 @@ TEST_F(ClockTest, AControllerThatCannotBeReachedIsReportedNotAnnouncedAsDone) {
     MsgBox::prepareAnswer("YES");
     MsgBox::prepareAnswer("OK");
     w->set_asTime();
-    ASSERT_TRUE(simtest::waitFor([&] { return lastBox() == "Date/Time error!|Please check the Date/Time!"; }, 30));
+    ASSERT_TRUE(
+        simtest::waitFor([&] { return lastBox() == "Date/Time error!|Please check the Date/Time!"; }, 30));
     const auto records = MsgBox::records();
     for (const auto &r : records)
         EXPECT_NE(r.text, "Time Setup Ok");

@@ -2,8 +2,8 @@
 // stand-in for the teaching page's two tables.
 #include "ui/add_target.h"
 
-#include "ui/jog_page.h"
 #include "teach/temp_teach_data.h"
+#include "ui/jog_page.h"
 #include "ui/msgbox.h"
 
 #include <QAbstractButton>

@@ -210,7 +210,9 @@ protected:
         return nullptr;
     }
     std::shared_ptr<tempTeachData> td() const { return running->root().workingCopy().get(); }
-    bool editPending() const { return running->root().viewer().list() && running->root().viewer().list()->editPending(); }
+    bool editPending() const {
+        return running->root().viewer().list() && running->root().viewer().list()->editPending();
+    }
 
     static ControllerEnv *env;
     static PendantWorkDir *wd;

@@ -192,7 +192,8 @@ protected:
     }
     // The controller's copy, once the upload the save started has answered.
     QByteArray controllerFile() const {
-        EXPECT_TRUE(waitFor([&] { return !running->root().teaching().busy(); }, 60)) << "a transfer never answered";
+        EXPECT_TRUE(waitFor([&] { return !running->root().teaching().busy(); }, 60))
+            << "a transfer never answered";
         return ControllerEnv::readFile(env->path(kHome + QString("tooled")));
     }
     QStringList boxes() const {
