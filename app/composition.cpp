@@ -101,15 +101,7 @@ Composition::Composition(Options options) {
 
         MainWindow::Parts parts;
         parts.history = history_.get();
-        parts.jog = jog_.get();
-        parts.jogPage = jogPage_.get();
         parts.style = style_.get();
-        parts.io = io_.get();
-        parts.help = help_.get();
-        parts.keypad = keypad_.get();
-        parts.keyboard = keyboard_.get();
-        parts.keyboardLine = keyboardLine_.get();
-        parts.memoKeyboard = memoKeyboard_.get();
         parts.busyOverlay = style_->Loading;
         w.attach(parts);
         // The teaching page, jog page, I/O page and setting page wire their

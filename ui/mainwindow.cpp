@@ -72,9 +72,7 @@ MainWindow::~MainWindow() = default;
 
 void MainWindow::attach(const Parts &parts) {
     history = parts.history;
-    jogPage = parts.jogPage;
     style = parts.style;
-    help = parts.help;
     busyOverlay_ = parts.busyOverlay;
     if (!pageList) return; // the main form did not load: already logged
     plainMsgBox = std::make_unique<QMessageBox>();

@@ -27,23 +27,8 @@ class QMovie;
 class QStackedWidget;
 class QTableWidgetItem;
 class QToolBar;
-class Help;
 class History;
-class IOSet;
-class IoPage;
-class KeyPad;
-class Keyboard;
-class Keyboard_qline;
-class Memo_Keyboard;
 class Style_sheet;
-class TeachFileLink;
-class TeachOutputs;
-class TeachUploads;
-class TeachingPage;
-class JogEngine;
-class JogPage;
-class tempTeachData;
-class WorkingCopy;
 
 class MainWindowError : public std::runtime_error {
 public:
@@ -62,19 +47,12 @@ public:
     explicit MainWindow(TeachView &view, QWidget *parent = nullptr);
     ~MainWindow() override;
 
-    // What the pages, the style object and the input widgets the root built
-    // are to the window; each may be missing.
+    // What the window's own handlers use of what the root built: the history
+    // (the setting page's lines), the style object (rights, looks, login form)
+    // and the loading overlay; each may be missing.
     struct Parts {
         History *history = nullptr;
-        JogEngine *jog = nullptr;
-        JogPage *jogPage = nullptr;
         Style_sheet *style = nullptr;
-        IOSet *io = nullptr;
-        Help *help = nullptr;
-        KeyPad *keypad = nullptr;
-        Keyboard *keyboard = nullptr;
-        Keyboard_qline *keyboardLine = nullptr;
-        Memo_Keyboard *memoKeyboard = nullptr;
         // The loading overlay the busy state shows.
         QWidget *busyOverlay = nullptr;
     };
@@ -224,8 +202,6 @@ private:
     // What the root built, reached by the window's own handlers.
     History *history = nullptr;
     Style_sheet *style = nullptr;
-    JogPage *jogPage = nullptr;
-    Help *help = nullptr;
     // Sets the clocks off the screen's thread; last, so that it ends first
     // (waiting for a clock being set), while everything it reaches is still there.
     QThreadPool clockWorker_;
