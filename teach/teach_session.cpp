@@ -118,6 +118,11 @@ bool TeachSession::ask(const QString &name) {
         question_ = q;
     }
     answer([this, q, name] {
+        {
+            // A question the closing session gave up is not put to the operator any more.
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (closing_) return;
+        }
         const bool yes = overwrite_ && overwrite_(name);
         {
             std::lock_guard<std::mutex> lock(mutex_);

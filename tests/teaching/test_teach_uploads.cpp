@@ -4,9 +4,11 @@
 // version reaches the controller byte for byte.
 #include "app/wiring.h"
 #include "controller_env.h"
+#include "gui_wait.h"
 #include "pendant_workdir.h"
 #include "teach/teach_file_link.h"
 #include "teach/teach_page.h"
+#include "teach/teach_session.h"
 #include "teach/teach_uploads.h"
 
 #include <gtest/gtest.h>
@@ -91,6 +93,46 @@ TEST_F(TeachUploadsTest, APendingFileSurvivesARestartAndIsSentThen) {
 
 // Three changes, then the first version restored: the controller's file is
 // the original byte for byte, and the restore is a version of its own.
+// The session closes (the pendant goes) while its retry waits for the
+// operator's answer on whether to send over a controller copy that changed:
+// the retry stops there, both copies stay as they were and the file stays
+// pending for the next start.
+TEST_F(TeachUploadsTest, ClosingWhileAQuestionWaitsChangesNothing) {
+    const QByteArray original = controllerFile();
+    {
+        TeachUploads uploads(*link, ".", hooks());
+        uploads.downloaded("pick");
+        env.sim->controlOk("ftp refuse store on");
+        ControllerEnv::writeFile("pick", change(original, 2));
+        EXPECT_FALSE(uploads.send("pick").isEmpty());
+    }
+    env.sim->controlOk("ftp refuse store off");
+    const QByteArray mine = ControllerEnv::readFile("pick");
+    const QByteArray theirs = change(original, 5);
+    ControllerEnv::writeFile(env.path("/home/qx90usr/pick"), theirs);
+
+    int asked = 0;
+    TeachSession session(std::move(link), ".", hooks());
+    ASSERT_TRUE(session.isPending("pick"));
+    session.setOverwriteQuestion([&](const QString &) {
+        ++asked;
+        session.close(); // the pendant goes while the question is up
+        return true;     // an answer that comes too late
+    });
+    session.retry([](const TeachSession::Retries &) {});
+    ASSERT_TRUE(simtest::waitFor([&] { return asked > 0; }, 60)) << "the question was never asked";
+    simtest::waitFor([] { return false; }, 0.3);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(ControllerEnv::readFile("pick"), mine);
+    EXPECT_EQ(controllerFile(), theirs);
+    EXPECT_TRUE(ControllerEnv::readFile(TeachUploads::kPendingFile).contains("\"pick\""));
+    // Closed, the session answers at once without a link.
+    QString error;
+    session.send("pick", [&](const TeachSession::Sent &r) { error = r.error; });
+    ASSERT_TRUE(simtest::waitFor([&] { return !error.isEmpty(); }, 5));
+    EXPECT_EQ(controllerFile(), theirs);
+}
+
 TEST_F(TeachUploadsTest, RestoringTheFirstVersionGivesTheOriginalBack) {
     const QByteArray original = controllerFile();
     TeachUploads uploads(*link, ".", hooks());
