@@ -652,7 +652,8 @@ private:
 
 // A program loads while the controller's FTP service hangs: the screen
 // answers throughout, the controls that would start a second transfer are
-// off, and the load ends once the service is let go.
+// off, a held jog is still stopped when the screen stalls, and the load ends
+// once the service is let go.
 TEST_F(TeachingPageTest, TheScreenAnswersWhileAProgramLoadsFromAHungService) {
     program("pick", kPick);
     listPrograms();
@@ -672,6 +673,39 @@ TEST_F(TeachingPageTest, TheScreenAnswersWhileAProgramLoadsFromAHungService) {
     EXPECT_GE(median, 0) << "a tap was not handled";
     EXPECT_LT(median, 100) << "the screen answered a tap only after " << median << " ms";
     EXPECT_TRUE(page->busy()) << "the load should still wait for the hung service";
+
+    // A held J1+ while the load waits, then a screen that stalls (whatever
+    // holds it): J1 stops within a second of the stall's start.
+    mw->Action_tchPage();
+    JogEngine *engine = pendant->root().jogEngine();
+    ASSERT_NE(engine, nullptr);
+    auto j1 = [] { return std::stod(env->sim->controlOk("joints")); };
+    auto *plusJ1 = find<QAbstractButton>("tchJ1HighBtn");
+    const double start = j1();
+    emit plusJ1->pressed();
+    ASSERT_TRUE(waitFor([&] { return j1() > start + 0.5; }, 20)) << "the jog did not start";
+    std::vector<std::pair<double, double>> samples; // seconds since the stall began, J1
+    std::atomic<bool> sampling{true};
+    QElapsedTimer stall;
+    stall.start();
+    std::thread watcher([&] {
+        while (sampling) {
+            samples.emplace_back(stall.elapsed() / 1000.0, j1());
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500)); // the screen's thread held
+    sampling = false;
+    watcher.join();
+    double atOne = NAN, last = NAN;
+    for (const auto &sample : samples) {
+        if (sample.first <= 1.0) atOne = sample.second;
+        last = sample.second;
+    }
+    EXPECT_NEAR(last, atOne, 0.01) << "J1 still moved more than a second into the stall";
+    EXPECT_TRUE(waitFor([&] { return !engine->holdRunning(); }, 5));
+    emit plusJ1->released();
+    EXPECT_TRUE(page->busy()) << "the load goes on after the stop";
 
     env->sim->controlOk("ftp hang off");
     settle();
