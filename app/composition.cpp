@@ -151,8 +151,8 @@ void Composition::buildTeaching() {
             st->Teach_Deactivate_RadioBtn_2();
     };
     n.refreshLook = [st] { st->LoadingSet(); };
-    n.buildViewerList = [&w] {
-        if (w.hooks.buildViewerList) w.hooks.buildViewerList();
+    n.buildViewerList = [this] {
+        if (viewer_) viewer_->rebuild();
     };
     teaching_ = std::make_unique<TeachingPage>(w, view_, workingCopy_, *teachSession_, std::move(n));
 

@@ -84,7 +84,6 @@ void TeachSession::run() {
         if (jobs_.empty()) return; // closing, nothing left
         std::function<void()> job = std::move(jobs_.front());
         jobs_.pop_front();
-        running_ = true;
         lock.unlock();
         try {
             job();
@@ -93,7 +92,6 @@ void TeachSession::run() {
         }
         publish();
         lock.lock();
-        running_ = false;
     }
 }
 
@@ -186,8 +184,8 @@ void TeachSession::load(const QString &name, teachpage::List list, std::function
         } else {
             // A download would overwrite a change the controller has not received yet.
             if (uploads_->isPending(name)) out.retried = retryNow();
-            out.pendingHere = uploads_->isPending(name);
-            if (out.pendingHere) {
+            // Still not sent: the pendant's copy is what is shown.
+            if (uploads_->isPending(name)) {
                 out.result = teachpage::loadLocal(name, link_->fileLimit());
             } else {
                 out.result = teachpage::load(*link_, name, list);
@@ -277,9 +275,4 @@ bool TeachSession::anyPending() const {
 QString TeachSession::takeNotice() {
     std::lock_guard<std::mutex> lock(mutex_);
     return std::exchange(notice_, QString());
-}
-
-bool TeachSession::busy() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return running_ || !jobs_.empty();
 }

@@ -50,8 +50,6 @@ public:
         teachpage::Loaded result;
         // Pending changes of the file sent before it was loaded.
         Retries retried;
-        // The pendant's copy was shown: its change has still not reached the controller.
-        bool pendingHere = false;
     };
     struct Sent {
         QString name;
@@ -95,8 +93,6 @@ public:
     bool anyPending() const;
     // The start's notice (files found not confirmed), once.
     QString takeNotice();
-    // A job is asked for or running.
-    bool busy() const;
 
 private:
     void post(std::function<void()> job);
@@ -114,7 +110,6 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<std::function<void()>> jobs_;
-    bool running_ = false;
     bool closing_ = false;
     // The question being waited for: answered, or given up when closing.
     struct Question;

@@ -35,6 +35,17 @@ protected:
         return {[] { return std::string("2026-12-15 10:00:00"); }, [] { return std::string("USER op"); }};
     }
     QByteArray controllerFile() { return ControllerEnv::readFile(env.path("/home/qx90usr/pick")); }
+    // A change of the downloaded `original` (two blanks added) the controller
+    // refused: pending, in the list the next start reads.
+    void leavePending(const QByteArray &original) {
+        TeachUploads uploads(*link, ".", hooks());
+        uploads.downloaded("pick");
+        env.sim->controlOk("ftp refuse store on");
+        ControllerEnv::writeFile("pick", change(original, 2));
+        EXPECT_FALSE(uploads.send("pick").isEmpty());
+        EXPECT_TRUE(uploads.isPending("pick"));
+        env.sim->controlOk("ftp refuse store off");
+    }
     // The local file with `n` blanks added: a change as far as bytes go.
     static QByteArray change(const QByteArray &base, int n) { return base + QByteArray(n, ' '); }
 
@@ -69,16 +80,8 @@ TEST_F(TeachUploadsTest, SessionsTheControllerClosedAreOpenedAgainForTheSameCall
 // question when the controller still holds what the pendant last had.
 TEST_F(TeachUploadsTest, APendingFileSurvivesARestartAndIsSentThen) {
     const QByteArray original = controllerFile();
-    {
-        TeachUploads uploads(*link, ".", hooks());
-        uploads.downloaded("pick");
-        env.sim->controlOk("ftp refuse store on");
-        ControllerEnv::writeFile("pick", change(original, 2));
-        EXPECT_FALSE(uploads.send("pick").isEmpty());
-        EXPECT_TRUE(uploads.isPending("pick"));
-    }
+    leavePending(original);
     EXPECT_EQ(controllerFile(), original);
-    env.sim->controlOk("ftp refuse store off");
 
     TeachUploads restarted(*link, ".", hooks());
     EXPECT_EQ(restarted.pending(), QStringList{"pick"});
@@ -91,22 +94,13 @@ TEST_F(TeachUploadsTest, APendingFileSurvivesARestartAndIsSentThen) {
     EXPECT_TRUE(TeachUploads(*link, ".", hooks()).pending().isEmpty());
 }
 
-// Three changes, then the first version restored: the controller's file is
-// the original byte for byte, and the restore is a version of its own.
 // The session closes (the pendant goes) while its retry waits for the
 // operator's answer on whether to send over a controller copy that changed:
 // the retry stops there, both copies stay as they were and the file stays
 // pending for the next start.
 TEST_F(TeachUploadsTest, ClosingWhileAQuestionWaitsChangesNothing) {
     const QByteArray original = controllerFile();
-    {
-        TeachUploads uploads(*link, ".", hooks());
-        uploads.downloaded("pick");
-        env.sim->controlOk("ftp refuse store on");
-        ControllerEnv::writeFile("pick", change(original, 2));
-        EXPECT_FALSE(uploads.send("pick").isEmpty());
-    }
-    env.sim->controlOk("ftp refuse store off");
+    leavePending(original);
     const QByteArray mine = ControllerEnv::readFile("pick");
     const QByteArray theirs = change(original, 5);
     ControllerEnv::writeFile(env.path("/home/qx90usr/pick"), theirs);
@@ -133,6 +127,8 @@ TEST_F(TeachUploadsTest, ClosingWhileAQuestionWaitsChangesNothing) {
     EXPECT_EQ(controllerFile(), theirs);
 }
 
+// Three changes, then the first version restored: the controller's file is
+// the original byte for byte, and the restore is a version of its own.
 TEST_F(TeachUploadsTest, RestoringTheFirstVersionGivesTheOriginalBack) {
     const QByteArray original = controllerFile();
     TeachUploads uploads(*link, ".", hooks());
